@@ -1,0 +1,28 @@
+# The two advertising unit identifiers are settings, not code. Each has the unit-identifier
+# form: a fixed prefix, a 16-digit account number, a slash and a 10-digit unit number. Both
+# units belong to one account. The defaults are test units that no ad network serves.
+set(LIRIK_AD_UNIT_PREFIX "adunit-pub-")
+set(LIRIK_INTERSTITIAL_UNIT "adunit-pub-0000000000000000/1000000001" CACHE STRING
+    "Interstitial advertising unit identifier")
+set(LIRIK_BANNER_UNIT "adunit-pub-0000000000000000/1000000002" CACHE STRING
+    "Banner advertising unit identifier")
+
+function(lirik_check_ad_unit var)
+  set(value "${${var}}")
+  if(NOT value MATCHES "^adunit-pub-([0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9])/[0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9]$")
+    message(FATAL_ERROR
+      "${var} is '${value}', which is not an advertising unit identifier: expected "
+      "'${LIRIK_AD_UNIT_PREFIX}' then a 16-digit account number, a slash and a 10-digit "
+      "unit number, for example ${LIRIK_AD_UNIT_PREFIX}0000000000000000/1000000001")
+  endif()
+  set(${var}_ACCOUNT "${CMAKE_MATCH_1}" PARENT_SCOPE)
+endfunction()
+
+lirik_check_ad_unit(LIRIK_INTERSTITIAL_UNIT)
+lirik_check_ad_unit(LIRIK_BANNER_UNIT)
+if(NOT LIRIK_INTERSTITIAL_UNIT_ACCOUNT STREQUAL LIRIK_BANNER_UNIT_ACCOUNT)
+  message(FATAL_ERROR
+    "LIRIK_INTERSTITIAL_UNIT and LIRIK_BANNER_UNIT name different accounts "
+    "(${LIRIK_INTERSTITIAL_UNIT_ACCOUNT} and ${LIRIK_BANNER_UNIT_ACCOUNT}); both units "
+    "must belong to one account")
+endif()

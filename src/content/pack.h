@@ -1,0 +1,105 @@
+// The content pack as plain data: what the loader reads from disk and the entity kinds use.
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lirik::content {
+
+// One entry of a line-marker block of slots 22 to 25: a whole second that moves the marker.
+struct WholeSecondEntry {
+    int second = 0;
+    int flag = 0;       // the fired flag it owns: 2 means `a2`
+    double step = 0.0;  // units down
+};
+
+struct WordCue {
+    double time = 0.0;
+    int x = 0;
+    int y = 0;
+};
+
+struct CaptionWindow {
+    double lower = 0.0;
+    double upper = 0.0;
+};
+
+struct Caption {
+    std::string text;  // lines separated by '#'
+    std::vector<CaptionWindow> windows;
+};
+
+// Everything the pack holds for one catalogue slot. A table the slot does not have is
+// nullopt; an empty block (slots 17 and 24's page steps) is an empty vector.
+struct SlotContent {
+    int slot = 0;
+    std::string row;                 // "singer - title" or the title alone; empty when unlisted
+    std::optional<std::string> lyrics;  // lines separated by CR LF, kept byte for byte
+    std::optional<std::vector<double>> line_cues;
+    std::optional<std::vector<WholeSecondEntry>> whole_seconds;
+    std::optional<std::vector<WordCue>> word_cues;
+    std::optional<std::vector<int>> page_steps;
+    std::optional<std::vector<Caption>> captions;
+};
+
+enum class Hinting { none, light };
+
+struct FontDef {
+    std::string name;  // font0, font1
+    std::filesystem::path file;
+    int point_size = 0;
+    Hinting hinting = Hinting::light;
+};
+
+// An image: a backdrop or a sprite whose frames stand side by side in one file.
+struct ImageDef {
+    std::string name;  // background0, sprite5, ...
+    std::filesystem::path file;
+    int frames = 1;
+    int frame_width = 0;  // pixels, one frame
+    int height = 0;
+    int origin_x = 0;  // the point drawn at the drawing position
+    int origin_y = 0;
+};
+
+struct TrackDef {
+    std::string name;  // sound10, ...
+    std::filesystem::path file;
+    double seconds = 0.0;  // length of the audio
+};
+
+struct Pack {
+    std::filesystem::path root;
+    std::array<SlotContent, 31> slots{};  // index 1..30; index 0 unused
+    std::vector<FontDef> fonts;
+    std::vector<ImageDef> images;
+    std::vector<TrackDef> tracks;
+
+    const SlotContent& slot(int n) const { return slots.at(static_cast<std::size_t>(n)); }
+    const FontDef* font(std::string_view name) const;
+    const ImageDef* image(std::string_view name) const;
+    const TrackDef* track(std::string_view name) const;
+};
+
+// A problem found while reading the pack, located in a file and (where it applies) a line.
+struct LoadError {
+    std::filesystem::path file;
+    int line = 0;  // 0 when the error concerns the whole file
+    std::string message;
+
+    std::string to_string() const;  // "content/slots/07/word_cues.tsv:12: expected ..."
+};
+
+struct LoadResult {
+    std::optional<Pack> pack;  // set only when errors is empty
+    std::vector<LoadError> errors;
+};
+
+// Reads the pack at `dir`. Never throws; every problem becomes a LoadError.
+LoadResult load_pack(const std::filesystem::path& dir);
+
+}  // namespace lirik::content
