@@ -99,7 +99,12 @@ struct LoadResult {
     std::vector<LoadError> errors;
 };
 
+struct LoadOptions {
+    // The track generator reads the tables before the tracks exist.
+    bool require_tracks = true;
+};
+
 // Reads the pack at `dir`. Never throws; every problem becomes a LoadError.
-LoadResult load_pack(const std::filesystem::path& dir);
+LoadResult load_pack(const std::filesystem::path& dir, const LoadOptions& options = {});
 
 }  // namespace lirik::content
