@@ -4,6 +4,7 @@
 
 #include "core/catalogue.h"
 #include "core/globals.h"
+#include "pointers/cue_tables.h"
 #include "runtime/input.h"
 
 namespace lirik::core {
@@ -71,8 +72,8 @@ ScreenDef player_screen(const ScreenOptions& options) {
     s.placed.push_back(place("musik_1"));
     if (options.debug_overlay) s.placed.push_back(place("object1"));
     s.placed.push_back(place("panggil"));
-    s.placed.push_back(place("object99", 0, 260));
-    s.placed.push_back(place("object100", 425, -100));
+    s.placed.push_back(place("object99", pointers::k_marker_start.x, pointers::k_marker_start.y));
+    s.placed.push_back(place("object100", pointers::k_cursor_start.x, pointers::k_cursor_start.y));
     s.placed.push_back(place("pause"));
     s.placed.push_back(place("draw_pause"));
     s.placed.push_back(place("object74"));

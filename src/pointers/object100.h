@@ -1,0 +1,15 @@
+// Word cursor: a small marker above the sung word, placed every frame at the last word cue the
+// clock has passed.
+#pragma once
+
+#include "runtime/entity.h"
+
+namespace lirik::pointers {
+
+class object100 final : public Entity {
+  public:
+    void on_create(Context& ctx) override;
+    void on_step(Context& ctx) override;
+};
+
+}  // namespace lirik::pointers
