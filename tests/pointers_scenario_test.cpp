@@ -148,7 +148,7 @@ TEST(LineMarkerOnContent, holds_through_a_pause_between_cues_and_fires_the_next_
 TEST(LineMarkerOnContent, slot_21_without_line_cues_never_moves_nor_do_the_whole_seconds) {
     if (const auto why = not_ready()) GTEST_SKIP() << *why;
     ASSERT_TRUE(shipped().pack) << load_errors();
-    for (int slot : {21, 22, 23, 25}) {
+    for (int slot : {21, 22, 23, 24, 25}) {
         Song song(slot);
         while (!gt(song.waktu(), 320)) {
             song.step();
