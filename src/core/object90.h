@@ -1,0 +1,13 @@
+// Boot entity: hands over to the song list at once and sets the display up for a phone.
+#pragma once
+
+#include "runtime/entity.h"
+
+namespace lirik::core {
+
+class object90 final : public Entity {
+  public:
+    void on_create(Context& ctx) override;
+};
+
+}  // namespace lirik::core

@@ -1,0 +1,7 @@
+#include "core/kinds.h"
+
+namespace lirik {
+
+void register_list_kinds(KindRegistry& /*kinds*/) {}
+
+}  // namespace lirik

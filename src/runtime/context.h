@@ -1,0 +1,81 @@
+// What a handler can reach: the shared state, the platform, the view, drawing, and the
+// creation, change and removal of entities. Handlers never reach each other directly.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "runtime/ads.h"
+#include "runtime/audio.h"
+#include "runtime/drawing.h"
+#include "runtime/geometry.h"
+#include "runtime/kinds.h"
+#include "runtime/system.h"
+#include "runtime/text_layout.h"
+
+namespace lirik::core {
+struct Globals;
+}
+namespace lirik::content {
+struct Pack;
+}
+
+namespace lirik {
+
+class Entity;
+class World;
+
+// Touch 0 as a handler sees it. Raw positions are display pixels; travel is the farthest the
+// touch has been from where it went down, in screen units.
+struct Touch {
+    bool pressed = false;
+    bool held = false;
+    bool released = false;
+    double raw_x = 0, raw_y = 0;
+    double travel = 0;
+};
+
+class Context {
+  public:
+    Context(World& world, Entity* self) : m_world(world), m_self(self) {}
+
+    core::Globals& globals();
+    const content::Pack& pack();
+    Audio& audio();
+    Ads& ads();
+    System& system();
+    Random& random();
+
+    const Touch& touch() const;
+    Size display() const;
+    View& view();
+    Size area() const;
+    long frame() const;  // the app's frame number, from 1
+
+    // The new entity's creation handler runs before this returns; it takes part in the phases
+    // from the next frame on.
+    Entity* create(const KindName& kind, double x, double y);
+    // Turns the entity into another kind in place: its creation handler runs, its position stays.
+    Entity* change_kind(Entity& entity, const KindName& kind);
+    void remove(Entity& entity);
+    void goto_screen(std::string_view name);
+    void goto_next_screen();
+    void end_app();
+
+    void set_interface_size(Size size);
+    // A rectangle of the interface layer that raises `key` when touch 0 lifts off it.
+    void add_on_screen_key(Rect rect, int key);
+
+    DrawState& draw_state();
+    void draw_text(double x, double y, std::string_view text);
+    void draw_text_block(const TextBlock& block);
+    void draw_image(std::string_view image, int frame, double x, double y);
+    double text_width(std::string_view text) const;  // in the current font
+
+  private:
+    World& m_world;
+    Entity* m_self;
+};
+
+}  // namespace lirik

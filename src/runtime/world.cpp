@@ -1,0 +1,367 @@
+#include "runtime/world.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace lirik {
+
+void Entity::on_draw(Context& ctx) {
+    if (!image.sprite.empty()) ctx.draw_image(image.sprite, image.frame, x, y);
+}
+
+void Entity::set_timer(int timer, int frames) {
+    m_timers.at(static_cast<std::size_t>(timer)) = frames > 0 ? frames : -1;
+}
+
+World::World(Services services, const KindRegistry& kinds, std::vector<ScreenDef> screens,
+             core::Globals& globals, const content::Pack& pack)
+    : m_services(services),
+      m_kinds(kinds),
+      m_screens(std::move(screens)),
+      m_globals(globals),
+      m_pack(pack) {}
+
+World::~World() = default;
+
+void World::start() {
+    start_screen(0);
+}
+
+// One frame, phase by phase. Nothing else decides the order in which handlers run.
+void World::run_frame(const InputFrame& input) {
+    if (m_ended) return;
+    begin_frame(input);
+    run_timers();
+    run_key_releases();
+    run_touch_releases();
+    run_ad_events();
+    run_steps();
+    run_movement();
+    run_draws();
+    finish_frame();
+}
+
+void World::begin_frame(const InputFrame& input) {
+    ++m_frame;
+    ++m_screen_frame;
+    m_last_frame_screen = screen_name();
+    m_last_frame_screen_frame = m_screen_frame;
+    m_last_change.reset();
+    m_input = input;
+    m_display = input.display;
+
+    const TouchFrame& t = input.touch;
+    if (t.pressed) {
+        m_touch_down_x = t.x;
+        m_touch_down_y = t.y;
+        m_touch.travel = 0;
+    }
+    if (t.held || t.released || t.pressed) {
+        const double dx = (t.x - m_touch_down_x) * m_view.w / m_display.w;
+        const double dy = (t.y - m_touch_down_y) * m_view.h / m_display.h;
+        m_touch.travel = std::max(m_touch.travel, std::hypot(dx, dy));
+    }
+    m_touch.pressed = t.pressed;
+    m_touch.held = t.held;
+    m_touch.released = t.released;
+    m_touch.raw_x = t.x;
+    m_touch.raw_y = t.y;
+
+    // On-screen keys go down while touch 0 holds them and raise their code when it lets go.
+    m_key_releases = input.key_releases;
+    const double ix = t.x * m_interface.w / m_display.w;
+    const double iy = t.y * m_interface.h / m_display.h;
+    for (OnScreenKey& key : m_keys) {
+        const bool over = t.held && key.rect.contains(ix, iy);
+        if (key.down && !over) m_key_releases.push_back(key.key);
+        key.down = over;
+    }
+}
+
+bool World::takes_part(const Entity& e) const {
+    return !e.m_removed && e.m_active_from_frame <= m_frame;
+}
+
+// A single pass: entities in instance order, each one's timers in ascending number, so a timer
+// that a lower timer's handler sets to 1 fires later in this same pass.
+void World::run_timers() {
+    for (std::size_t i = 0; i < m_entities.size(); ++i) {
+        for (int t = 0; t < k_timer_count; ++t) {
+            Entity& e = *m_entities[i];
+            if (!takes_part(e)) break;
+            int& left = e.m_timers[static_cast<std::size_t>(t)];
+            if (left <= 0) continue;
+            if (--left > 0) continue;
+            left = -1;
+            Context ctx(*this, &e);
+            e.on_timer(ctx, t);
+        }
+    }
+}
+
+void World::run_key_releases() {
+    for (int key : m_key_releases) {
+        for (std::size_t i = 0; i < m_entities.size(); ++i) {
+            Entity& e = *m_entities[i];
+            if (!takes_part(e)) continue;
+            Context ctx(*this, &e);
+            e.on_key_release(ctx, key);
+        }
+    }
+}
+
+void World::run_touch_releases() {
+    if (!m_touch.released) return;
+    const double px = m_view.x + m_touch.raw_x * m_view.w / m_display.w;
+    const double py = m_view.y + m_touch.raw_y * m_view.h / m_display.h;
+    for (std::size_t i = 0; i < m_entities.size(); ++i) {
+        Entity& e = *m_entities[i];
+        if (!takes_part(e) || e.area.empty()) continue;
+        const Rect area{e.x + e.area.x, e.y + e.area.y, e.area.w, e.area.h};
+        if (!area.contains(px, py)) continue;
+        Context ctx(*this, &e);
+        e.on_touch_release(ctx);
+    }
+}
+
+void World::run_ad_events() {
+    for (const AdRecord& record : m_services.ads.take_records()) {
+        for (std::size_t i = 0; i < m_entities.size(); ++i) {
+            Entity& e = *m_entities[i];
+            if (!takes_part(e)) continue;
+            Context ctx(*this, &e);
+            e.on_ad_event(ctx, record);
+        }
+    }
+}
+
+void World::run_steps() {
+    for (std::size_t i = 0; i < m_entities.size(); ++i) {
+        Entity& e = *m_entities[i];
+        if (!takes_part(e)) continue;
+        Context ctx(*this, &e);
+        e.on_step(ctx);
+    }
+}
+
+void World::run_movement() {
+    for (auto& e : m_entities)
+        if (takes_part(*e)) e->x += e->hspeed;
+}
+
+void World::run_draws() {
+    std::vector<Entity*> order;
+    order.reserve(m_entities.size());
+    for (auto& e : m_entities)
+        if (takes_part(*e)) order.push_back(e.get());
+    std::stable_sort(order.begin(), order.end(),
+                     [](const Entity* a, const Entity* b) { return a->depth > b->depth; });
+
+    m_drawing.ops.clear();
+    m_drawing.clear_colour = m_screens[m_screen].clear_colour;
+    m_drawing_phase = true;
+    for (Entity* e : order) {
+        if (!takes_part(*e)) continue;
+        Context ctx(*this, e);
+        e->on_draw(ctx);
+    }
+    m_drawing_phase = false;
+    m_drawing.view = m_view;
+    m_services.renderer.render(m_drawing);
+}
+
+// Audio advances with the frame it belongs to; a screen that starts now starts its tracks for
+// the next frame. Ad requests made by a starting screen count as made in the frame that ended.
+void World::finish_frame() {
+    m_services.audio.end_frame();
+    std::erase_if(m_entities, [](const auto& e) { return e->m_removed; });
+    m_replaced.clear();
+    if (m_end_requested) {
+        m_ended = true;
+    } else if (m_pending_screen) {
+        const std::size_t next = *m_pending_screen;
+        m_pending_screen.reset();
+        m_last_change = m_screens[next].name;
+        start_screen(next);
+    }
+    m_services.ads.end_frame();
+}
+
+// Placed entities first, each with its creation handler then its creation code; then the
+// screen's set-up code. Nothing of the previous screen survives but the shared state and audio.
+void World::start_screen(std::size_t index) {
+    m_entities.clear();
+    m_keys.clear();
+    m_screen = index;
+    m_screen_frame = 0;
+    const ScreenDef& def = m_screens[index];
+    m_view = def.view;
+    m_area = def.area;
+    for (const Placement& placement : def.placed) {
+        Entity* e = create(placement.kind, placement.x, placement.y);
+        if (e && placement.creation_code) {
+            Context ctx(*this, e);
+            placement.creation_code(ctx, *e);
+        }
+    }
+    if (def.setup) {
+        Context ctx(*this, nullptr);
+        def.setup(ctx);
+    }
+}
+
+Entity* World::create(const KindName& kind, double x, double y) {
+    std::unique_ptr<Entity> made = m_kinds.make(kind);
+    if (!made) return nullptr;
+    Entity* e = made.get();
+    e->m_kind = kind.name;
+    e->m_slot = kind.slot;
+    e->m_instance_id = m_next_instance_id++;
+    e->m_active_from_frame = m_frame + 1;
+    e->x = x;
+    e->y = y;
+    m_entities.push_back(std::move(made));
+    Context ctx(*this, e);
+    e->on_create(ctx);
+    return e;
+}
+
+Entity* World::change_kind(Entity& entity, const KindName& kind) {
+    auto it = std::find_if(m_entities.begin(), m_entities.end(),
+                           [&](const auto& e) { return e.get() == &entity; });
+    if (it == m_entities.end()) return nullptr;
+    std::unique_ptr<Entity> made = m_kinds.make(kind);
+    if (!made) return nullptr;
+    Entity* e = made.get();
+    e->m_kind = kind.name;
+    e->m_slot = kind.slot;
+    e->m_instance_id = entity.m_instance_id;
+    e->m_active_from_frame = entity.m_active_from_frame;
+    e->x = entity.x;
+    e->y = entity.y;
+    m_replaced.push_back(std::move(*it));
+    *it = std::move(made);
+    Context ctx(*this, e);
+    e->on_create(ctx);
+    return e;
+}
+
+Entity* World::spawn(const KindName& kind) { return create(kind, 0, 0); }
+
+void World::remove(Entity& entity) { entity.m_removed = true; }
+
+bool World::enter_screen(std::string_view name) {
+    const auto index = screen_index(name);
+    if (!index) return false;
+    start_screen(*index);
+    return true;
+}
+
+const std::string& World::screen_name() const {
+    return m_screens[m_screen].name;
+}
+
+std::optional<std::size_t> World::screen_index(std::string_view name) const {
+    for (std::size_t i = 0; i < m_screens.size(); ++i)
+        if (m_screens[i].name == name) return i;
+    return std::nullopt;
+}
+
+void World::push_text(const Entity* by, std::vector<TextOp> ops) {
+    if (!m_drawing_phase) return;
+    for (TextOp& op : ops)
+        m_drawing.ops.push_back(DrawOp{std::move(op), by ? by->kind() : std::string()});
+}
+
+// Context: a thin window onto the world for one handler call.
+
+core::Globals& Context::globals() {
+    return m_world.m_globals;
+}
+const content::Pack& Context::pack() {
+    return m_world.m_pack;
+}
+Audio& Context::audio() {
+    return m_world.m_services.audio;
+}
+Ads& Context::ads() {
+    return m_world.m_services.ads;
+}
+System& Context::system() {
+    return m_world.m_services.system;
+}
+Random& Context::random() {
+    return m_world.m_services.random;
+}
+const Touch& Context::touch() const {
+    return m_world.m_touch;
+}
+Size Context::display() const {
+    return m_world.m_display;
+}
+View& Context::view() {
+    return m_world.m_view;
+}
+Size Context::area() const {
+    return m_world.m_area;
+}
+long Context::frame() const {
+    return m_world.m_frame;
+}
+
+Entity* Context::create(const KindName& kind, double x, double y) {
+    return m_world.create(kind, x, y);
+}
+
+Entity* Context::change_kind(Entity& entity, const KindName& kind) {
+    return m_world.change_kind(entity, kind);
+}
+
+void Context::remove(Entity& entity) { m_world.remove(entity); }
+
+void Context::goto_screen(std::string_view name) {
+    if (auto index = m_world.screen_index(name)) m_world.m_pending_screen = *index;
+}
+
+void Context::goto_next_screen() {
+    if (m_world.m_screen + 1 < m_world.m_screens.size())
+        m_world.m_pending_screen = m_world.m_screen + 1;
+}
+
+void Context::end_app() {
+    m_world.m_services.system.end_app();
+    m_world.m_end_requested = true;
+}
+
+void Context::set_interface_size(Size size) {
+    m_world.m_interface = size;
+}
+
+void Context::add_on_screen_key(Rect rect, int key) {
+    m_world.m_keys.push_back(OnScreenKey{rect, key, false});
+}
+
+DrawState& Context::draw_state() {
+    return m_world.m_draw_state;
+}
+
+void Context::draw_text(double x, double y, std::string_view text) {
+    draw_text_block(TextBlock{text, x, y});
+}
+
+void Context::draw_text_block(const TextBlock& block) {
+    m_world.push_text(m_self, layout_text(block, m_world.m_draw_state, m_world.m_services.fonts));
+}
+
+void Context::draw_image(std::string_view image, int frame, double x, double y) {
+    if (!m_world.m_drawing_phase) return;
+    m_world.m_drawing.ops.push_back(
+        DrawOp{ImageOp{std::string(image), frame, x, y}, m_self ? m_self->kind() : std::string()});
+}
+
+double Context::text_width(std::string_view text) const {
+    return m_world.m_services.fonts.text_width(m_world.m_draw_state.font, text);
+}
+
+}  // namespace lirik
