@@ -33,17 +33,27 @@ struct Caption {
     std::vector<CaptionWindow> windows;
 };
 
+// The line of its file that each entry came from, so that checks can point at it.
+struct SourceLines {
+    std::vector<int> line_cues;
+    std::vector<int> whole_seconds;
+    std::vector<int> word_cues;
+    std::vector<int> page_steps;
+    std::vector<int> captions;
+};
+
 // Everything the pack holds for one catalogue slot. A table the slot does not have is
 // nullopt; an empty block (slots 17 and 24's page steps) is an empty vector.
 struct SlotContent {
     int slot = 0;
-    std::string row;                 // "singer - title" or the title alone; empty when unlisted
+    std::string row;                    // "singer - title" or the title alone; empty when unlisted
     std::optional<std::string> lyrics;  // lines separated by CR LF, kept byte for byte
     std::optional<std::vector<double>> line_cues;
     std::optional<std::vector<WholeSecondEntry>> whole_seconds;
     std::optional<std::vector<WordCue>> word_cues;
     std::optional<std::vector<int>> page_steps;
     std::optional<std::vector<Caption>> captions;
+    SourceLines lines;
 };
 
 enum class Hinting { none, light };
@@ -53,6 +63,7 @@ struct FontDef {
     std::filesystem::path file;
     int point_size = 0;
     Hinting hinting = Hinting::light;
+    int line = 0;  // in fonts.tsv
 };
 
 // An image: a backdrop or a sprite whose frames stand side by side in one file.
@@ -64,12 +75,14 @@ struct ImageDef {
     int height = 0;
     int origin_x = 0;  // the point drawn at the drawing position
     int origin_y = 0;
+    int line = 0;  // in images.tsv
 };
 
 struct TrackDef {
     std::string name;  // sound10, ...
     std::filesystem::path file;
-    double seconds = 0.0;  // length of the audio
+    double seconds = 0.0;  // length of the audio; 0 when the tracks were not read
+    int line = 0;          // in tracks.tsv
 };
 
 struct Pack {
@@ -78,6 +91,7 @@ struct Pack {
     std::vector<FontDef> fonts;
     std::vector<ImageDef> images;
     std::vector<TrackDef> tracks;
+    bool tracks_read = false;  // the loader opened every track and measured its length
 
     const SlotContent& slot(int n) const { return slots.at(static_cast<std::size_t>(n)); }
     const FontDef* font(std::string_view name) const;

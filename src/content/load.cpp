@@ -1,0 +1,537 @@
+// Reads a content pack folder into a Pack; every problem becomes a LoadError with file and line.
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <system_error>
+
+#include "content/pack.h"
+#include "content/text_source.h"
+
+namespace lirik::content {
+
+namespace fs = std::filesystem;
+using text::Line;
+
+namespace {
+
+constexpr std::string_view k_system_font_dir = "/usr/share/fonts/truetype/dejavu";
+constexpr std::string_view k_tracks_command = "cmake --build --preset release --target tracks";
+
+constexpr std::array<std::string_view, 7> k_slot_files = {
+    "row.txt",       "lyrics.txt",     "line_cues.tsv", "whole_seconds.tsv",
+    "word_cues.tsv", "page_steps.txt", "captions.tsv"};
+
+// Asset names are plain identifiers (sound10, sprite5, font0).
+bool valid_asset_name(std::string_view name) {
+    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '_';
+    });
+}
+
+// A file named in a table must stay inside its folder: a bare name, nothing that climbs out.
+std::string bare_file_problem(std::string_view file) {
+    if (file.empty()) return "expected a file name, got an empty column";
+    const bool leaves =
+        file.find('/') != std::string_view::npos || file.find('\\') != std::string_view::npos ||
+        file.find("..") != std::string_view::npos || file.find(':') != std::string_view::npos;
+    if (leaves) {
+        return "file name " + text::quoted(file) +
+               " leaves its folder: expected a bare file name (no '/', '\\', ':' or '..')";
+    }
+    return {};
+}
+
+std::uint32_t big_endian(const unsigned char* bytes) {
+    return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
+           (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
+}
+
+double seconds_of(std::int64_t hundredths) {
+    return static_cast<double>(hundredths) / 100.0;
+}
+
+class Loader final {
+  public:
+    Loader(fs::path root, const LoadOptions& options)
+        : m_root(std::move(root)), m_options(options) {
+        m_pack.root = m_root;
+        for (int n = 0; n < static_cast<int>(m_pack.slots.size()); ++n) {
+            m_pack.slots[static_cast<std::size_t>(n)].slot = n;
+        }
+    }
+
+    LoadResult run() {
+        std::error_code ec;
+        if (!fs::is_directory(m_root, ec)) {
+            error(m_root, 0, "pack folder not found");
+            return finish();
+        }
+        load_fonts();
+        load_images();
+        load_tracks();
+        load_slots();
+        return finish();
+    }
+
+  private:
+    using Fields = std::vector<std::string_view>;
+    // Parses the fields of one entry; returns a problem, or an empty string when it took them.
+    using EntryParser = std::function<std::string(const Fields&, int line)>;
+
+    void error(const fs::path& file, int line, std::string message) {
+        m_errors.push_back({file, line, std::move(message)});
+    }
+
+    LoadResult finish() {
+        LoadResult result;
+        if (m_errors.empty()) {
+            m_pack.tracks_read = m_options.require_tracks;
+            result.pack = std::move(m_pack);
+        }
+        result.errors = std::move(m_errors);
+        return result;
+    }
+
+    // Reads a file of the pack. Returns false when it is missing or unreadable.
+    bool read(const fs::path& file, std::string& bytes, bool required) {
+        switch (text::read_text_file(file, bytes, m_errors)) {
+            case text::ReadOutcome::ok:
+                return true;
+            case text::ReadOutcome::missing:
+                if (required) error(file, 0, "missing file");
+                return false;
+            case text::ReadOutcome::failed:
+                return false;
+        }
+        return false;
+    }
+
+    // Walks the entries of a table file; `form` names the columns for messages.
+    void parse_table(const fs::path& file, std::string_view bytes, std::string_view form,
+                     std::size_t columns, const EntryParser& parse) {
+        for (const Line& line : text::table_lines(bytes)) {
+            const Fields fields = text::split_fields(line.text);
+            if (fields.size() != columns) {
+                error(file, line.number,
+                      "expected '" + std::string(form) + "', got " + text::quoted(line.text) +
+                          " (" + std::to_string(columns) +
+                          (columns == 1 ? " column)" : " columns separated by tabs)"));
+                continue;
+            }
+            std::string problem = parse(fields, line.number);
+            if (!problem.empty()) error(file, line.number, std::move(problem));
+        }
+    }
+
+    static std::string column_problem(std::size_t column, std::string_view what,
+                                      const std::string& problem) {
+        return "column " + std::to_string(column + 1) + " (" + std::string(what) + "): " + problem;
+    }
+
+    // Checks the name column of an asset table and that the name is new.
+    std::string name_problem(std::string_view name, std::set<std::string, std::less<>>& seen) {
+        if (!valid_asset_name(name)) {
+            return column_problem(
+                0, "name", "expected a name of letters, digits and '_', got " + text::quoted(name));
+        }
+        if (!seen.insert(std::string(name)).second) {
+            return "duplicate asset name " + text::quoted(name);
+        }
+        return {};
+    }
+
+    void load_fonts() {
+        const fs::path file = m_root / "fonts.tsv";
+        std::string bytes;
+        if (!read(file, bytes, true)) return;
+        std::set<std::string, std::less<>> seen;
+        parse_table(
+            file, bytes, "name file point_size hinting", 4,
+            [&](const Fields& f, int line) -> std::string {
+                if (auto p = name_problem(f[0], seen); !p.empty()) return p;
+                if (auto p = bare_file_problem(f[1]); !p.empty()) {
+                    return column_problem(1, "file", p);
+                }
+                const auto size = text::parse_whole(f[2]);
+                if (!size.problem.empty()) {
+                    return column_problem(2, "point size", size.problem);
+                }
+                if (size.value < 1 || size.value > 500) {
+                    return column_problem(2, "point size",
+                                          "expected 1 to 500, got " + text::quoted(f[2]));
+                }
+                Hinting hinting = Hinting::light;
+                if (f[3] == "none") {
+                    hinting = Hinting::none;
+                } else if (f[3] != "light") {
+                    return column_problem(3, "hinting",
+                                          "expected 'light' or 'none', got " + text::quoted(f[3]));
+                }
+                FontDef font{std::string(f[0]), {}, static_cast<int>(size.value), hinting, line};
+                std::error_code ec;
+                const fs::path own = m_root / "fonts" / std::string(f[1]);
+                const fs::path system = fs::path(k_system_font_dir) / std::string(f[1]);
+                if (fs::is_regular_file(own, ec)) {
+                    font.file = own;
+                } else if (fs::is_regular_file(system, ec)) {
+                    font.file = system;
+                } else {
+                    return "font file " + text::quoted(f[1]) + " found neither in " +
+                           (m_root / "fonts").generic_string() + "/ nor in " +
+                           std::string(k_system_font_dir) +
+                           "/ (install the Debian package fonts-dejavu-core)";
+                }
+                m_pack.fonts.push_back(std::move(font));
+                return {};
+            });
+        if (m_pack.fonts.empty() && m_errors.empty()) error(file, 0, "no fonts listed");
+    }
+
+    // Width and height from the PNG signature and IHDR chunk, the first 24 bytes of the file.
+    std::string png_size(const fs::path& file, int& width, int& height) {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) return "missing image file " + file.generic_string();
+        std::array<unsigned char, 24> head{};
+        in.read(reinterpret_cast<char*>(head.data()), head.size());
+        constexpr std::array<unsigned char, 8> signature = {0x89, 'P',  'N',  'G',
+                                                            '\r', '\n', 0x1A, '\n'};
+        const bool is_png = in.gcount() == static_cast<std::streamsize>(head.size()) &&
+                            std::equal(signature.begin(), signature.end(), head.begin()) &&
+                            std::string_view(reinterpret_cast<const char*>(&head[12]), 4) == "IHDR";
+        if (!is_png) return "not a PNG image: " + file.generic_string();
+        const std::uint32_t w = big_endian(&head[16]);
+        const std::uint32_t h = big_endian(&head[20]);
+        if (w == 0 || h == 0 || w > 65535 || h > 65535) {
+            return "PNG image " + file.generic_string() + " has an unusable size";
+        }
+        width = static_cast<int>(w);
+        height = static_cast<int>(h);
+        return {};
+    }
+
+    void load_images() {
+        const fs::path file = m_root / "images.tsv";
+        std::string bytes;
+        if (!read(file, bytes, true)) return;
+        std::set<std::string, std::less<>> seen;
+        parse_table(file, bytes, "name file frames origin_x origin_y", 5,
+                    [&](const Fields& f, int line) -> std::string {
+                        if (auto p = name_problem(f[0], seen); !p.empty()) return p;
+                        if (auto p = bare_file_problem(f[1]); !p.empty()) {
+                            return column_problem(1, "file", p);
+                        }
+                        constexpr std::array<std::string_view, 5> names = {"", "", "frames",
+                                                                           "origin_x", "origin_y"};
+                        std::array<int, 5> numbers{};
+                        for (std::size_t c = 2; c < 5; ++c) {
+                            const auto n = text::parse_whole(f[c]);
+                            if (!n.problem.empty()) return column_problem(c, names[c], n.problem);
+                            numbers[c] = static_cast<int>(n.value);
+                        }
+                        if (numbers[2] < 1) {
+                            return column_problem(2, "frames", "expected at least 1, got 0");
+                        }
+                        ImageDef image{std::string(f[0]),
+                                       m_root / "images" / std::string(f[1]),
+                                       numbers[2],
+                                       0,
+                                       0,
+                                       numbers[3],
+                                       numbers[4],
+                                       line};
+                        int width = 0;
+                        if (auto p = png_size(image.file, width, image.height); !p.empty()) {
+                            return p;
+                        }
+                        if (width % image.frames != 0) {
+                            return "image width " + std::to_string(width) +
+                                   " does not divide into " + std::to_string(image.frames) +
+                                   " frames";
+                        }
+                        image.frame_width = width / image.frames;
+                        m_pack.images.push_back(std::move(image));
+                        return {};
+                    });
+        if (m_pack.images.empty() && m_errors.empty()) error(file, 0, "no images listed");
+    }
+
+    std::string track_length(const fs::path& file, double& seconds) {
+        std::error_code ec;
+        if (!fs::is_regular_file(file, ec)) {
+            return "missing track file " + file.generic_string() +
+                   "; the tracks are generated: run `" + std::string(k_tracks_command) + "`";
+        }
+        OggVorbis_File vorbis;
+        if (ov_fopen(file.c_str(), &vorbis) != 0) {
+            return "cannot read " + file.generic_string() + " as OGG Vorbis audio";
+        }
+        seconds = ov_time_total(&vorbis, -1);
+        ov_clear(&vorbis);
+        if (seconds <= 0.0) return "cannot measure the length of " + file.generic_string();
+        return {};
+    }
+
+    void load_tracks() {
+        const fs::path file = m_root / "tracks.tsv";
+        std::string bytes;
+        if (!read(file, bytes, true)) return;
+        std::set<std::string, std::less<>> seen;
+        parse_table(file, bytes, "name file", 2, [&](const Fields& f, int line) -> std::string {
+            if (auto p = name_problem(f[0], seen); !p.empty()) return p;
+            if (auto p = bare_file_problem(f[1]); !p.empty()) return column_problem(1, "file", p);
+            TrackDef track{std::string(f[0]), m_root / "tracks" / std::string(f[1]), 0.0, line};
+            if (m_options.require_tracks) {
+                if (auto p = track_length(track.file, track.seconds); !p.empty()) return p;
+            }
+            m_pack.tracks.push_back(std::move(track));
+            return {};
+        });
+        if (m_pack.tracks.empty() && m_errors.empty()) error(file, 0, "no tracks listed");
+    }
+
+    // Sorted names of a folder's entries, so that errors come in a stable order.
+    std::vector<fs::directory_entry> entries_of(const fs::path& dir) {
+        std::vector<fs::directory_entry> entries;
+        std::error_code ec;
+        fs::directory_iterator it(dir, ec);
+        for (; !ec && it != fs::directory_iterator(); it.increment(ec))
+            entries.push_back(*it);
+        if (ec) error(dir, 0, "cannot list folder: " + ec.message());
+        std::sort(entries.begin(), entries.end(),
+                  [](const auto& a, const auto& b) { return a.path() < b.path(); });
+        return entries;
+    }
+
+    void load_slots() {
+        const fs::path slots = m_root / "slots";
+        std::error_code ec;
+        if (!fs::is_directory(slots, ec)) {
+            error(slots, 0, "missing folder: expected slot folders 01 to 30");
+            return;
+        }
+        for (const auto& entry : entries_of(slots)) {
+            const std::string name = entry.path().filename().string();
+            const bool two_digits = name.size() == 2 && name[0] >= '0' && name[0] <= '9' &&
+                                    name[1] >= '0' && name[1] <= '9';
+            const int n = two_digits ? (name[0] - '0') * 10 + (name[1] - '0') : 0;
+            if (n < 1 || n > 30 || !entry.is_directory(ec)) {
+                error(slots / name, 0, "unexpected entry: expected slot folders 01 to 30");
+                continue;
+            }
+            load_slot(m_pack.slots[static_cast<std::size_t>(n)], slots / name);
+        }
+    }
+
+    void load_slot(SlotContent& slot, const fs::path& dir) {
+        for (const auto& entry : entries_of(dir)) {
+            const std::string name = entry.path().filename().string();
+            if (std::find(k_slot_files.begin(), k_slot_files.end(), name) == k_slot_files.end()) {
+                error(dir / name, 0,
+                      "unexpected file: a slot folder holds row.txt, lyrics.txt, line_cues.tsv, "
+                      "whole_seconds.tsv, word_cues.tsv, page_steps.txt and captions.tsv");
+            }
+        }
+        std::string bytes;
+        if (read(dir / "row.txt", bytes, false)) load_row(slot, dir / "row.txt", bytes);
+        if (read(dir / "lyrics.txt", bytes, false)) load_lyrics(slot, dir / "lyrics.txt", bytes);
+        if (read(dir / "line_cues.tsv", bytes, false)) {
+            load_line_cues(slot, dir / "line_cues.tsv", bytes);
+        }
+        if (read(dir / "whole_seconds.tsv", bytes, false)) {
+            load_whole_seconds(slot, dir / "whole_seconds.tsv", bytes);
+        }
+        if (read(dir / "word_cues.tsv", bytes, false)) {
+            load_word_cues(slot, dir / "word_cues.tsv", bytes);
+        }
+        if (read(dir / "page_steps.txt", bytes, false)) {
+            load_page_steps(slot, dir / "page_steps.txt", bytes);
+        }
+        if (read(dir / "captions.tsv", bytes, false)) {
+            load_captions(slot, dir / "captions.tsv", bytes);
+        }
+    }
+
+    // Tables other than page steps always hold entries; an empty one is a broken file.
+    bool has_entries(const fs::path& file, std::string_view bytes, std::string_view form) {
+        if (!text::table_lines(bytes).empty()) return true;
+        error(file, 0, "empty file: expected one '" + std::string(form) + "' a line");
+        return false;
+    }
+
+    void load_row(SlotContent& slot, const fs::path& file, std::string_view bytes) {
+        if (bytes.ends_with("\r\n")) {
+            bytes.remove_suffix(2);
+        } else if (bytes.ends_with('\n') || bytes.ends_with('\r')) {
+            bytes.remove_suffix(1);
+        }
+        if (bytes.find_first_of("\r\n") != std::string_view::npos) {
+            error(file, 2, "expected the row on one line, got more lines");
+        } else if (bytes.find_first_not_of(' ') == std::string_view::npos) {
+            error(file, 1, "expected one line 'singer - title' or a title, got an empty file");
+        } else if (bytes.find('\t') != std::string_view::npos) {
+            error(file, 1, "expected a row without tabs, got " + text::quoted(bytes));
+        } else {
+            slot.row = std::string(bytes);
+        }
+    }
+
+    void load_lyrics(SlotContent& slot, const fs::path& file, std::string_view bytes) {
+        if (bytes.empty()) {
+            error(file, 0, "empty file: expected a lyric block");
+            return;
+        }
+        slot.lyrics = text::to_crlf(bytes);
+    }
+
+    static double as_seconds(const text::Parsed& p) { return seconds_of(p.value); }
+
+    void load_line_cues(SlotContent& slot, const fs::path& file, std::string_view bytes) {
+        auto& cues = slot.line_cues.emplace();
+        if (!has_entries(file, bytes, "time")) return;
+        parse_table(file, bytes, "time", 1, [&](const Fields& f, int line) -> std::string {
+            const auto time = text::parse_hundredths(f[0]);
+            if (!time.problem.empty()) return time.problem;
+            cues.push_back(as_seconds(time));
+            slot.lines.line_cues.push_back(line);
+            return {};
+        });
+    }
+
+    void load_whole_seconds(SlotContent& slot, const fs::path& file, std::string_view bytes) {
+        auto& entries = slot.whole_seconds.emplace();
+        if (!has_entries(file, bytes, "second flag step")) return;
+        parse_table(
+            file, bytes, "second flag step", 3, [&](const Fields& f, int line) -> std::string {
+                const auto second = text::parse_whole(f[0]);
+                if (!second.problem.empty()) {
+                    return column_problem(0, "second", second.problem);
+                }
+                const auto flag = f[1].starts_with('a') ? text::parse_whole(f[1].substr(1))
+                                                        : text::Parsed{0, "x"};
+                if (!flag.problem.empty() || flag.value < 1) {
+                    return column_problem(1, "flag",
+                                          "expected a flag such as a2, got " + text::quoted(f[1]));
+                }
+                const auto step = text::parse_whole(f[2]);
+                if (!step.problem.empty()) return column_problem(2, "step", step.problem);
+                entries.push_back({static_cast<int>(second.value), static_cast<int>(flag.value),
+                                   static_cast<double>(step.value)});
+                slot.lines.whole_seconds.push_back(line);
+                return {};
+            });
+    }
+
+    void load_word_cues(SlotContent& slot, const fs::path& file, std::string_view bytes) {
+        auto& cues = slot.word_cues.emplace();
+        if (!has_entries(file, bytes, "time x y")) return;
+        parse_table(file, bytes, "time x y", 3, [&](const Fields& f, int line) -> std::string {
+            const auto time = text::parse_hundredths(f[0]);
+            if (!time.problem.empty()) return column_problem(0, "time", time.problem);
+            const auto x = text::parse_whole(f[1]);
+            if (!x.problem.empty()) return column_problem(1, "x", x.problem);
+            const auto y = text::parse_whole(f[2]);
+            if (!y.problem.empty()) return column_problem(2, "y", y.problem);
+            cues.push_back(
+                {as_seconds(time), static_cast<int>(x.value), static_cast<int>(y.value)});
+            slot.lines.word_cues.push_back(line);
+            return {};
+        });
+    }
+
+    void load_page_steps(SlotContent& slot, const fs::path& file, std::string_view bytes) {
+        auto& seconds = slot.page_steps.emplace();
+        parse_table(file, bytes, "second", 1, [&](const Fields& f, int line) -> std::string {
+            const auto second = text::parse_whole(f[0]);
+            if (!second.problem.empty()) return second.problem;
+            seconds.push_back(static_cast<int>(second.value));
+            slot.lines.page_steps.push_back(line);
+            return {};
+        });
+    }
+
+    void load_captions(SlotContent& slot, const fs::path& file, std::string_view bytes) {
+        auto& captions = slot.captions.emplace();
+        if (!has_entries(file, bytes, "windows text")) return;
+        parse_table(file, bytes, "windows text", 2, [&](const Fields& f, int line) -> std::string {
+            Caption caption;
+            for (const std::string_view window : text::split_fields(f[0], ' ')) {
+                if (window.empty()) continue;
+                const std::size_t dash = window.find('-');
+                if (dash == 0 || dash == std::string_view::npos ||
+                    window.find('-', dash + 1) != std::string_view::npos) {
+                    return column_problem(
+                        0, "windows",
+                        "expected 'lower-upper' such as 62-70, got " + text::quoted(window));
+                }
+                const auto lower = text::parse_hundredths(window.substr(0, dash));
+                const auto upper = text::parse_hundredths(window.substr(dash + 1));
+                if (!lower.problem.empty()) return column_problem(0, "windows", lower.problem);
+                if (!upper.problem.empty()) return column_problem(0, "windows", upper.problem);
+                caption.windows.push_back({as_seconds(lower), as_seconds(upper)});
+            }
+            if (caption.windows.empty()) {
+                return column_problem(0, "windows", "expected at least one window 'lower-upper'");
+            }
+            if (f[1].empty()) return column_problem(1, "text", "expected a caption text");
+            caption.text = std::string(f[1]);
+            captions.push_back(std::move(caption));
+            slot.lines.captions.push_back(line);
+            return {};
+        });
+    }
+
+    fs::path m_root;
+    LoadOptions m_options;
+    Pack m_pack;
+    std::vector<LoadError> m_errors;
+};
+
+}  // namespace
+
+LoadResult load_pack(const fs::path& dir, const LoadOptions& options) {
+    try {
+        return Loader(dir, options).run();
+    } catch (const std::exception& e) {
+        LoadResult result;
+        result.errors.push_back({dir, 0, std::string("cannot load the pack: ") + e.what()});
+        return result;
+    } catch (...) {
+        LoadResult result;
+        result.errors.push_back({dir, 0, "cannot load the pack"});
+        return result;
+    }
+}
+
+std::string LoadError::to_string() const {
+    std::string out = file.generic_string();
+    if (line > 0) out += ":" + std::to_string(line);
+    out += ": " + message;
+    return out;
+}
+
+const FontDef* Pack::font(std::string_view name) const {
+    const auto it =
+        std::find_if(fonts.begin(), fonts.end(), [&](auto& f) { return f.name == name; });
+    return it == fonts.end() ? nullptr : &*it;
+}
+
+const ImageDef* Pack::image(std::string_view name) const {
+    const auto it =
+        std::find_if(images.begin(), images.end(), [&](auto& i) { return i.name == name; });
+    return it == images.end() ? nullptr : &*it;
+}
+
+const TrackDef* Pack::track(std::string_view name) const {
+    const auto it =
+        std::find_if(tracks.begin(), tracks.end(), [&](auto& t) { return t.name == name; });
+    return it == tracks.end() ? nullptr : &*it;
+}
+
+}  // namespace lirik::content

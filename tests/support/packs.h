@@ -1,0 +1,22 @@
+// Packs for tests: a minimal one that needs no content files, and the shipped one.
+#pragma once
+
+#include <filesystem>
+
+#include "content/pack.h"
+
+namespace lirik::testing {
+
+inline constexpr const char* k_dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// Just the two fonts: enough for the app to run with no songs.
+inline content::Pack minimal_pack() {
+    content::Pack pack;
+    pack.fonts.push_back({"font0", k_dejavu, 25, content::Hinting::light});
+    pack.fonts.push_back({"font1", k_dejavu, 20, content::Hinting::light});
+    for (int slot = 1; slot <= 30; ++slot)
+        pack.slots[static_cast<std::size_t>(slot)].slot = slot;
+    return pack;
+}
+
+}  // namespace lirik::testing

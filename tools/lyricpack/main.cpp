@@ -1,0 +1,88 @@
+// lyricpack: loads a content pack and checks it against the catalogue's promises.
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "content/check.h"
+#include "content/pack.h"
+
+namespace {
+
+enum class Exit { clean = 0, failures = 1, usage = 2 };
+
+int code(Exit e) {
+    return static_cast<int>(e);
+}
+
+void print_usage() {
+    std::fprintf(stderr,
+                 "usage: lyricpack check [DIR] [--no-tracks]\n"
+                 "  Loads the content pack in DIR (default: %s) and checks it.\n"
+                 "  --no-tracks  skip opening the audio tracks (before they are generated)\n",
+                 LIRIK_CONTENT_DIR);
+}
+
+std::string summary(const lirik::content::Pack& pack) {
+    int slots = 0, rows = 0, line_cues = 0, whole_seconds = 0, word_cues = 0, page_steps = 0,
+        captions = 0;
+    for (std::size_t n = 1; n < pack.slots.size(); ++n) {
+        const auto& s = pack.slots[n];
+        const bool any = !s.row.empty() || s.lyrics || s.line_cues || s.whole_seconds ||
+                         s.word_cues || s.page_steps || s.captions;
+        slots += any ? 1 : 0;
+        rows += s.row.empty() ? 0 : 1;
+        line_cues += s.line_cues ? static_cast<int>(s.line_cues->size()) : 0;
+        whole_seconds += s.whole_seconds ? static_cast<int>(s.whole_seconds->size()) : 0;
+        word_cues += s.word_cues ? static_cast<int>(s.word_cues->size()) : 0;
+        page_steps += s.page_steps ? static_cast<int>(s.page_steps->size()) : 0;
+        captions += s.captions ? static_cast<int>(s.captions->size()) : 0;
+    }
+    return "ok: " + std::to_string(slots) + " slots, " + std::to_string(rows) + " rows, " +
+           std::to_string(line_cues) + " line cues, " + std::to_string(whole_seconds) +
+           " whole-second entries, " + std::to_string(word_cues) + " word cues, " +
+           std::to_string(page_steps) + " page steps, " + std::to_string(captions) + " captions, " +
+           std::to_string(pack.fonts.size()) + " fonts, " + std::to_string(pack.images.size()) +
+           " images, " + std::to_string(pack.tracks.size()) +
+           (pack.tracks_read ? " tracks" : " tracks (not opened)");
+}
+
+int check(const std::string& dir, bool require_tracks) {
+    const auto result = lirik::content::load_pack(dir, {.require_tracks = require_tracks});
+    std::vector<lirik::content::LoadError> errors = result.errors;
+    if (result.pack) errors = lirik::content::check_pack(*result.pack);
+    for (const auto& e : errors)
+        std::printf("%s\n", e.to_string().c_str());
+    if (!errors.empty()) {
+        std::fprintf(stderr, "lyricpack: %zu problem%s in %s\n", errors.size(),
+                     errors.size() == 1 ? "" : "s", dir.c_str());
+        return code(Exit::failures);
+    }
+    std::printf("%s\n", summary(*result.pack).c_str());
+    return code(Exit::clean);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    if (args.empty() || args[0] != "check") {
+        print_usage();
+        return code(Exit::usage);
+    }
+    std::string dir = LIRIK_CONTENT_DIR;
+    bool require_tracks = true;
+    bool have_dir = false;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--no-tracks") {
+            require_tracks = false;
+        } else if (!args[i].starts_with("-") && !have_dir) {
+            dir = std::string(args[i]);
+            have_dir = true;
+        } else {
+            print_usage();
+            return code(Exit::usage);
+        }
+    }
+    return check(dir, require_tracks);
+}
