@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/headless/script.h"
+
+namespace lirik::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string k_lyricsim = std::string(LIRIK_TOOLS_DIR) + "/lyricsim/lyricsim";
+const std::string k_tiny_pack = std::string(LIRIK_TEST_DATA_DIR) + "/packs/tiny";
+
+struct ToolRun {
+    int status = -1;
+    std::string output;  // stdout and stderr together
+};
+
+ToolRun lyricsim(const std::string& args, const std::string& script = "") {
+    const fs::path dir =
+        fs::temp_directory_path() / ("lyricsim_test_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::string command = k_lyricsim + " " + args;
+    if (!script.empty()) {
+        std::ofstream(dir / "run.script") << script;
+        command += " --script " + (dir / "run.script").string();
+    }
+    command += " 2>&1";
+    ToolRun run;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+        run.output.append(buffer, n);
+    const int raw = ::pclose(pipe);
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    fs::remove_all(dir);
+    return run;
+}
+
+std::vector<nlohmann::json> trace_lines(const std::string& output) {
+    std::vector<nlohmann::json> lines;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] == '{') lines.push_back(nlohmann::json::parse(line));
+    return lines;
+}
+
+TEST(Lyricsim, refuses_a_bad_option_with_status_2_and_says_why) {
+    const struct {
+        std::string args, message;
+    } cases[] = {
+        {"--frames abc", "--frames: expected a number"},
+        {"--bogus", "unknown option '--bogus'"},
+        {"--ads maybe", "--ads: expected ok:N, fail:N or silent"},
+        {"--display 12", "--display: expected WxH"},
+        {"--platform bsd", "--platform: expected desktop, android or ios"},
+        {"--every 0", "--every: must be at least 1"},
+        {"--frames", "--frames: expected a value"},
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = lyricsim("--content " + k_tiny_pack + " " + c.args);
+        EXPECT_EQ(run.status, 2) << c.args;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << c.args << ": " << run.output;
+    }
+}
+
+TEST(Lyricsim, names_the_script_line_of_a_malformed_event) {
+    const ToolRun run = lyricsim("--content " + k_tiny_pack, "# fine\n10 key 8\n12 jump 3 4\n");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.output.find("run.script:3: unknown event 'jump'"), std::string::npos)
+        << run.output;
+}
+
+TEST(Lyricsim, exits_with_status_3_and_the_loader_errors_on_an_invalid_pack) {
+    const ToolRun run = lyricsim("--frames 1 --content /nonexistent/pack");
+    EXPECT_EQ(run.status, 3);
+    EXPECT_NE(run.output.find("/nonexistent/pack"), std::string::npos) << run.output;
+}
+
+TEST(Lyricsim, traces_each_frame_after_its_last_phase_with_the_screen_it_ran_on) {
+    const ToolRun run = lyricsim("--frames 3 --trace - --content " + k_tiny_pack);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const auto lines = trace_lines(run.output);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0]["frame"], 1);
+    EXPECT_EQ(lines[0]["screen"], "room2");
+    EXPECT_EQ(lines[0]["changed_to"], "room_menu");
+    EXPECT_EQ(lines[0]["screen_frame"], 1);
+    EXPECT_EQ(lines[1]["screen"], "room_menu");
+    EXPECT_EQ(lines[1]["screen_frame"], 1);
+    EXPECT_FALSE(lines[1].contains("changed_to"));
+    for (const char* key : {"globals", "flags", "view", "entities", "audio", "calls"})
+        EXPECT_TRUE(lines[2].contains(key)) << key;
+    EXPECT_EQ(lines[2]["view"]["w"], 850);
+}
+
+TEST(Lyricsim, writes_every_nth_frame_and_spawns_a_kind_before_the_frames_timers) {
+    // A spawned boot entity asks for the next screen at its creation, so the frame it joins
+    // ends on the player.
+    const ToolRun run =
+        lyricsim("--frames 6 --every 2 --trace - --content " + k_tiny_pack, "4 spawn object90\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const auto lines = trace_lines(run.output);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0]["frame"], 2);
+    EXPECT_EQ(lines[1]["frame"], 4);
+    EXPECT_EQ(lines[1]["changed_to"], "room3");
+    EXPECT_EQ(lines[2]["screen"], "room3");
+}
+
+TEST(Lyricsim, reads_a_trace_file_option_and_stops_at_the_frame_limit) {
+    const fs::path trace = fs::temp_directory_path() / "lyricsim_trace_test.jsonl";
+    const ToolRun run =
+        lyricsim("--frames 10 --every 5 --trace " + trace.string() + " --content " + k_tiny_pack);
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::ifstream in(trace);
+    std::stringstream text;
+    text << in.rdbuf();
+    const auto lines = trace_lines(text.str());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1]["frame"], 10);
+    fs::remove(trace);
+}
+
+TEST(ScriptParser, expands_a_tap_into_a_press_and_a_release_in_the_next_frame) {
+    const auto parsed = headless::parse_script("5 tap 10 20\n3 key 75\n", "s");
+    ASSERT_FALSE(parsed.error);
+    ASSERT_EQ(parsed.events.size(), 3u);
+    EXPECT_EQ(parsed.events[0].frame, 3);
+    EXPECT_EQ(parsed.events[1].type, headless::ScriptEvent::Type::press);
+    EXPECT_EQ(parsed.events[2].type, headless::ScriptEvent::Type::release);
+    EXPECT_EQ(parsed.events[2].frame, 6);
+    EXPECT_EQ(parsed.events[2].y, 20);
+}
+
+TEST(ScriptParser, rejects_malformed_lines_with_their_line_number) {
+    const struct {
+        std::string text, message;
+    } cases[] = {
+        {"0 key 8", "s:1: expected a frame number from 1"},
+        {"x key 8", "s:1: expected a frame number"},
+        {"\n\n4", "s:3: expected an event"},
+        {"4 press 1", "s:1: expected 'press X Y'"},
+        {"4 key eight", "s:1: expected 'key CODE'"},
+        {"4 spawn", "s:1: expected 'spawn KIND'"},
+        {"4 spawn lyric_sheet:x", "s:1: expected 'spawn KIND'"},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = headless::parse_script(c.text, "s");
+        ASSERT_TRUE(parsed.error) << c.text;
+        EXPECT_NE(parsed.error->find(c.message), std::string::npos) << *parsed.error;
+    }
+}
+
+}  // namespace
+}  // namespace lirik::testing

@@ -1,0 +1,208 @@
+// lyricsim: runs the app from boot on headless backends, as fast as it can, and writes a trace
+// of every frame. The way tests, benchmarks and content authors see the system frame by frame.
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "content/pack.h"
+#include "platform/headless/simulator.h"
+
+namespace {
+
+using namespace lirik;
+using namespace lirik::headless;
+
+constexpr long k_frame_limit = 1'000'000;
+
+constexpr const char* k_usage =
+    "usage: lyricsim [--script FILE|-] [--frames N] [--trace FILE|-] [--every N] [--draw]\n"
+    "                [--platform desktop|android|ios] [--ads ok:N|fail:N|silent] [--seed N]\n"
+    "                [--track-seconds S] [--display WxH] [--content DIR] [--debug-overlay]\n";
+
+struct Args {
+    std::optional<std::string> script;
+    std::optional<long> frames;
+    std::optional<std::string> trace;
+    long every = 1;
+    std::string content = LIRIK_CONTENT_DIR;
+    SimOptions sim;
+};
+
+struct UsageError {
+    std::string message;
+};
+
+template <typename T>
+T number(std::string_view option, std::string_view text) {
+    T value{};
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc{} || end != text.data() + text.size())
+        throw UsageError{std::string(option) + ": expected a number, got '" + std::string(text) +
+                         "'"};
+    return value;
+}
+
+AdScript parse_ads(std::string_view text) {
+    AdScript ads;
+    if (text == "silent") {
+        ads.outcome = AdScript::Outcome::silent;
+        return ads;
+    }
+    const auto colon = text.find(':');
+    const std::string_view mode = text.substr(0, colon);
+    if ((mode != "ok" && mode != "fail") || colon == std::string_view::npos)
+        throw UsageError{"--ads: expected ok:N, fail:N or silent, got '" + std::string(text) + "'"};
+    ads.outcome = mode == "ok" ? AdScript::Outcome::ok : AdScript::Outcome::fail;
+    ads.delay = number<int>("--ads", text.substr(colon + 1));
+    if (ads.delay < 0) throw UsageError{"--ads: the delay must not be negative"};
+    return ads;
+}
+
+Size parse_display(std::string_view text) {
+    const auto x = text.find('x');
+    if (x == std::string_view::npos)
+        throw UsageError{"--display: expected WxH, got '" + std::string(text) + "'"};
+    const int w = number<int>("--display", text.substr(0, x));
+    const int h = number<int>("--display", text.substr(x + 1));
+    if (w <= 0 || h <= 0) throw UsageError{"--display: both sides must be positive"};
+    return {static_cast<double>(w), static_cast<double>(h)};
+}
+
+Args parse_args(int argc, char** argv) {
+    Args a;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view opt = argv[i];
+        auto value = [&]() -> std::string_view {
+            if (i + 1 >= argc) throw UsageError{std::string(opt) + ": expected a value"};
+            return argv[++i];
+        };
+        if (opt == "--script") {
+            a.script = std::string(value());
+        } else if (opt == "--frames") {
+            a.frames = number<long>(opt, value());
+            if (*a.frames < 0) throw UsageError{"--frames: must not be negative"};
+        } else if (opt == "--trace") {
+            a.trace = std::string(value());
+        } else if (opt == "--every") {
+            a.every = number<long>(opt, value());
+            if (a.every < 1) throw UsageError{"--every: must be at least 1"};
+        } else if (opt == "--draw") {
+            a.sim.draw = true;
+        } else if (opt == "--debug-overlay") {
+            a.sim.debug_overlay = true;
+        } else if (opt == "--platform") {
+            const std::string_view p = value();
+            if (p == "desktop")
+                a.sim.os = Os::desktop;
+            else if (p == "android")
+                a.sim.os = Os::android;
+            else if (p == "ios")
+                a.sim.os = Os::ios;
+            else
+                throw UsageError{"--platform: expected desktop, android or ios"};
+        } else if (opt == "--ads") {
+            a.sim.ads = parse_ads(value());
+        } else if (opt == "--seed") {
+            a.sim.seed = number<std::uint64_t>(opt, value());
+        } else if (opt == "--track-seconds") {
+            const std::string_view text = value();
+            double s = 0;
+            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), s);
+            if (ec != std::errc{} || end != text.data() + text.size() || s < 0)
+                throw UsageError{"--track-seconds: expected seconds, got '" + std::string(text) +
+                                 "'"};
+            a.sim.track_seconds = s;
+        } else if (opt == "--display") {
+            a.sim.display = parse_display(value());
+        } else if (opt == "--content") {
+            a.content = std::string(value());
+        } else if (opt == "--help" || opt == "-h") {
+            std::cout << k_usage;
+            std::exit(0);
+        } else {
+            throw UsageError{"unknown option '" + std::string(opt) + "'"};
+        }
+    }
+    return a;
+}
+
+std::optional<std::string> read_all(const std::string& path) {
+    if (path == "-") return std::string(std::istreambuf_iterator<char>(std::cin), {});
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Args args;
+    try {
+        args = parse_args(argc, argv);
+    } catch (const UsageError& e) {
+        std::cerr << "lyricsim: " << e.message << "\n" << k_usage;
+        return 2;
+    }
+
+    std::vector<ScriptEvent> events;
+    if (args.script) {
+        const auto text = read_all(*args.script);
+        if (!text) {
+            std::cerr << "lyricsim: cannot read script " << *args.script << "\n";
+            return 2;
+        }
+        ScriptResult parsed =
+            parse_script(*text, *args.script == "-" ? std::string("<stdin>") : *args.script);
+        if (parsed.error) {
+            std::cerr << "lyricsim: " << *parsed.error << "\n";
+            return 2;
+        }
+        events = std::move(parsed.events);
+    }
+
+    content::LoadResult loaded = content::load_pack(args.content, {});
+    if (!loaded.pack) {
+        for (const content::LoadError& e : loaded.errors)
+            std::cerr << e.to_string() << "\n";
+        std::cerr << "lyricsim: the content pack at " << args.content << " is not valid\n";
+        return 3;
+    }
+
+    std::string error;
+    auto sim = Simulator::create(*loaded.pack, args.sim, error);
+    if (!sim) {
+        std::cerr << "lyricsim: " << error << "\n";
+        return 3;
+    }
+    sim->set_script(std::move(events));
+
+    std::ofstream trace_file;
+    std::ostream* trace = nullptr;
+    if (args.trace) {
+        if (*args.trace == "-") {
+            trace = &std::cout;
+        } else {
+            trace_file.open(*args.trace);
+            if (!trace_file) {
+                std::cerr << "lyricsim: cannot write trace " << *args.trace << "\n";
+                return 2;
+            }
+            trace = &trace_file;
+        }
+    }
+
+    const long last = args.frames.value_or(k_frame_limit);
+    while (!sim->ended() && sim->frame() < last) {
+        sim->step();
+        if (trace && sim->frame() % args.every == 0) *trace << sim->trace_frame().dump() << "\n";
+    }
+    if (trace) trace->flush();
+    return 0;
+}
