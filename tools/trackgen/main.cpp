@@ -2,7 +2,7 @@
 //
 //   trackgen PACK_DIR [OUT_DIR] [--jobs N] [--check]
 //
-// Writes one Ogg Vorbis file per track named in the catalogue into OUT_DIR (PACK_DIR/tracks
+// Writes one Ogg Vorbis file per track that tracks.tsv lists into OUT_DIR (PACK_DIR/tracks
 // by default). Each track is a quiet musical bed with a mark at every cue of the pointer its
 // slot shows, so a listener hears whether the text follows the sound. Output depends only on
 // the tables, so a rerun gives the same bytes and leaves unchanged files untouched.
@@ -187,6 +187,10 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    for (const auto& name : trackgen::unlisted_tracks(*loaded.pack)) {
+        std::printf("trackgen: note: %s is played by a slot but not listed in tracks.tsv\n",
+                    name.c_str());
+    }
     auto plans = trackgen::plan_tracks(*loaded.pack);
     // Longest first, so no worker is left with a long track at the end.
     std::sort(plans.begin(), plans.end(),

@@ -1,7 +1,8 @@
 #include "trackgen/plan.h"
 
 #include <algorithm>
-#include <map>
+#include <optional>
+#include <set>
 
 #include "core/catalogue.h"
 
@@ -76,34 +77,39 @@ std::uint64_t seed_for(std::string_view name) {
 }
 
 std::vector<TrackPlan> plan_tracks(const content::Pack& pack) {
-    std::map<std::string, TrackPlan> plans;
-    std::map<std::string, bool> marked_by_listed;
-    for (const auto& info : core::k_catalogue) {
-        const std::string name{info.track};
-        const auto& slot = pack.slot(info.slot);
-        auto [it, fresh] = plans.try_emplace(name);
-        TrackPlan& plan = it->second;
-        if (fresh) {
-            plan.name = name;
-            const auto* def = pack.track(name);
-            plan.file =
-                def != nullptr ? def->file.filename() : std::filesystem::path{name + ".ogg"};
-            plan.seed = seed_for(name);
-        }
-        plan.seconds = std::max(plan.seconds, last_time(slot) + k_ending_seconds);
-        if (!marked_by_listed[name]) {
-            auto marks = marks_of(slot);
-            if (!marks.empty() || plan.marks.empty()) plan.marks = std::move(marks);
-            marked_by_listed[name] = info.listed() && !plan.marks.empty();
-        }
-    }
-    std::vector<TrackPlan> out;
-    for (auto& [name, plan] : plans) {
+    std::vector<TrackPlan> plans;
+    std::set<std::filesystem::path> files;
+    for (const auto& def : pack.tracks) {
+        // Two names for one file would have two writers of it.
+        if (!files.insert(def.file.filename()).second) continue;
+        TrackPlan plan;
+        plan.name = def.name;
+        plan.file = def.file.filename();
+        plan.seed = seed_for(def.name);
         // A slot with no tables yet still gets a short track so the player has something to play.
-        plan.seconds = std::max(plan.seconds, 10.0);
-        out.push_back(std::move(plan));
+        plan.seconds = k_shortest_seconds;
+        bool marked_by_listed = false;
+        for (const auto& info : core::k_catalogue) {
+            if (info.track != def.name) continue;
+            const auto& slot = pack.slot(info.slot);
+            plan.seconds = std::max(plan.seconds, last_time(slot) + k_ending_seconds);
+            if (marked_by_listed) continue;
+            auto marks = marks_of(slot);
+            if (marks.empty()) continue;
+            plan.marks = std::move(marks);
+            marked_by_listed = info.listed();
+        }
+        plans.push_back(std::move(plan));
     }
-    return out;
+    return plans;
+}
+
+std::vector<std::string> unlisted_tracks(const content::Pack& pack) {
+    std::set<std::string, std::less<>> missing;
+    for (const auto& info : core::k_catalogue) {
+        if (pack.track(info.track) == nullptr) missing.emplace(info.track);
+    }
+    return {missing.begin(), missing.end()};
 }
 
 }  // namespace lirik::trackgen

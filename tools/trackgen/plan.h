@@ -35,9 +35,16 @@ struct TrackPlan {
 // Seconds of music after the latest time any table of the track reaches.
 inline constexpr double k_ending_seconds = 4.5;
 
-// One plan per track that a catalogue slot plays. A track shared by a listed and a dormant
-// slot is marked for the listed one and lasts long enough for both.
+// The length of a track whose slots have no tables.
+inline constexpr double k_shortest_seconds = 10.0;
+
+// One plan per track the pack lists, marked for the catalogue slots that play it. A track
+// shared by a listed and a dormant slot is marked for the listed one and lasts long enough
+// for both.
 std::vector<TrackPlan> plan_tracks(const content::Pack& pack);
+
+// Tracks the catalogue plays that the pack does not list: they get no file.
+std::vector<std::string> unlisted_tracks(const content::Pack& pack);
 
 // A stable seed from the track's name, so each song keeps its own sound across runs.
 std::uint64_t seed_for(std::string_view name);

@@ -240,7 +240,7 @@ class Renderer final {
         const std::uint32_t step = phase_step(hz);
         const auto attack_samples = std::max(1.0, attack * k_sample_rate);
         const double fall = std::exp(-1.0 / (decay * k_sample_rate));
-        const double tail = 0.05 * k_sample_rate;  // short fade so the cut is silent
+        const double tail = 0.03 * k_sample_rate;  // short fade so the cut is silent
         std::uint32_t phase = 0;
         double level = gain;
         for (std::size_t n = begin; n < end; ++n) {
@@ -253,35 +253,41 @@ class Renderer final {
         }
     }
 
-    // Bell: slightly inharmonic partials, the upper ones dying first.
-    void add_bell(double t, double note) {
-        constexpr std::array<std::array<double, 3>, 5> partials{{
+    // Bell: slightly inharmonic partials, the upper ones dying first, and a brief bright
+    // strike so that a bell struck while the last still rings is heard as a new one.
+    // `ring` cuts it short where the next mark comes.
+    void add_bell(double t, double note, double ring) {
+        constexpr std::array<std::array<double, 3>, 7> partials{{
             {1.0, 1.0, 1.1},
             {2.0, 0.45, 0.7},
             {2.76, 0.3, 0.45},
             {4.07, 0.15, 0.25},
             {5.43, 0.08, 0.15},
+            {3.9, 0.3, 0.03},
+            {6.1, 0.18, 0.02},
         }};
         const double hz = midi_hz(note);
         for (const auto& [ratio, amp, decay] : partials) {
-            add_tone(m_sine, hz * ratio, t, 0.004, decay, 2.2, m_style.mark_gain * amp * 0.6);
+            add_tone(m_sine, hz * ratio, t, 0.004, decay, std::min(2.2, ring),
+                     m_style.mark_gain * amp * 0.6);
         }
     }
 
     // Pluck: a bright harmonic attack that fades within a quarter second.
-    void add_pluck(double t, double note) {
+    void add_pluck(double t, double note, double ring) {
         const double hz = midi_hz(note);
         for (int h = 1; h <= 5; ++h) {
             const double amp = 1.0 / std::pow(h, 1.3);
             const double decay = 0.16 / std::pow(h, 0.7);
-            add_tone(m_sine, hz * h, t, 0.002, decay, 0.6, m_style.mark_gain * amp * 0.55);
+            add_tone(m_sine, hz * h, t, 0.002, decay, std::min(0.6, ring),
+                     m_style.mark_gain * amp * 0.55);
         }
     }
 
     // Chime: two bells a fifth apart, for a caption coming on.
-    void add_chime(double t, double note) {
-        add_bell(t, note);
-        add_bell(t, note + 7.0);
+    void add_chime(double t, double note, double ring) {
+        add_bell(t, note, ring);
+        add_bell(t, note + 7.0, ring);
     }
 
     void render_marks() {
@@ -290,12 +296,17 @@ class Renderer final {
         Rng rng(m_plan.seed ^ 0x4D454C4FULL);
         int arp = 0;
         int step_index = 10;  // index into the pentatonic ladder, from the tonic's octave
-        for (const Mark& mark : m_plan.marks) {
+        for (std::size_t i = 0; i < m_plan.marks.size(); ++i) {
+            const Mark& mark = m_plan.marks[i];
             const auto tones = chord_tones(m_style, degree_at(mark.time));
+            // A mark falls silent just before the next one starts, so every mark stands out.
+            const double ring = i + 1 < m_plan.marks.size()
+                                    ? std::max(0.1, m_plan.marks[i + 1].time - mark.time - 0.03)
+                                    : m_plan.seconds;
             switch (mark.kind) {
                 case MarkKind::bell: {
                     const int pc = tones[static_cast<std::size_t>(arp % 3)];
-                    add_bell(mark.time, place(pc, 72) + m_style.bell_octave);
+                    add_bell(mark.time, place(pc, 72) + m_style.bell_octave, ring);
                     ++arp;
                     break;
                 }
@@ -309,11 +320,11 @@ class Renderer final {
                     }
                     const int octave = step_index / 5;
                     const int pc = penta[static_cast<std::size_t>(step_index % 5)];
-                    add_pluck(mark.time, 48 + m_style.key + 12 * octave + pc);
+                    add_pluck(mark.time, 48 + m_style.key + 12 * octave + pc, ring);
                     break;
                 }
                 case MarkKind::chime:
-                    add_chime(mark.time, place(tones[0], 72));
+                    add_chime(mark.time, place(tones[0], 72), ring);
                     break;
             }
         }
