@@ -163,7 +163,7 @@ Outcome check_track(const trackgen::TrackPlan& plan, const fs::path& out_dir) {
 int main(int argc, char** argv) {
     Options options;
     if (!parse_args(argc, argv, options)) {
-        std::fprintf(stderr, "usage: trackgen PACK_DIR [OUT_DIR] [--jobs N]\n");
+        std::fprintf(stderr, "usage: trackgen PACK_DIR [OUT_DIR] [--jobs N] [--check]\n");
         return 2;
     }
     if (!has_slot_tables(options.pack)) {
@@ -201,7 +201,7 @@ int main(int argc, char** argv) {
     std::atomic<std::size_t> next{0};
     const unsigned jobs =
         std::clamp<unsigned>(options.jobs != 0 ? options.jobs : std::thread::hardware_concurrency(),
-                             1, static_cast<unsigned>(plans.size()));
+                             1, static_cast<unsigned>(std::max<std::size_t>(1, plans.size())));
     {
         std::vector<std::jthread> workers;
         for (unsigned j = 0; j < jobs; ++j) {
