@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "core/catalogue.h"
 #include "core/screens.h"
+#include "platform/fonts/ttf_metrics.h"
 #include "platform/headless/simulator.h"
 #include "support/packs.h"
 
@@ -196,6 +198,43 @@ TEST(SongList, the_buttons_cover_every_row_once_with_bands_that_never_overlap) {
         if (i > 0) {
             EXPECT_EQ(bands[i].top, bands[i - 1].bottom) << "slot " << bands[i].slot;
         }
+    }
+}
+
+TEST(SongList, draws_each_shipped_row_inside_its_own_button_band_and_the_list_width) {
+    if (!std::filesystem::exists(std::filesystem::path(LIRIK_CONTENT_DIR) / "slots"))
+        GTEST_SKIP() << "no content pack yet";
+    content::LoadOptions load;
+    load.require_tracks = false;
+    content::LoadResult loaded = content::load_pack(LIRIK_CONTENT_DIR, load);
+    if (!loaded.pack)  // whether the pack loads is the pack checker's test
+        GTEST_SKIP() << "the shipped pack does not load yet: " << loaded.errors.front().to_string();
+    const content::Pack& pack = *loaded.pack;
+    std::string error;
+    auto sim = Simulator::create(pack, {}, error);
+    ASSERT_TRUE(sim) << error;
+    auto fonts = fonts::TtfFonts::open(pack.fonts, error);
+    ASSERT_TRUE(fonts) << error;
+    const double line = fonts->line_height("font1");
+    sim->run_frames(2);
+
+    std::map<int, Rect> bands;
+    for (const auto& e : sim->world().entities())
+        if (e->kind() == "song_button")
+            bands[*e->slot()] = Rect{e->x + e->area.x, e->y + e->area.y, e->area.w, e->area.h};
+    std::vector<TextOp> rows;
+    for (const DrawOp& op : sim->world().last_drawing().ops)
+        if (op.by == "object30") rows.push_back(std::get<TextOp>(op.what));
+    ASSERT_EQ(rows.size(), 25u);
+    for (int slot = 1; slot <= 25; ++slot) {
+        const TextOp& row = rows[static_cast<std::size_t>(slot - 1)];
+        const Rect& band = bands.at(slot);
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(row.text, pack.slot(slot).row);
+        EXPECT_FALSE(row.text.empty());
+        EXPECT_GE(row.y, band.y);
+        EXPECT_LE(row.y + line, band.y + band.h);
+        EXPECT_LE(row.left + row.width, 850);
     }
 }
 
