@@ -103,7 +103,7 @@ TEST(SongButton, is_nudged_2_up_when_made_except_the_kinds_of_slots_15_and_21) {
     placed.push_back(Placement{KindName{"row_placeholder", std::nullopt}, 0, 1000, {}});
     ButtonScreen s(std::move(placed));
     for (const auto& e : s.t.world->entities()) {
-        const std::string name = e->kind() + (e->slot() ? ":" + std::to_string(*e->slot()) : "");
+        const std::string name = KindName{e->kind(), e->slot()}.to_string();
         const bool keeps_place =
             name == "song_button:15" || name == "song_button:21" || name == "row_placeholder";
         EXPECT_EQ(e->y, keeps_place ? 1000 : 998) << name;

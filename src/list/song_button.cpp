@@ -5,18 +5,24 @@
 
 namespace lirik::list {
 
+namespace {
+
 using core::ButtonGroup;
 
+// A group C button writes the flags of group B as well as its own group's.
 bool writes_flags_of(ButtonGroup button, ButtonGroup flag) {
     if (button == ButtonGroup::c) return flag != ButtonGroup::a;
     return button == flag;
 }
 
+// A row's band reaches down to the next row's band; rows 3 to 4 stand one unit farther apart.
 double band_height(int slot) {
     const core::SlotInfo& info = core::slot_info(slot);
     if (!info.row_y || slot >= core::k_last_listed_slot) return k_row_pitch;
     return *core::slot_info(slot + 1).row_y - *info.row_y;
 }
+
+}  // namespace
 
 // The band is measured from where the button was placed, so after the nudge (or without it, for
 // the kinds that keep their place) the bands of neighbouring rows meet without overlapping.

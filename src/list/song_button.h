@@ -14,12 +14,6 @@ inline constexpr double k_band_above_row = 27;  // the touch band starts this fa
 inline constexpr double k_row_pitch = 78;
 inline constexpr int k_button_depth = 10;  // behind the rows' text
 
-// The flags a button of `button` group writes include those of slots in `flag` group.
-bool writes_flags_of(core::ButtonGroup button, core::ButtonGroup flag);
-
-// Height of the touch band of a slot's row: down to the next row's band.
-double band_height(int slot);
-
 class song_button final : public Entity {
   public:
     explicit song_button(int slot);
