@@ -127,6 +127,7 @@ TEST(LineMarkerOnContent, holds_through_a_pause_between_cues_and_fires_the_next_
     Song song(1);
     song.run_past(18);  // between cue 1 (16.37) and cue 2 (20.7)
     song.pause(true);
+    song.step();  // the clock holds the value of the frame the pause begins in
     const double held = song.waktu();
     for (int f = 0; f < 150; ++f) {
         song.step();
@@ -196,10 +197,8 @@ TEST(WordCursorOnContent, slot_3_jumps_first_at_2_07) {
     if (const auto why = not_ready()) GTEST_SKIP() << *why;
     ASSERT_TRUE(shipped().pack) << load_errors();
     Song song(3);
-    while (!gt(song.waktu(), 2.07)) {
-        song.step();
-        ASSERT_EQ(song.cursor(), (Pos{425, 86}));
-    }
+    for (song.step(); !gt(song.waktu(), 2.07); song.step())
+        ASSERT_EQ(song.cursor(), (Pos{425, 86})) << "clock " << song.waktu();
     EXPECT_EQ(song.cursor(), (Pos{317, 85}));
 }
 
