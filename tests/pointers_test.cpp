@@ -214,7 +214,7 @@ TEST(LyricCamera, holds_the_view_while_paused_and_eases_on_after_resuming) {
     Player p(1, [](content::Pack& pack) { pack.slots[1].line_cues = many_line_cues(60); });
     for (int i = 0; i < 30; ++i)
         p.at(10.5);  // cue 1 fired and the view settled
-    p.at(20.5);  // cue 2 fires; the view starts to follow
+    p.at(20.5);      // cue 2 fires; the view starts to follow
     p.t.globals.jalan = 1;
     const double held = p.view_y();
     for (int i = 0; i < 20; ++i) {
