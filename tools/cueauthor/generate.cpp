@@ -174,7 +174,8 @@ std::vector<Centis> make_line_cues(const SongSource& song, const TextMetrics& fo
 
 std::vector<Row> plan_grid_rows(const SongSource& song, const TextMetrics& font);
 
-// Group B: one cursor row per sung line, on the line's own grid row (blank lines skipped).
+// Slots 21-25 have one cursor row per sung line, on that line's grid row (blank lines have
+// none); slots 1-20 lay their rows over the grid.
 std::vector<Row> plan_rows(const SongSource& song, const TextMetrics& font) {
     std::vector<Row> rows;
     if (song.slot >= k_first_group_b_slot) {
@@ -196,7 +197,7 @@ std::vector<Row> plan_rows(const SongSource& song, const TextMetrics& font) {
     return rows;
 }
 
-// Group A: the cursor rows stand on the 80-unit grid over the slot's y range, each following
+// Slots 1-20: the cursor rows stand on the 80-unit grid over the slot's y range, each following
 // one drawn lyric line in song order.
 std::vector<Row> plan_grid_rows(const SongSource& song, const TextMetrics& font) {
     const auto& target = *song.word_targets;
