@@ -1,10 +1,8 @@
 #include "list/script0.h"
 
-#include <string>
-
 namespace lirik::list {
 
-// Looks at the service's status alone, never at any loading state of the app's own.
+// Only the exact status counts; the routine keeps no loading state of its own.
 void script0(Context& ctx) {
     if (ctx.ads().interstitial_status() == "Ready") ctx.ads().show_interstitial();
 }

@@ -1,4 +1,5 @@
-// The show-interstitial-if-ready routine of the list drawer and the pause controls.
+// Shows the interstitial if the advertising service has one ready; the list and both pause
+// controls call it.
 #pragma once
 
 #include "runtime/context.h"
