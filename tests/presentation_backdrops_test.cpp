@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <set>
 
 #include "core/kinds.h"
 #include "platform/headless/simulator.h"
 #include "presentation/backdrop.h"
+#include "presentation/house_ads.h"
 #include "runtime/context.h"
 #include "support/packs.h"
 #include "support/test_world.h"
@@ -207,6 +209,33 @@ TEST(App, shows_a_picked_backdrop_and_both_overlays_on_the_list_and_background0_
     EXPECT_EQ(back->x, player.view.x);
     EXPECT_EQ(back->y, player.view.y);
     EXPECT_EQ(player.ops.front().by, "draw_back") << "the player's backdrop is drawn first";
+}
+
+TEST(App, the_shipped_pack_holds_every_image_the_backdrops_overlays_and_house_ads_draw) {
+    const std::filesystem::path dir = LIRIK_CONTENT_DIR;
+    if (!std::filesystem::exists(dir / "images.tsv")) GTEST_SKIP() << "no content pack";
+    const content::LoadResult loaded = content::load_pack(dir, {.require_tracks = false});
+    ASSERT_TRUE(loaded.pack);
+    const content::Pack& pack = *loaded.pack;
+    struct Expect {
+        std::string image;
+        int w, h;
+    };
+    std::vector<Expect> table{
+        {"background0", 850, 500},
+        {"sprite4", 0, 0},
+        {"sprite8", 0, 0},
+        {std::string(presentation::HouseAds::k_banner_image), 320, 50},
+        {std::string(presentation::HouseAds::k_interstitial_image), 850, 500}};
+    for (const auto& b : presentation::k_backdrop_kinds)
+        table.push_back({std::string(b.image), 850, 500});
+    for (const Expect& e : table) {
+        const content::ImageDef* image = pack.image(e.image);
+        ASSERT_NE(image, nullptr) << e.image;
+        if (e.w == 0) continue;
+        EXPECT_EQ(image->frame_width, e.w) << e.image;
+        EXPECT_EQ(image->height, e.h) << e.image;
+    }
 }
 
 }  // namespace

@@ -122,7 +122,8 @@ TEST(HouseAds, counts_the_close_button_only_while_the_card_is_up_and_only_at_its
     EXPECT_FALSE(ads.close_button_hit(800, 40)) << "no card up";
     ads.show_interstitial();
     ASSERT_TRUE(ads.covering());
-    EXPECT_TRUE(ads.close_button_hit(800, 40));
+    EXPECT_TRUE(ads.close_button_hit(814, 36));
+    EXPECT_TRUE(ads.close_button_hit(796, 20));
     EXPECT_FALSE(ads.close_button_hit(425, 250));
     EXPECT_FALSE(ads.close_button_hit(20, 40));
 }

@@ -22,10 +22,10 @@ class HouseAds final : public Ads {
   public:
     static constexpr std::string_view k_banner_image = "sprite6";
     static constexpr std::string_view k_interstitial_image = "sprite7";
-    // In layout units (850 x 500). The card is the whole layout; its close button is drawn at
-    // the card's top right, where this rectangle lies.
+    // In layout units (850 x 500). The card covers the whole layout; its close button is the
+    // circle drawn at its top right, centred on (814, 36), with a little room for a finger.
     static constexpr Size k_banner_size{320, 50};
-    static constexpr Rect k_close_button{780, 20, 50, 50};
+    static constexpr Rect k_close_button{786, 8, 56, 56};
 
     explicit HouseAds(HouseAdsOptions options = {});
 
