@@ -17,8 +17,8 @@ namespace {
 using headless::AdScript;
 using Outcome = AdScript::Outcome;
 
-// The app's own screens with the boot, backdrop and advertising kinds, and two stand-ins that
-// meet the service as the list drawer and the pause key do: the drawer runs script0 and then
+// The whole app's kinds on its own screens. Where the list drawer or the pause key is not
+// registered yet, a stand-in meets the service as they do: the drawer runs script0 and then
 // removes the banner when the list opens; the key toggles `jalan` and runs script0 on a pause.
 struct AdWorld {
     headless::CallLog log;
@@ -33,27 +33,30 @@ struct AdWorld {
     KindRegistry kinds;
     std::unique_ptr<World> world;
 
-    AdWorld(Os os, AdScript script) : ads(log, script), system(log, os) {
-        register_core_kinds(kinds);
-        register_presentation_kinds(kinds);
-        kinds.add("object30", [] {
-            auto p = std::make_unique<Probe>();
-            p->create = [](Probe&, Context& c) {
-                list::script0(c);
-                c.ads().remove_banner();
-            };
-            return p;
-        });
-        kinds.add("pause", [] {
-            auto p = std::make_unique<Probe>();
-            p->key = [](Probe&, Context& c, int key) {
-                if (key != k_key_pause) return;
-                core::Globals& g = c.globals();
-                g.jalan = g.paused() ? 0 : 1;
-                if (g.paused()) list::script0(c);
-            };
-            return p;
-        });
+    AdWorld(Os os, AdScript script)
+        : ads(log, script), system(log, os), kinds(core::make_kind_registry()) {
+        if (!kinds.knows(KindName{"object30", std::nullopt})) {
+            kinds.add("object30", [] {
+                auto p = std::make_unique<Probe>();
+                p->create = [](Probe&, Context& c) {
+                    list::script0(c);
+                    c.ads().remove_banner();
+                };
+                return p;
+            });
+        }
+        if (!kinds.knows(KindName{"pause", std::nullopt})) {
+            kinds.add("pause", [] {
+                auto p = std::make_unique<Probe>();
+                p->key = [](Probe&, Context& c, int key) {
+                    if (key != k_key_pause) return;
+                    core::Globals& g = c.globals();
+                    g.jalan = g.paused() ? 0 : 1;
+                    if (g.paused()) list::script0(c);
+                };
+                return p;
+            });
+        }
         world = std::make_unique<World>(Services{audio, ads, system, random, fonts, renderer},
                                         kinds, core::make_screens(), globals, pack);
         world->start();
@@ -250,6 +253,8 @@ TEST(Advertising, follows_every_scenario_of_the_interstitial_cycle_and_the_banne
                     w.world->enter_screen("room_menu");
                     break;
                 case Do::open_player:
+                    // A song that plays on, so the player stays for the whole scenario.
+                    w.globals.flag(1) = 1;
                     w.world->enter_screen("room3");
                     break;
                 case Do::inject:
