@@ -25,7 +25,7 @@ void register_player_kinds(KindRegistry& kinds) {
     kinds.add("panggil", [] { return std::make_unique<panggil>(); });
     kinds.add_per_slot("lyric_sheet", core::k_first_slot, core::k_last_listed_slot,
                        [](int slot) { return std::make_unique<lyric_sheet>(slot); });
-    kinds.add("pause", [] { return std::make_unique<pause>(); });
+    kinds.add("pause", [] { return std::make_unique<player::pause>(); });
     kinds.add("pasu_ya", [] { return std::make_unique<pasu_ya>(); });
     kinds.add("draw_pause", [] { return std::make_unique<draw_pause>(); });
     kinds.add("object74", [] { return std::make_unique<object74>(); });
