@@ -1,4 +1,5 @@
-// Shows the interstitial if the advertising service has one ready.
+// Shows the interstitial if the advertising service has one ready; the list and both pause
+// controls call it.
 #pragma once
 
 #include "runtime/context.h"
