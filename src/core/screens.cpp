@@ -36,6 +36,9 @@ ScreenDef list_screen() {
     s.name = "room_menu";
     s.area = {850, k_list_area_height};
     s.clear_colour = k_list_clear;
+    // Before the list drawer, so the service is started when the drawer offers an interstitial.
+    // No ads_baner here: the list drawer removes the banner, and one placed after it would put
+    // the banner straight back.
     s.placed.push_back(place("ads_interestial"));
     s.placed.push_back(place("back_ground"));
     s.placed.push_back(place("object72"));
@@ -65,15 +68,20 @@ ScreenDef player_screen(const ScreenOptions& options) {
     s.name = "room3";
     s.area = {850, k_player_area_height};
     s.clear_colour = k_player_clear;
+    // Here too, so loads are answered and the pause can find an interstitial ready.
     s.placed.push_back(place("ads_interestial"));
     s.placed.push_back(place("ads_baner"));
     s.placed.push_back(place("draw_back"));
+    // The clock is the mover and musik_1. The 0.2 % fast sampler sound_track stays off the
+    // screen, or it would pull the pointers off their cues.
     s.placed.push_back(place("object46", 0, 0));
     s.placed.push_back(place("musik_1"));
     if (options.debug_overlay) s.placed.push_back(place("object1"));
     s.placed.push_back(place("panggil"));
     s.placed.push_back(place("object99", pointers::k_marker_start.x, pointers::k_marker_start.y));
     s.placed.push_back(place("object100", pointers::k_cursor_start.x, pointers::k_cursor_start.y));
+    // pasu_ya is not placed: the on-screen key covers the pause icon, and a tap button under
+    // it would toggle twice.
     s.placed.push_back(place("pause"));
     s.placed.push_back(place("draw_pause"));
     s.placed.push_back(place("object74"));
@@ -114,6 +122,7 @@ void list_setup(Context& ctx) {
 
 void player_setup(Context& ctx) {
     ctx.set_interface_size(k_interface);
+    // The key ends with the screen: the runtime drops on-screen keys at every screen change.
     ctx.add_on_screen_key(k_pause_key_rect, k_key_pause);
     Globals& g = ctx.globals();
     g.waktu = 0;
