@@ -10,6 +10,7 @@
 #include "core/kinds.h"
 #include "core/screens.h"
 #include "platform/headless/simulator.h"
+#include "runtime/input.h"
 #include "runtime/value.h"
 
 namespace lirik::testing {
@@ -66,7 +67,16 @@ struct Song {
     void step() { sim->step(); }
     double waktu() const { return sim->globals().waktu; }
     double gerak() const { return sim->globals().gerak; }
-    void pause(bool on) { sim->globals().jalan = on ? 1 : 0; }
+    // Presses the on-screen pause key in the next frame: the key pauses, and the next press
+    // resumes.
+    void press_pause() {
+        headless::ScriptEvent key;
+        key.frame = sim->frame() + 1;
+        key.type = headless::ScriptEvent::Type::key;
+        key.key = k_key_pause;
+        sim->set_script({key});
+    }
+    bool on_player() const { return sim->world().screen_name() == "room3"; }
 
     const Entity& get(const std::string& kind) const {
         for (const auto& e : sim->world().entities())
@@ -80,7 +90,7 @@ struct Song {
     }
     // Steps until the clock the pointers read has passed `t`.
     void run_past(double t) {
-        while (!gt(waktu(), t))
+        while (!gt(waktu(), t) && on_player())
             step();
     }
 };
@@ -126,15 +136,16 @@ TEST(LineMarkerOnContent, holds_through_a_pause_between_cues_and_fires_the_next_
     ASSERT_TRUE(shipped().pack) << load_errors();
     Song song(1);
     song.run_past(18);  // between cue 1 (16.37) and cue 2 (20.7)
-    song.pause(true);
+    song.press_pause();
     song.step();  // the clock holds the value of the frame the pause begins in
+    ASSERT_TRUE(eq(song.sim->globals().jalan, 1));
     const double held = song.waktu();
     for (int f = 0; f < 150; ++f) {
         song.step();
         ASSERT_EQ(song.marker_y(), 310);
         ASSERT_EQ(song.waktu(), held);
     }
-    song.pause(false);
+    song.press_pause();
     int fired_frames = 0;
     double last = song.marker_y();
     while (!gt(song.waktu(), 24.5)) {
@@ -212,6 +223,7 @@ struct SongWithSheet : Song {
     void run_to_second(int second, double expected_y) {
         while (!eq(gerak(), second)) {
             step();
+            ASSERT_TRUE(on_player()) << "the song ended before gerak " << second;
             if (!eq(gerak(), second)) {
                 ASSERT_EQ(sheet->y, expected_y) << "gerak " << gerak();
             }
@@ -244,12 +256,13 @@ TEST(PageStepsOnContent, a_pause_beginning_on_a_listed_second_does_not_repeat_it
     ASSERT_TRUE(shipped().pack) << load_errors();
     SongWithSheet song(3, 28);
     song.run_to_second(12, 0);
-    song.pause(true);
+    song.press_pause();
     for (int f = 0; f < 100; ++f) {
         song.step();
         ASSERT_EQ(song.sheet->y, 250);
+        ASSERT_EQ(song.gerak(), 12);
     }
-    song.pause(false);
+    song.press_pause();
     song.run_to_second(48, 250);
     EXPECT_EQ(song.sheet->y, 500);
 }
@@ -258,12 +271,13 @@ TEST(PageStepsOnContent, slots_1_17_and_24_never_step) {
     if (const auto why = not_ready()) GTEST_SKIP() << *why;
     ASSERT_TRUE(shipped().pack) << load_errors();
     for (int slot : {1, 17, 24}) {
-        for (int sheet : {27, 28}) {
-            SongWithSheet song(slot, sheet);
-            while (song.gerak() < 300) {
-                song.step();
-                ASSERT_EQ(song.sheet->y, 0) << "slot " << slot << " sheet " << sheet;
-            }
+        SongWithSheet song(slot, 27);
+        const Entity* other = song.sim->world().spawn(KindName{"caption_sheet", 28});
+        while (song.gerak() < 300) {
+            song.step();
+            ASSERT_TRUE(song.on_player());
+            ASSERT_EQ(song.sheet->y, 0) << "slot " << slot << " sheet 27";
+            ASSERT_EQ(other->y, 0) << "slot " << slot << " sheet 28";
         }
     }
 }
