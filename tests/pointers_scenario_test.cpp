@@ -28,18 +28,8 @@ const content::LoadResult& shipped() {
     return result;
 }
 
-bool app_clock_present() {
-    const KindRegistry kinds = core::make_kind_registry();
-    return kinds.knows(KindName{"object46", std::nullopt}) &&
-           kinds.knows(KindName{"musik_1", std::nullopt}) &&
-           kinds.knows(KindName{"pause", std::nullopt});
-}
-
-// Why the scenarios cannot run yet, if they cannot: the pack and the player's clock land
-// separately.
-std::optional<std::string> not_ready(bool needs_clock = true) {
-    if (!fs::is_directory(fs::path(LIRIK_CONTENT_DIR) / "slots")) return "no content pack yet";
-    if (needs_clock && !app_clock_present()) return "the player's clock is not registered yet";
+std::optional<std::string> not_ready() {
+    if (!fs::is_directory(fs::path(LIRIK_CONTENT_DIR) / "slots")) return "no content pack";
     return std::nullopt;
 }
 
@@ -311,7 +301,7 @@ TEST(LyricCameraOnContent, keeps_the_cursor_in_view_for_the_whole_of_slot_24) {
 }
 
 TEST(PlayerArea, is_tall_enough_for_every_block_and_cue) {
-    if (const auto why = not_ready(false)) GTEST_SKIP() << *why;
+    if (const auto why = not_ready()) GTEST_SKIP() << *why;
     ASSERT_TRUE(shipped().pack) << load_errors();
     const content::Pack& pack = *shipped().pack;
     for (int slot = 1; slot <= 25; ++slot) {
