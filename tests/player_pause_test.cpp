@@ -125,7 +125,9 @@ TEST(TapButton, toggles_on_a_release_over_it_and_shows_the_frame_of_the_new_stat
 }
 
 TEST(PauseControls, every_pause_asks_for_the_interstitial_and_no_resume_does) {
-    PlayerRun run(1);
+    headless::SimOptions options;
+    options.ads.outcome = headless::AdScript::Outcome::silent;
+    PlayerRun run(1, options);
     run.add_tap_button();
     run.pause_key(20);
     run.pause_key(40);
@@ -137,7 +139,7 @@ TEST(PauseControls, every_pause_asks_for_the_interstitial_and_no_resume_does) {
         run.run_to(n);
         const bool pause = n == 20 || n == 60 || n == 100;
         EXPECT_EQ(run.count_calls_starting("ad_status"), pause ? 1 : 0) << "frame " << n;
-        EXPECT_FALSE(run.called("ad_show")) << "none is ready on the desktop";
+        EXPECT_FALSE(run.called("ad_show")) << "no load is ever answered";
     }
 }
 
