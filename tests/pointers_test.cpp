@@ -199,13 +199,14 @@ TEST(LyricCamera, keeps_the_marker_in_the_upper_third_once_it_has_eased_there) {
 }
 
 TEST(LyricCamera, stays_inside_the_screen_area_at_both_ends) {
-    Player p(1, [](content::Pack& pack) { pack.slots[1].line_cues = many_line_cues(200); });
-    double clock = 0;
-    while (clock < 2100) {
+    // The cursor starts above the first line and ends below the area's last page.
+    Player p(24, [](content::Pack& pack) {
+        pack.slots[24].word_cues = std::vector<content::WordCue>{{1, 300, 40}, {2, 300, 6590}};
+    });
+    for (double clock = 0; clock < 4; clock += 0.03) {
         p.at(clock);
-        ASSERT_GE(p.view_y(), 0);
-        ASSERT_LE(p.view_y(), core::k_player_area_height - 500);
-        clock += 0.5;
+        ASSERT_GE(p.view_y(), 0) << "clock " << clock;
+        ASSERT_LE(p.view_y(), core::k_player_area_height - 500) << "clock " << clock;
     }
     EXPECT_EQ(p.view_y(), core::k_player_area_height - 500);
 }

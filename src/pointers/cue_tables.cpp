@@ -11,13 +11,6 @@ std::optional<std::size_t> last_passed(const std::vector<content::WordCue>& cues
     return std::nullopt;
 }
 
-int cues_passed(const std::vector<double>& cues, double waktu) {
-    int passed = 0;
-    for (double t : cues)
-        if (gt(waktu, t)) ++passed;
-    return passed;
-}
-
 std::optional<Pointer> shown_pointer(const content::Pack& pack, int slot) {
     if (slot < core::k_first_slot || slot > core::k_last_listed_slot) return std::nullopt;
     const content::SlotContent& content = pack.slot(slot);
@@ -33,21 +26,6 @@ std::optional<Followed> followed_pointer(const content::Pack& pack, const core::
         if (const auto pointer = shown_pointer(pack, slot)) return Followed{slot, *pointer};
     }
     return std::nullopt;
-}
-
-Point pointer_position(const content::Pack& pack, const Followed& followed, double waktu) {
-    const content::SlotContent& content = pack.slot(followed.slot);
-    if (followed.pointer == Pointer::marker) {
-        const int passed = content.line_cues ? cues_passed(*content.line_cues, waktu) : 0;
-        return {k_marker_start.x, k_marker_start.y + k_line_step * passed};
-    }
-    if (content.word_cues) {
-        if (const auto i = last_passed(*content.word_cues, waktu)) {
-            const content::WordCue& cue = (*content.word_cues)[*i];
-            return {static_cast<double>(cue.x), static_cast<double>(cue.y)};
-        }
-    }
-    return k_cursor_start;
 }
 
 }  // namespace lirik::pointers

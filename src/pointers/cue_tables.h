@@ -1,5 +1,5 @@
-// What the pointers share: where they start, how far a cue moves them, and the table look-ups
-// that the pointers and the camera both answer from the clock.
+// What the pointers share: where they start, how far a cue moves them, and which of them the
+// player shows for a slot.
 #pragma once
 
 #include <cstddef>
@@ -34,9 +34,6 @@ inline constexpr double k_cursor_height = 12;  // drawn upwards from its bottom 
 // The last cue in table order whose time the clock exceeds; none before the first.
 std::optional<std::size_t> last_passed(const std::vector<content::WordCue>& cues, double waktu);
 
-// How many cues of a line-cue block the clock has exceeded.
-int cues_passed(const std::vector<double>& cues, double waktu);
-
 enum class Pointer { marker, cursor };
 
 // The pointer the player shows for a slot: the marker where the slot has line cues, the cursor
@@ -49,9 +46,5 @@ struct Followed {
     Pointer pointer = Pointer::marker;
 };
 std::optional<Followed> followed_pointer(const content::Pack& pack, const core::Globals& g);
-
-// Where the followed pointer stands at this clock: what the pointers' own handlers arrive at
-// for a clock that only moves forward.
-Point pointer_position(const content::Pack& pack, const Followed& followed, double waktu);
 
 }  // namespace lirik::pointers

@@ -34,9 +34,12 @@ void lyric_camera::on_step(Context& ctx) {
     const auto followed = followed_pointer(ctx.pack(), g);
     if (!followed) return;
 
+    const Entity* shown =
+        ctx.find_first(followed->pointer == Pointer::marker ? "object99" : "object100");
+    if (!shown) return;
+
     View& view = ctx.view();
-    const Extent pointer =
-        extent_of(followed->pointer, pointer_position(ctx.pack(), *followed, g.waktu));
+    const Extent pointer = extent_of(followed->pointer, Point{shown->x, shown->y});
     const double lowest = std::max(0.0, ctx.area().h - view.h);
     const double middle = (pointer.top + pointer.bottom) / 2;
     const double goal = std::clamp(middle - view.h / 3, 0.0, lowest);

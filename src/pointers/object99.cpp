@@ -48,8 +48,10 @@ void object99::fire(int flag, double step) {
 }
 
 void object99::write_vars(VarSink& sink) const {
+    // Only the flags that have fired, so that a trace line stays readable.
     for (int k = 1; k <= k_marker_flags; ++k)
-        sink.var("a" + std::to_string(k), m_a[static_cast<std::size_t>(k)]);
+        if (!eq(m_a[static_cast<std::size_t>(k)], 0))
+            sink.var("a" + std::to_string(k), m_a[static_cast<std::size_t>(k)]);
 }
 
 }  // namespace lirik::pointers

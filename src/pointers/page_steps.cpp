@@ -40,9 +40,10 @@ void PageSteps::step(Context& ctx, Entity& sheet) {
 }
 
 void PageSteps::write_vars(VarSink& sink) const {
-    if (!carries_any()) return;
+    // Only the flags that have fired, so that a trace line stays readable.
     for (int k = k_first_flag; k <= k_last_flag; ++k)
-        sink.var("a" + std::to_string(k), m_a[static_cast<std::size_t>(k)]);
+        if (!eq(m_a[static_cast<std::size_t>(k)], 0))
+            sink.var("a" + std::to_string(k), m_a[static_cast<std::size_t>(k)]);
 }
 
 }  // namespace lirik::pointers
