@@ -1,0 +1,13 @@
+// A button-shaped entity that only moves itself 2 units up when made; it selects nothing.
+#pragma once
+
+#include "runtime/entity.h"
+
+namespace lirik::list {
+
+class object29 final : public Entity {
+  public:
+    void on_create(Context& ctx) override;
+};
+
+}  // namespace lirik::list

@@ -1,0 +1,10 @@
+#include "list/script0.h"
+
+namespace lirik::list {
+
+// Only the exact status counts; the routine keeps no loading state of its own.
+void script0(Context& ctx) {
+    if (ctx.ads().interstitial_status() == "Ready") ctx.ads().show_interstitial();
+}
+
+}  // namespace lirik::list

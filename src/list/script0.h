@@ -1,0 +1,11 @@
+// Shows the interstitial if the advertising service has one ready; the list and both pause
+// controls call it.
+#pragma once
+
+#include "runtime/context.h"
+
+namespace lirik::list {
+
+void script0(Context& ctx);
+
+}  // namespace lirik::list

@@ -1,0 +1,31 @@
+// Song button: the touch target of one slot's row; a tap on it opens the player with that slot
+// chosen. One kind for all thirty slots, its variation read from the catalogue.
+#pragma once
+
+#include "core/catalogue.h"
+#include "runtime/entity.h"
+
+namespace lirik::list {
+
+inline constexpr double k_button_nudge = 2;  // units up at creation
+inline constexpr double k_tap_travel = 12;   // farther than this from the press is a drag
+inline constexpr double k_list_width = 850;
+inline constexpr double k_band_above_row = 27;  // the touch band starts this far above the row
+inline constexpr double k_row_pitch = 78;
+inline constexpr int k_button_depth = 10;  // behind the rows' text
+
+class song_button final : public Entity {
+  public:
+    explicit song_button(int slot);
+
+    void on_create(Context& ctx) override;
+    void on_touch_release(Context& ctx) override;
+    void on_draw(Context& ctx) override;
+
+  private:
+    bool held_over(Context& ctx) const;
+
+    const core::SlotInfo& m_info;
+};
+
+}  // namespace lirik::list

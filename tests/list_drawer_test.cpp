@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/catalogue.h"
+#include "core/kinds.h"
+#include "list/script0.h"
+#include "runtime/context.h"
+#include "support/test_world.h"
+
+namespace lirik::testing {
+namespace {
+
+// An advertising service that answers a fixed status and records what it was asked.
+class StatusAds final : public Ads {
+  public:
+    explicit StatusAds(std::string status) : m_status(std::move(status)) {}
+
+    void init(std::string_view) override { calls.push_back("init"); }
+    void load_interstitial() override { calls.push_back("load"); }
+    std::string interstitial_status() override {
+        calls.push_back("status");
+        return m_status;
+    }
+    void show_interstitial() override { calls.push_back("show"); }
+    void add_banner(std::string_view, int) override { calls.push_back("add_banner"); }
+    void move_banner(double, double) override { calls.push_back("move_banner"); }
+    void remove_banner() override { calls.push_back("remove_banner"); }
+    std::vector<AdRecord> take_records() override { return {}; }
+
+    std::vector<std::string> calls;
+
+  private:
+    std::string m_status;
+};
+
+ScreenDef screen(std::string name, std::vector<Placement> placed) {
+    ScreenDef s;
+    s.name = std::move(name);
+    s.placed = std::move(placed);
+    return s;
+}
+
+TEST(ListDrawer, shows_an_interstitial_on_entry_only_when_the_status_is_exactly_ready) {
+    const struct {
+        std::string status;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"Ready", {"status", "show", "remove_banner"}}, {"ready", {"status", "remove_banner"}},
+        {"READY", {"status", "remove_banner"}},         {"Ready ", {"status", "remove_banner"}},
+        {"NotReady", {"status", "remove_banner"}},      {"", {"status", "remove_banner"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("status '" + c.status + "'");
+        TestWorld t;
+        register_list_kinds(t.kinds);
+        StatusAds ads(c.status);
+        World world(Services{t.audio, ads, t.system, t.random, t.fonts, t.renderer}, t.kinds,
+                    {screen("room_menu", {placed("object30")})}, t.globals, t.pack);
+        world.start();
+        EXPECT_EQ(ads.calls, c.calls);
+        for (int i = 0; i < 5; ++i)
+            world.run_frame({});
+        EXPECT_EQ(ads.calls, c.calls) << "the drawer asked again after its creation";
+
+        ads.calls.clear();
+        Context ctx(world, nullptr);
+        list::script0(ctx);
+        std::vector<std::string> alone = c.calls;
+        alone.pop_back();
+        EXPECT_EQ(ads.calls, alone) << "the routine on its own, as the pause controls call it";
+    }
+}
+
+TEST(ListDrawer, draws_the_25_rows_at_x_50_and_their_row_y_in_font1_black_left_and_top) {
+    TestWorld t;
+    register_list_kinds(t.kinds);
+    for (int slot = 1; slot <= 30; ++slot)
+        t.pack.slots[static_cast<std::size_t>(slot)].row = "row " + std::to_string(slot);
+    // Something drawn earlier leaves every value of the drawing state otherwise.
+    t.add_kind("painter", [](Probe& p) {
+        p.depth = 5;
+        p.draw = [](Probe&, Context& c) {
+            c.draw_state() = DrawState{"font0", k_white, HAlign::right, VAlign::bottom};
+        };
+    });
+    t.start({screen("room_menu", {placed("painter"), placed("object30")})});
+    t.frames(2);
+
+    std::vector<TextOp> rows;
+    for (const DrawOp& op : t.world->last_drawing().ops)
+        if (op.by == "object30") rows.push_back(std::get<TextOp>(op.what));
+    ASSERT_EQ(rows.size(), 25u) << "the dormant slots have no rows";
+    for (int slot = 1; slot <= 25; ++slot) {
+        const TextOp& row = rows[static_cast<std::size_t>(slot - 1)];
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(row.text, "row " + std::to_string(slot));
+        EXPECT_EQ(row.x, 50);
+        EXPECT_EQ(row.left, 50);
+        EXPECT_EQ(row.y, *core::slot_info(slot).row_y);
+        EXPECT_EQ(row.font, "font1");
+        EXPECT_EQ(row.colour, k_black);
+        EXPECT_EQ(row.halign, HAlign::left);
+        EXPECT_EQ(row.valign, VAlign::top);
+    }
+}
+
+TEST(ListDrawer, leaves_left_top_font1_and_black_for_the_next_screen_to_start_with) {
+    TestWorld t;
+    register_list_kinds(t.kinds);
+    // The screen before the list leaves every value of the drawing state otherwise.
+    t.add_kind("painter", [](Probe& p) {
+        p.draw = [](Probe&, Context& c) {
+            c.draw_state() = DrawState{"font0", k_white, HAlign::centre, VAlign::bottom};
+        };
+        p.step = [](Probe&, Context& c) { c.goto_next_screen(); };
+    });
+    t.add_kind("leaver", [](Probe& p) {
+        p.step = [](Probe&, Context& c) {
+            if (c.frame() == 3) c.goto_next_screen();
+        };
+    });
+    std::vector<DrawState> seen;
+    t.add_kind("looker", [&](Probe& p) {
+        p.draw = [&](Probe&, Context& c) { seen.push_back(c.draw_state()); };
+    });
+    t.start({screen("before", {placed("painter")}),
+             screen("room_menu", {placed("object30"), placed("leaver")}),
+             screen("next", {placed("looker")})});
+    t.frames(4);
+    ASSERT_EQ(t.world->screen_name(), "next");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].font, "font1");
+    EXPECT_EQ(seen[0].colour, k_black);
+    EXPECT_EQ(seen[0].halign, HAlign::left);
+    EXPECT_EQ(seen[0].valign, VAlign::top);
+}
+
+}  // namespace
+}  // namespace lirik::testing
