@@ -7,9 +7,13 @@ set(LIRIK_INTERSTITIAL_UNIT "adunit-pub-0000000000000000/1000000001" CACHE STRIN
 set(LIRIK_BANNER_UNIT "adunit-pub-0000000000000000/1000000002" CACHE STRING
     "Banner advertising unit identifier")
 
+string(REPEAT "[0-9]" 16 _lirik_account_digits)
+string(REPEAT "[0-9]" 10 _lirik_unit_digits)
+set(LIRIK_AD_UNIT_PATTERN "^${LIRIK_AD_UNIT_PREFIX}(${_lirik_account_digits})/${_lirik_unit_digits}$")
+
 function(lirik_check_ad_unit var)
   set(value "${${var}}")
-  if(NOT value MATCHES "^adunit-pub-([0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9])/[0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9]$")
+  if(NOT value MATCHES "${LIRIK_AD_UNIT_PATTERN}")
     message(FATAL_ERROR
       "${var} is '${value}', which is not an advertising unit identifier: expected "
       "'${LIRIK_AD_UNIT_PREFIX}' then a 16-digit account number, a slash and a 10-digit "

@@ -35,6 +35,9 @@ ScreenDef list_screen() {
     s.name = "room_menu";
     s.area = {850, k_list_area_height};
     s.clear_colour = k_list_clear;
+    // Before the list drawer, so the service is started when the drawer offers an interstitial.
+    // No ads_baner here: the list drawer removes the banner, and one placed after it would put
+    // the banner straight back.
     s.placed.push_back(place("ads_interestial"));
     s.placed.push_back(place("back_ground"));
     s.placed.push_back(place("object72"));
@@ -64,6 +67,7 @@ ScreenDef player_screen(const ScreenOptions& options) {
     s.name = "room3";
     s.area = {850, k_player_area_height};
     s.clear_colour = k_player_clear;
+    // Here too, so loads are answered and the pause can find an interstitial ready.
     s.placed.push_back(place("ads_interestial"));
     s.placed.push_back(place("ads_baner"));
     s.placed.push_back(place("draw_back"));

@@ -48,8 +48,10 @@ struct Row {
     }
     std::string group_text(std::size_t g) const {
         std::string out;
-        for (auto w = groups[g].first; w <= groups[g].second; ++w)
-            out += (out.empty() ? "" : " ") + words[w].text;
+        for (auto w = groups[g].first; w <= groups[g].second; ++w) {
+            if (!out.empty()) out += ' ';
+            out += words[w].text;
+        }
         return out;
     }
     std::size_t chars(std::size_t g) const { return group_text(g).size(); }
@@ -89,16 +91,17 @@ Row lay_row(const std::string& text, int grid_row, const TextMetrics& font) {
     row.left = k_centre_x - font.width(text) / 2.0;
     std::size_t pos = 0;
     while (pos < text.size()) {
-        while (pos < text.size() && text[pos] == ' ') ++pos;
+        while (pos < text.size() && text[pos] == ' ')
+            ++pos;
         if (pos >= text.size()) break;
         auto end = text.find(' ', pos);
         if (end == std::string::npos) end = text.size();
-        row.words.push_back(
-            Word{text.substr(pos, end - pos), font.width(text.substr(0, pos)),
-                 font.width(text.substr(0, end))});
+        row.words.push_back(Word{text.substr(pos, end - pos), font.width(text.substr(0, pos)),
+                                 font.width(text.substr(0, end))});
         pos = end;
     }
-    for (std::size_t w = 0; w < row.words.size(); ++w) row.groups.emplace_back(w, w);
+    for (std::size_t w = 0; w < row.words.size(); ++w)
+        row.groups.emplace_back(w, w);
     return row;
 }
 
@@ -110,8 +113,10 @@ std::string build_block(const SongSource& song, std::vector<std::string>& block_
         block_lines.push_back(line.text);
     }
     std::string bytes;
-    for (std::size_t i = 0; i < block_lines.size(); ++i)
-        bytes += (i == 0 ? "" : "\r\n") + block_lines[i];
+    for (std::size_t i = 0; i < block_lines.size(); ++i) {
+        if (i > 0) bytes += "\r\n";
+        bytes += block_lines[i];
+    }
     if (song.form->final_crlf) {
         bytes += "\r\n";
         block_lines.emplace_back();
@@ -130,7 +135,8 @@ std::vector<Centis> make_line_cues(const SongSource& song, const TextMetrics& fo
         const auto& line = song.lines[i];
         const auto pieces =
             line.ghost ? std::vector<std::string>{line.text} : font.wrap(line.text, k_wrap_width);
-        for (const auto& p : pieces) units.push_back(Unit{p, false});
+        for (const auto& p : pieces)
+            units.push_back(Unit{p, false});
         units.back().stanza_end = i + 1 < song.lines.size() && song.lines[i + 1].starts_stanza;
     }
     const auto& target = *song.line_targets;
@@ -140,7 +146,8 @@ std::vector<Centis> make_line_cues(const SongSource& song, const TextMetrics& fo
     const std::size_t n = units.size();
     constexpr double breath = 1.0;
     double syl = 0;
-    for (std::size_t i = 0; i + 1 < n; ++i) syl += syllables(units[i].text);
+    for (std::size_t i = 0; i + 1 < n; ++i)
+        syl += syllables(units[i].text);
     const double span = (target.last - target.first) / 100.0;
     const double tempo = song.line_tempo > 0
                              ? song.line_tempo
@@ -167,7 +174,8 @@ std::vector<Centis> make_line_cues(const SongSource& song, const TextMetrics& fo
 
 std::vector<Row> plan_grid_rows(const SongSource& song, const TextMetrics& font);
 
-// Group B: one cursor row per sung line, on the line's own grid row (blank lines skipped).
+// Slots 21-25 have one cursor row per sung line, on that line's grid row (blank lines have
+// none); slots 1-20 lay their rows over the grid.
 std::vector<Row> plan_rows(const SongSource& song, const TextMetrics& font) {
     std::vector<Row> rows;
     if (song.slot >= k_first_group_b_slot) {
@@ -189,7 +197,7 @@ std::vector<Row> plan_rows(const SongSource& song, const TextMetrics& font) {
     return rows;
 }
 
-// Group A: the cursor rows stand on the 80-unit grid over the slot's y range, each following
+// Slots 1-20: the cursor rows stand on the 80-unit grid over the slot's y range, each following
 // one drawn lyric line in song order.
 std::vector<Row> plan_grid_rows(const SongSource& song, const TextMetrics& font) {
     const auto& target = *song.word_targets;
@@ -236,13 +244,16 @@ void fit_cue_count(const SongSource& song, std::vector<Row>& rows) {
         if (row.fixed_size) {
             if (static_cast<int>(row.groups.size()) < *row.fixed_size)
                 fail(song, "row '" + row.text + "' has too few words for its fixed size");
-            while (static_cast<int>(row.groups.size()) > *row.fixed_size) row.merge_smallest_pair();
+            while (static_cast<int>(row.groups.size()) > *row.fixed_size)
+                row.merge_smallest_pair();
         }
-        while (row.groups.size() > k_max_cues_per_row) row.merge_smallest_pair();
+        while (row.groups.size() > k_max_cues_per_row)
+            row.merge_smallest_pair();
     }
     const auto total = [&] {
         std::size_t t = 0;
-        for (const auto& r : rows) t += r.groups.size();
+        for (const auto& r : rows)
+            t += r.groups.size();
         return static_cast<int>(t);
     };
     if (group_b) {
@@ -259,7 +270,8 @@ void fit_cue_count(const SongSource& song, std::vector<Row>& rows) {
     for (auto& row : rows) {
         if (row.groups.size() < 2) continue;
         row.keep_first = std::abs(row.centre(0) - target.x_min) <= k_end_tolerance;
-        row.keep_last = std::abs(row.centre(row.groups.size() - 1) - target.x_max) <= k_end_tolerance;
+        row.keep_last =
+            std::abs(row.centre(row.groups.size() - 1) - target.x_max) <= k_end_tolerance;
     }
     while (total() > target.count) {
         Row* fullest = nullptr;
@@ -292,7 +304,8 @@ void respace_around_pins(std::vector<WordCue>& cues, std::size_t begin, std::siz
             continue;
         }
         std::size_t j = i;
-        while (j < end && !cues[j].pinned) ++j;
+        while (j < end && !cues[j].pinned)
+            ++j;
         const int low = i > begin ? cues[i - 1].x : x_min - 1;
         const int high = j < end ? cues[j].x : x_max + 1;
         bool ordered = true;
@@ -431,9 +444,9 @@ std::vector<WordCue> make_word_cues(const SongSource& song, const TextMetrics& f
         syl_total += syl[order[k]];
         row_ends += row_end[order[k]] ? 1 : 0;
     }
-    const double tempo = song.word_tempo > 0
-                             ? song.word_tempo
-                             : std::clamp((0.55 * span - breath * row_ends) / syl_total, 0.15, 0.55);
+    const double tempo =
+        song.word_tempo > 0 ? song.word_tempo
+                            : std::clamp((0.55 * span - breath * row_ends) / syl_total, 0.15, 0.55);
     std::vector<Step> steps(order.size() - 1);
     for (std::size_t k = 0; k + 1 < order.size(); ++k) {
         const auto i = order[k];
@@ -446,7 +459,8 @@ std::vector<WordCue> make_word_cues(const SongSource& song, const TextMetrics& f
     for (std::size_t k = 0; k < order.size(); ++k)
         if (const auto* pin = pin_of(order[k])) anchors[k] = pin->time;
     const auto times = lay_out(steps, anchors);
-    for (std::size_t k = 0; k < order.size(); ++k) cues[order[k]].time = times[k];
+    for (std::size_t k = 0; k < order.size(); ++k)
+        cues[order[k]].time = times[k];
     for (const auto& pin : song.word_pins)
         if (pin.late) cues[static_cast<std::size_t>(pin.cue - 1)].time = pin.time;
     notes.push_back("word tempo " + fmt(tempo) + " s per syllable, " + std::to_string(rows.size()) +
@@ -479,7 +493,8 @@ std::vector<int> make_steps(const SongSource& song, const std::vector<WordCue>& 
     for (std::size_t j = 1; j + 1 < n; ++j) {
         const double level = y_first + (y_last - y_first) * double(j) / double(n - 1);
         int sec = s[j - 1] + 1;
-        while (sec < last && cursor_y_at(cues, sec) < level) ++sec;
+        while (sec < last && cursor_y_at(cues, sec) < level)
+            ++sec;
         s[j] = sec;
     }
     std::vector<int> min_gap(n, 2);
@@ -534,9 +549,10 @@ SlotTables generate(const SongSource& song, const TextMetrics& font0) {
     }
     if (song.whole_targets) {
         const auto& w = *song.whole_targets;
-        const auto seconds = out.page_steps && !out.page_steps->empty()
-                                 ? *out.page_steps
-                                 : make_steps(song, *out.word_cues, w.count, w.first, w.last, false);
+        const auto seconds =
+            out.page_steps && !out.page_steps->empty()
+                ? *out.page_steps
+                : make_steps(song, *out.word_cues, w.count, w.first, w.last, false);
         std::vector<WholeSecond> entries;
         for (std::size_t j = 0; j < seconds.size(); ++j)
             entries.push_back(WholeSecond{seconds[j], static_cast<int>(j) + 2, 250});

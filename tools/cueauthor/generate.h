@@ -35,7 +35,7 @@ struct WholeSecond {
 struct SlotTables {
     int slot = 0;
     std::string row;
-    std::optional<std::string> lyrics;  // the block's exact bytes
+    std::optional<std::string> lyrics;     // the block's exact bytes
     std::vector<std::string> block_lines;  // the block split at CR LF
     std::optional<std::vector<Centis>> line_cues;
     std::optional<std::vector<WholeSecond>> whole_seconds;

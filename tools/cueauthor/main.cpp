@@ -30,7 +30,11 @@ fs::path font_path(const fs::path& content, const std::string& file) {
     return fs::exists(own) ? own : k_system_fonts / file;
 }
 
-std::string two_digits(int slot) { return (slot < 10 ? "0" : "") + std::to_string(slot); }
+std::string two_digits(int slot) {
+    std::string out = std::to_string(slot);
+    if (out.size() < 2) out.insert(out.begin(), '0');
+    return out;
+}
 
 using Files = std::map<fs::path, std::string>;
 
@@ -42,7 +46,8 @@ void add_tables(Files& files, const fs::path& dir, const SlotTables& s, const st
     }
     if (s.line_cues) {
         std::string text = header;
-        for (const auto c : *s.line_cues) text += format_centis(c) + "\n";
+        for (const auto c : *s.line_cues)
+            text += format_centis(c) + "\n";
         files[dir / "line_cues.tsv"] = text;
     }
     if (s.whole_seconds) {
@@ -61,15 +66,20 @@ void add_tables(Files& files, const fs::path& dir, const SlotTables& s, const st
     }
     if (s.page_steps) {
         std::string text = s.page_steps->empty() ? "" : header;
-        for (const auto sec : *s.page_steps) text += std::to_string(sec) + "\n";
+        for (const auto sec : *s.page_steps)
+            text += std::to_string(sec) + "\n";
         files[dir / "page_steps.txt"] = text;
     }
     if (!s.captions.empty()) {
         std::string text = header;
         for (const auto& c : s.captions) {
             std::string windows;
-            for (const auto& [lo, hi] : c.windows)
-                windows += (windows.empty() ? "" : " ") + format_centis(lo) + "-" + format_centis(hi);
+            for (const auto& [lo, hi] : c.windows) {
+                if (!windows.empty()) windows += ' ';
+                windows += format_centis(lo);
+                windows += '-';
+                windows += format_centis(hi);
+            }
             text += windows + "\t" + c.text + "\n";
         }
         files[dir / "captions.tsv"] = text;
@@ -146,7 +156,8 @@ int run(int argc, char** argv) {
     files[content / "tracks.tsv"] = tracks;
 
     if (!broken.empty()) {
-        for (const auto& b : broken) std::cerr << b << "\n";
+        for (const auto& b : broken)
+            std::cerr << b << "\n";
         return 1;
     }
     auto failures = verify(pack, songs, tables, Fonts{font0, font1});
@@ -170,7 +181,8 @@ int run(int argc, char** argv) {
         out << bytes;
         if (!out) throw SourceError{path.string() + ": cannot write"};
     }
-    for (const auto& f : failures) std::cerr << f << "\n";
+    for (const auto& f : failures)
+        std::cerr << f << "\n";
     if (!failures.empty() || stale > 0) return 1;
     std::cout << (check ? "checked " : "wrote ") << files.size() << " files, all tables hold\n";
     return 0;

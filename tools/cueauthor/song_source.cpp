@@ -9,7 +9,7 @@ namespace cueauthor {
 namespace {
 
 class LineReader final {
-public:
+  public:
     explicit LineReader(const std::filesystem::path& file) : m_file(file), m_in(file) {
         if (!m_in) throw SourceError{file.string() + ": cannot open"};
     }
@@ -27,7 +27,7 @@ public:
 
     int line() const { return m_line; }
 
-private:
+  private:
     std::filesystem::path m_file;
     std::ifstream m_in;
     int m_line = 0;
@@ -36,7 +36,8 @@ private:
 std::vector<std::string> split_words(const std::string& text) {
     std::istringstream in(text);
     std::vector<std::string> words;
-    for (std::string w; in >> w;) words.push_back(w);
+    for (std::string w; in >> w;)
+        words.push_back(w);
     return words;
 }
 
@@ -56,8 +57,8 @@ Centis parse_time(const LineReader& reader, const std::string& text) {
     }
 }
 
-void expect_count(const LineReader& reader, const std::vector<std::string>& values,
-                  std::size_t low, std::size_t high, const std::string& key) {
+void expect_count(const LineReader& reader, const std::vector<std::string>& values, std::size_t low,
+                  std::size_t high, const std::string& key) {
     if (values.size() < low || values.size() > high)
         reader.fail("'" + key + "' takes " + std::to_string(low) + " to " + std::to_string(high) +
                     " values");
@@ -75,7 +76,10 @@ void read_setting(SongSource& song, const LineReader& reader, const std::string&
     const auto t = [&](std::size_t k) { return parse_time(reader, v.at(k)); };
     if (key == "row") {
         song.row.clear();
-        for (const auto& w : v) song.row += (song.row.empty() ? "" : " ") + w;
+        for (const auto& w : v) {
+            if (!song.row.empty()) song.row += ' ';
+            song.row += w;
+        }
     } else if (key == "form") {
         expect_count(reader, v, 4, 4, key);
         song.form = BlockForm{i(0), i(1), i(2), parse_yes_no(reader, v[3])};
@@ -102,7 +106,8 @@ void read_setting(SongSource& song, const LineReader& reader, const std::string&
         expect_count(reader, v, 1, 3, key);
         song.page_targets = PageTargets{i(0), v.size() > 1 ? i(1) : 0, v.size() > 2 ? i(2) : 0};
     } else if (key == "page_list") {
-        for (std::size_t k = 0; k < v.size(); ++k) song.page_list.push_back(i(k));
+        for (std::size_t k = 0; k < v.size(); ++k)
+            song.page_list.push_back(i(k));
     } else if (key == "page_pair") {
         expect_count(reader, v, 1, 1, key);
         song.page_pairs.push_back(i(0));
@@ -112,8 +117,7 @@ void read_setting(SongSource& song, const LineReader& reader, const std::string&
         if (v.size() == 4) song.whole_targets->extra = i(3);
     } else if (key == "captions") {
         expect_count(reader, v, 9, 9, key);
-        song.caption_targets =
-            CaptionTargets{i(0), i(1), i(2), i(3), t(4), t(5), i(6), i(7), i(8)};
+        song.caption_targets = CaptionTargets{i(0), i(1), i(2), i(3), t(4), t(5), i(6), i(7), i(8)};
     } else if (key == "line_tempo") {
         expect_count(reader, v, 1, 1, key);
         song.line_tempo = t(0) / 100.0;
@@ -152,7 +156,8 @@ Centis parse_centis(const std::string& text) {
     };
     if (!digits(whole) || (dot != std::string::npos && !digits(frac)) || frac.size() > 2)
         throw SourceError{"expected a time with at most two decimals, got '" + text + "'"};
-    while (frac.size() < 2) frac += '0';
+    while (frac.size() < 2)
+        frac += '0';
     return std::stoi(whole) * 100 + std::stoi(frac);
 }
 
@@ -161,7 +166,8 @@ std::string format_centis(Centis value) {
     const int frac = value % 100;
     if (frac == 0) return out;
     if (frac % 10 == 0) return out + "." + std::to_string(frac / 10);
-    return out + "." + (frac < 10 ? "0" : "") + std::to_string(frac);
+    out += frac < 10 ? ".0" : ".";
+    return out + std::to_string(frac);
 }
 
 SongSource read_song(const std::filesystem::path& file) {
@@ -192,7 +198,8 @@ SongSource read_song(const std::filesystem::path& file) {
             continue;
         }
         if (line.empty()) {
-            if (pending_break || song.lines.empty()) reader.fail("a stanza break is one blank line");
+            if (pending_break || song.lines.empty())
+                reader.fail("a stanza break is one blank line");
             pending_break = true;
             continue;
         }

@@ -14,7 +14,7 @@ using Centis = int;
 
 struct LyricLine {
     std::string text;
-    bool ghost = false;         // timed and cued, but not part of the written block
+    bool ghost = false;          // timed and cued, but not part of the written block
     bool starts_stanza = false;  // a blank line stood before it in the source
 };
 

@@ -16,7 +16,9 @@ TextMetrics::TextMetrics(const std::filesystem::path& font_file, int point_size)
     TTF_SetFontHinting(m_font, TTF_HINTING_LIGHT);
 }
 
-TextMetrics::~TextMetrics() { TTF_CloseFont(m_font); }
+TextMetrics::~TextMetrics() {
+    TTF_CloseFont(m_font);
+}
 
 int TextMetrics::width(const std::string& text) const {
     if (text.empty()) return 0;

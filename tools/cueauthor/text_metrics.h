@@ -10,7 +10,7 @@ struct _TTF_Font;
 namespace cueauthor {
 
 class TextMetrics final {
-public:
+  public:
     // Light hinting, as the player draws with it; widths depend on it.
     TextMetrics(const std::filesystem::path& font_file, int point_size);
     ~TextMetrics();
@@ -19,10 +19,11 @@ public:
 
     int width(const std::string& text) const;
 
-    // Breaks a line at spaces into pieces no wider than `wrap` (a single too-wide word stays whole).
+    // Breaks a line at spaces into pieces no wider than `wrap` (a single too-wide word stays
+    // whole).
     std::vector<std::string> wrap(const std::string& text, int wrap) const;
 
-private:
+  private:
     _TTF_Font* m_font = nullptr;
 };
 

@@ -15,7 +15,8 @@ std::vector<Centis> lay_out(const std::vector<Step>& steps,
     std::size_t a = 0;
     while (a + 1 < n) {
         std::size_t b = a + 1;
-        while (!anchors[b]) ++b;
+        while (!anchors[b])
+            ++b;
         const double span = (*anchors[b] - *anchors[a]) / 100.0;
         double fixed = 0.0;
         double base = 0.0;

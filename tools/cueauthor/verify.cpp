@@ -15,13 +15,13 @@ constexpr int k_far_y = 23;
 constexpr Centis k_word_gap = 26;
 
 class Report final {
-public:
+  public:
     explicit Report(std::vector<std::string>& out) : m_out(out) {}
     void check(bool ok, int slot, const std::string& what) {
         if (!ok) m_out.push_back("slot " + std::to_string(slot) + ": " + what);
     }
 
-private:
+  private:
     std::vector<std::string>& m_out;
 };
 
@@ -30,7 +30,9 @@ std::size_t code_points(const std::string& s) {
         s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
-std::string t(Centis c) { return format_centis(c); }
+std::string t(Centis c) {
+    return format_centis(c);
+}
 
 void check_row(Report& r, const SlotTables& s, const Fonts& fonts) {
     const bool title_alone = s.slot == 19 || s.slot >= 21;
@@ -90,8 +92,7 @@ void check_block(Report& r, const SongSource& song, const SlotTables& s, int& lo
             r.check(false, s.slot, "a character outside ASCII other than the ellipsis");
         }
     }
-    r.check(ellipses == (s.slot == 15 ? 4 : 0), s.slot,
-            std::to_string(ellipses) + " ellipses");
+    r.check(ellipses == (s.slot == 15 ? 4 : 0), s.slot, std::to_string(ellipses) + " ellipses");
     for (const auto& line : lines) {
         const auto n = code_points(line);
         const int w = fonts.font0.width(line);
@@ -205,8 +206,8 @@ void check_word_cues(Report& r, const SongSource& song, const SlotTables& s, int
     }
 }
 
-void check_steps(Report& r, int slot, const std::vector<int>& steps, int count, int first,
-                 int last, std::vector<std::pair<int, int>>& successive) {
+void check_steps(Report& r, int slot, const std::vector<int>& steps, int count, int first, int last,
+                 std::vector<std::pair<int, int>>& successive) {
     r.check(static_cast<int>(steps.size()) == count, slot, "step count");
     if (steps.empty()) return;
     r.check(steps.front() == first && steps.back() == last, slot, "step ends");
@@ -248,7 +249,8 @@ void check_captions(Report& r, const SongSource& song, const SlotTables& s, cons
             ++lines;
             start = hash + 1;
         }
-        r.check(lines >= tg.min_lines && lines <= tg.max_lines, s.slot, "lines of '" + c.text + "'");
+        r.check(lines >= tg.min_lines && lines <= tg.max_lines, s.slot,
+                "lines of '" + c.text + "'");
         r.check(std::all_of(c.text.begin(), c.text.end(),
                             [](char ch) { return ch >= 0x20 && ch < 0x7F; }),
                 s.slot, "caption text is plain ASCII");
@@ -298,8 +300,8 @@ std::vector<std::string> verify(const PackSource& pack, const std::vector<SongSo
             int flag = 2;
             for (const auto& e : *s.whole_seconds) {
                 if (e.flag == 30) {
-                    r.check(w.extra && e.second == *w.extra && e.step == 20 && w.extra ==
-                                s.whole_seconds->front().second + 2,
+                    r.check(w.extra && e.second == *w.extra && e.step == 20 &&
+                                w.extra == s.whole_seconds->front().second + 2,
                             s.slot, "the 20-unit entry");
                     continue;
                 }
@@ -316,7 +318,8 @@ std::vector<std::string> verify(const PackSource& pack, const std::vector<SongSo
     }
     r.check(line_total == pack.line_cue_total, 0, "line cues in all " + std::to_string(line_total));
     r.check(word_total == pack.word_cue_total, 0, "word cues in all " + std::to_string(word_total));
-    r.check(page_total == pack.page_step_total, 0, "page steps in all " + std::to_string(page_total));
+    r.check(page_total == pack.page_step_total, 0,
+            "page steps in all " + std::to_string(page_total));
     r.check(long_lines == 2, 0, "long lines in all " + std::to_string(long_lines));
     r.check(at_shortest == 1, 0, "line gaps at the shortest " + std::to_string(at_shortest));
     r.check(longest == pack.longest_line_gap, 0, "longest line gap " + t(longest));

@@ -1,0 +1,13 @@
+// banner: adds the banner advertisement at the display's top-left corner
+#pragma once
+
+#include "runtime/entity.h"
+
+namespace lirik::presentation {
+
+class ads_baner final : public Entity {
+  public:
+    void on_create(Context& ctx) override;
+};
+
+}  // namespace lirik::presentation

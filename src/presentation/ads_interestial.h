@@ -1,0 +1,16 @@
+// advertising driver: starts the service, keeps an interstitial loading on phones and acts on
+// the service's load records
+#pragma once
+
+#include "runtime/entity.h"
+
+namespace lirik::presentation {
+
+class ads_interestial final : public Entity {
+  public:
+    void on_create(Context& ctx) override;
+    void on_step(Context& ctx) override;
+    void on_ad_event(Context& ctx, const AdRecord& record) override;
+};
+
+}  // namespace lirik::presentation

@@ -1,0 +1,13 @@
+// backdrop picker: brings one of the seven list backdrops into being, each equally likely
+#pragma once
+
+#include "runtime/entity.h"
+
+namespace lirik::presentation {
+
+class back_ground final : public Entity {
+  public:
+    void on_create(Context& ctx) override;
+};
+
+}  // namespace lirik::presentation

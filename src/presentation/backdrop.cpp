@@ -1,0 +1,7 @@
+#include "presentation/backdrop.h"
+
+namespace lirik::presentation {
+
+backdrop::backdrop(std::string_view image_name) : ViewDrawer(image_name, 0, 0, k_backdrop_depth) {}
+
+}  // namespace lirik::presentation

@@ -1,0 +1,13 @@
+// player backdrop: the dark background0 behind the lyrics
+#pragma once
+
+#include "presentation/view_drawer.h"
+
+namespace lirik::presentation {
+
+class draw_back final : public ViewDrawer {
+  public:
+    draw_back();
+};
+
+}  // namespace lirik::presentation

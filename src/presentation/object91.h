@@ -1,0 +1,13 @@
+// list edge overlay: the sprite8 decoration at the left edge, behind the rows
+#pragma once
+
+#include "presentation/view_drawer.h"
+
+namespace lirik::presentation {
+
+class object91 final : public ViewDrawer {
+  public:
+    object91();
+};
+
+}  // namespace lirik::presentation

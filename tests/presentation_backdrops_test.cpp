@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "core/kinds.h"
+#include "platform/headless/simulator.h"
+#include "presentation/backdrop.h"
+#include "presentation/house_ads.h"
+#include "runtime/context.h"
+#include "support/packs.h"
+#include "support/test_world.h"
+
+namespace lirik::testing {
+namespace {
+
+ScreenDef screen(std::string name, std::vector<Placement> placed, Size area = {850, 500}) {
+    ScreenDef s;
+    s.name = std::move(name);
+    s.area = area;
+    s.placed = std::move(placed);
+    return s;
+}
+
+std::set<std::string> backdrop_kinds() {
+    std::set<std::string> kinds;
+    for (const auto& b : presentation::k_backdrop_kinds)
+        kinds.emplace(b.kind);
+    return kinds;
+}
+
+// Starts a screen holding only the picker `n` times and returns which backdrop each start made.
+std::vector<std::string> picks(int n) {
+    TestWorld t;
+    register_presentation_kinds(t.kinds);
+    t.start({screen("list", {placed("back_ground")})});
+    const std::set<std::string> kinds = backdrop_kinds();
+    std::vector<std::string> out;
+    for (int i = 0; i < n; ++i) {
+        t.world->enter_screen("list");
+        std::vector<std::string> made;
+        for (const auto& e : t.world->entities())
+            if (kinds.contains(e->kind())) made.push_back(e->kind());
+        EXPECT_EQ(made.size(), 1u) << "start " << i;
+        if (!made.empty()) out.push_back(made.front());
+    }
+    return out;
+}
+
+std::vector<const ImageOp*> images(const FrameDrawing& drawing) {
+    std::vector<const ImageOp*> out;
+    for (const DrawOp& op : drawing.ops)
+        if (const auto* image = std::get_if<ImageOp>(&op.what)) out.push_back(image);
+    return out;
+}
+
+const ImageOp* image_by(const FrameDrawing& drawing, const std::string& kind) {
+    for (const DrawOp& op : drawing.ops)
+        if (op.by == kind)
+            if (const auto* image = std::get_if<ImageOp>(&op.what)) return image;
+    return nullptr;
+}
+
+TEST(BackdropPicker, brings_up_each_of_the_seven_backdrops_with_the_same_chance) {
+    constexpr int k_picks = 14000;
+    const std::vector<std::string> got = picks(k_picks);
+    std::map<std::string, int> counts;
+    for (const std::string& kind : got)
+        ++counts[kind];
+    ASSERT_EQ(counts.size(), 7u);
+
+    // Chi-square over seven equally likely outcomes; a fair pick stays under the 0.1% bound of
+    // six degrees of freedom.
+    const double expected = k_picks / 7.0;
+    double chi_square = 0;
+    for (const auto& [kind, count] : counts)
+        chi_square += (count - expected) * (count - expected) / expected;
+    EXPECT_LT(chi_square, 22.46);
+}
+
+TEST(BackdropPicker, two_creations_pick_independently_and_may_pick_the_same_backdrop) {
+    const std::vector<std::string> got = picks(7000);
+    int repeats = 0;
+    for (std::size_t i = 1; i < got.size(); ++i)
+        if (got[i] == got[i - 1]) ++repeats;
+    // Independent picks repeat the previous one about once in seven.
+    EXPECT_GT(repeats, 850);
+    EXPECT_LT(repeats, 1150);
+}
+
+TEST(BackdropPicker, creates_its_backdrop_at_the_origin_behind_everything) {
+    TestWorld t;
+    register_presentation_kinds(t.kinds);
+    t.start({screen("list", {placed("back_ground")})});
+    const auto& entities = t.world->entities();
+    ASSERT_EQ(entities.size(), 2u);
+    const Entity& made = *entities[1];
+    EXPECT_TRUE(backdrop_kinds().contains(made.kind()));
+    EXPECT_EQ(made.x, 0);
+    EXPECT_EQ(made.y, 0);
+    EXPECT_GT(made.depth, 10) << "text draws at depths 0 to 10";
+}
+
+struct Offset {
+    std::string kind;
+    std::string image;
+    double x, y;
+};
+
+std::vector<Offset> every_drawer() {
+    std::vector<Offset> table{{"draw_back", "background0", 0, 0},
+                              {"object72", "sprite4", 431, 38},
+                              {"object91", "sprite8", 0, 250}};
+    for (const auto& b : presentation::k_backdrop_kinds)
+        table.push_back({std::string(b.kind), std::string(b.image), 0, 0});
+    return table;
+}
+
+TEST(ViewDrawers, draw_their_images_at_their_plain_offsets_with_the_view_at_the_origin) {
+    TestWorld t;
+    register_presentation_kinds(t.kinds);
+    std::vector<Placement> placements;
+    // Placed away from where they draw: the draw handler alone decides the position.
+    for (const Offset& o : every_drawer())
+        placements.push_back(placed(o.kind, 123, 456));
+    t.start({screen("only", placements)});
+    t.frame();
+    const FrameDrawing& drawing = t.world->last_drawing();
+    for (const Offset& o : every_drawer()) {
+        const ImageOp* op = image_by(drawing, o.kind);
+        ASSERT_NE(op, nullptr) << o.kind;
+        EXPECT_EQ(op->image, o.image) << o.kind;
+        EXPECT_EQ(op->frame, 0) << o.kind;
+        EXPECT_EQ(op->x, o.x) << o.kind;
+        EXPECT_EQ(op->y, o.y) << o.kind;
+    }
+}
+
+TEST(ViewDrawers, keep_their_place_on_the_display_while_the_list_is_dragged_and_rows_move_past) {
+    TestWorld t;
+    register_presentation_kinds(t.kinds);
+    // A row drawn in screen coordinates, and a drag that moves the view in the step phase, as
+    // the list's scroller does; the drag goes down, then back up past the start.
+    t.add_kind("row", [](Probe& p) {
+        p.depth = 5;
+        p.draw = [](Probe&, Context& c) { c.draw_text(50, 466, "row five"); };
+    });
+    const std::vector<double> view_tops{0, 40, 130, 131, 60, 0, 300};
+    t.add_kind("drag", [&](Probe& p) {
+        p.step = [&](Probe&, Context& c) {
+            c.view().y = view_tops.at(static_cast<std::size_t>(c.frame() - 1));
+        };
+    });
+    t.start({screen("room_menu",
+                    {placed("back_ground"), placed("object72"), placed("object91"), placed("row"),
+                     placed("drag")},
+                    {850, 2180})});
+
+    const std::map<std::string, std::pair<double, double>> offsets{{"object72", {431, 38}},
+                                                                   {"object91", {0, 250}}};
+    for (double top : view_tops) {
+        t.frame();
+        const FrameDrawing& drawing = t.world->last_drawing();
+        ASSERT_EQ(drawing.view.y, top);
+        const auto all = images(drawing);
+        ASSERT_EQ(all.size(), 3u);
+        for (const DrawOp& op : drawing.ops) {
+            if (const auto* image = std::get_if<ImageOp>(&op.what)) {
+                const auto it = offsets.find(op.by);
+                const auto [dx, dy] = it == offsets.end() ? std::pair{0.0, 0.0} : it->second;
+                EXPECT_EQ(image->x - drawing.view.x, dx) << op.by << " at view top " << top;
+                EXPECT_EQ(image->y - drawing.view.y, dy) << op.by << " at view top " << top;
+            } else {
+                const auto& text = std::get<TextOp>(op.what);
+                EXPECT_EQ(text.y, 466) << "rows stay in screen coordinates";
+            }
+        }
+        // Backdrop first, then the overlays, then the text on top.
+        ASSERT_EQ(drawing.ops.size(), 4u);
+        EXPECT_TRUE(backdrop_kinds().contains(drawing.ops[0].by));
+        EXPECT_TRUE(std::holds_alternative<TextOp>(drawing.ops[3].what));
+    }
+}
+
+TEST(App, shows_a_picked_backdrop_and_both_overlays_on_the_list_and_background0_on_the_player) {
+    const content::Pack pack = minimal_pack();
+    std::string error;
+    auto sim = headless::Simulator::create(pack, {}, error);
+    ASSERT_TRUE(sim) << error;
+    sim->run_frames(2);
+    ASSERT_EQ(sim->world().screen_name(), "room_menu");
+    const FrameDrawing& list = sim->world().last_drawing();
+    const auto list_images = images(list);
+    ASSERT_GE(list_images.size(), 3u);
+    EXPECT_TRUE(backdrop_kinds().contains(list.ops[0].by));
+    ASSERT_NE(image_by(list, "object72"), nullptr);
+    EXPECT_EQ(image_by(list, "object72")->x, list.view.x + 431);
+    ASSERT_NE(image_by(list, "object91"), nullptr);
+    EXPECT_EQ(image_by(list, "object91")->y, list.view.y + 250);
+
+    sim->open_player(1);
+    sim->step();
+    const FrameDrawing& player = sim->world().last_drawing();
+    const ImageOp* back = image_by(player, "draw_back");
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->image, "background0");
+    EXPECT_EQ(back->x, player.view.x);
+    EXPECT_EQ(back->y, player.view.y);
+    EXPECT_EQ(player.ops.front().by, "draw_back") << "the player's backdrop is drawn first";
+}
+
+TEST(App, the_shipped_pack_holds_every_image_the_backdrops_overlays_and_house_ads_draw) {
+    const std::filesystem::path dir = LIRIK_CONTENT_DIR;
+    if (!std::filesystem::exists(dir / "images.tsv")) GTEST_SKIP() << "no content pack";
+    const content::LoadResult loaded = content::load_pack(dir, {.require_tracks = false});
+    ASSERT_TRUE(loaded.pack);
+    const content::Pack& pack = *loaded.pack;
+    struct Expect {
+        std::string image;
+        int w, h;
+    };
+    std::vector<Expect> table{
+        {"background0", 850, 500},
+        {"sprite4", 0, 0},
+        {"sprite8", 0, 0},
+        {std::string(presentation::HouseAds::k_banner_image), 320, 50},
+        {std::string(presentation::HouseAds::k_interstitial_image), 850, 500}};
+    for (const auto& b : presentation::k_backdrop_kinds)
+        table.push_back({std::string(b.image), 850, 500});
+    for (const Expect& e : table) {
+        const content::ImageDef* image = pack.image(e.image);
+        ASSERT_NE(image, nullptr) << e.image;
+        if (e.w == 0) continue;
+        EXPECT_EQ(image->frame_width, e.w) << e.image;
+        EXPECT_EQ(image->height, e.h) << e.image;
+    }
+}
+
+}  // namespace
+}  // namespace lirik::testing
