@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The real app under a private X server with SDL's disk audio driver: open the third row (its first marks come early), let it
-# play, press Back, and check the recording: the track from its first sample at the right time,
-# silence after Back, and that a second Back ends the app (so the first one reached the list).
+# The real app under a private X server with SDL's disk audio driver: open the third row (its
+# first marks come early), let it play, press Back, and check the recording: the track from its
+# first sample at the right time, its marks where they belong, silence after Back, and that a
+# further Back ends the app (so the first one reached the list).
 # Usage: scripts/smoke_test.sh APP CONTENT_DIR     Exit 77 = skipped (no Xvfb or xdotool).
 set -uo pipefail
 app=${1:?usage: smoke_test.sh APP CONTENT_DIR}
@@ -62,9 +63,13 @@ sleep 1.5
 kill -0 "$app_pid" 2>/dev/null || fail "the app ended on the first Back (it was not in the player)"
 after_bytes=$(size)
 
-xdotool key --window "$wid" Escape
-for _ in $(seq 60); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.05; done
-kill -0 "$app_pid" 2>/dev/null && fail "a second Back did not end the app (the first did not reach the list)"
+# On the list, Back ends the app; an interstitial that the list put up takes one Back first.
+for _ in 1 2 3; do
+  xdotool key --window "$wid" Escape
+  for _ in $(seq 30); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.05; done
+  kill -0 "$app_pid" 2>/dev/null || break
+done
+kill -0 "$app_pid" 2>/dev/null && fail "Back did not end the app (the first Back did not reach the list)"
 wait "$app_pid"
 status=$?
 app_pid=""

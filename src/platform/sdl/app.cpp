@@ -17,9 +17,9 @@
 #include "platform/sdl/audio.h"
 #include "platform/sdl/input.h"
 #include "platform/sdl/pacer.h"
-#include "platform/sdl/quiet_ads.h"
 #include "platform/sdl/renderer.h"
 #include "platform/sdl/system.h"
+#include "presentation/house_ads.h"
 #include "runtime/world.h"
 
 namespace fs = std::filesystem;
@@ -71,10 +71,14 @@ Uint32 renderer_flags(Os os) {
     return os == Os::desktop ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED;
 }
 
-Overlay overlay_of(const QuietAds& ads) {
+Overlay overlay_of(const presentation::HouseAds& ads) {
     Overlay o;
-    o.banner = ads.banner_image();
-    if (ads.interstitial_up()) o.card = ImageOp{"sprite7", 0, 0, 0};
+    if (auto banner = ads.banner_image()) {
+        const Rect r = ads.banner_rect();
+        o.banner = ImageOp{*banner, 0, r.x, r.y};
+    }
+    if (ads.interstitial_up())
+        o.card = ImageOp{std::string(presentation::HouseAds::k_interstitial_image), 0, 0, 0};
     return o;
 }
 
@@ -144,7 +148,7 @@ int run_app(const fs::path& build_pack) {
     if (auto first = bank.first_format()) format.rate = first->rate;
     auto audio = DeviceAudio::open(bank, format);
 
-    QuietAds ads;
+    presentation::HouseAds ads;
     DeviceRandom random;
     core::Globals globals;
     const KindRegistry kinds = core::make_kind_registry();
