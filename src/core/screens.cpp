@@ -71,12 +71,16 @@ ScreenDef player_screen(const ScreenOptions& options) {
     s.placed.push_back(place("ads_interestial"));
     s.placed.push_back(place("ads_baner"));
     s.placed.push_back(place("draw_back"));
+    // The clock is the mover and musik_1. The 0.2 % fast sampler sound_track stays off the
+    // screen, or it would pull the pointers off their cues.
     s.placed.push_back(place("object46", 0, 0));
     s.placed.push_back(place("musik_1"));
     if (options.debug_overlay) s.placed.push_back(place("object1"));
     s.placed.push_back(place("panggil"));
     s.placed.push_back(place("object99", 0, 260));
     s.placed.push_back(place("object100", 425, -100));
+    // pasu_ya is not placed: the on-screen key covers the pause icon, and a tap button under
+    // it would toggle twice.
     s.placed.push_back(place("pause"));
     s.placed.push_back(place("draw_pause"));
     s.placed.push_back(place("object74"));
@@ -117,6 +121,7 @@ void list_setup(Context& ctx) {
 
 void player_setup(Context& ctx) {
     ctx.set_interface_size(k_interface);
+    // The key ends with the screen: the runtime drops on-screen keys at every screen change.
     ctx.add_on_screen_key(k_pause_key_rect, k_key_pause);
     Globals& g = ctx.globals();
     g.waktu = 0;

@@ -59,6 +59,9 @@ class Context {
     // Turns the entity into another kind in place: its creation handler runs, its position stays.
     Entity* change_kind(Entity& entity, const KindName& kind);
     void remove(Entity& entity);
+    // The first entity of the kind on the current screen, in instance order; null when there
+    // is none. Lets a reader look at another entity's position without talking to it.
+    const Entity* find_first(std::string_view kind) const;
     void goto_screen(std::string_view name);
     void goto_next_screen();
     void end_app();

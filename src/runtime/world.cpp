@@ -251,6 +251,12 @@ Entity* World::spawn(const KindName& kind) { return create(kind, 0, 0); }
 
 void World::remove(Entity& entity) { entity.m_removed = true; }
 
+const Entity* World::find_first(std::string_view kind) const {
+    for (const auto& e : m_entities)
+        if (!e->m_removed && e->m_kind == kind) return e.get();
+    return nullptr;
+}
+
 bool World::enter_screen(std::string_view name) {
     const auto index = screen_index(name);
     if (!index) return false;
@@ -319,6 +325,10 @@ Entity* Context::change_kind(Entity& entity, const KindName& kind) {
 }
 
 void Context::remove(Entity& entity) { m_world.remove(entity); }
+
+const Entity* Context::find_first(std::string_view kind) const {
+    return m_world.find_first(kind);
+}
 
 void Context::goto_screen(std::string_view name) {
     if (auto index = m_world.screen_index(name)) m_world.m_pending_screen = *index;

@@ -82,6 +82,7 @@ class World {
     Entity* create(const KindName& kind, double x, double y);
     Entity* change_kind(Entity& entity, const KindName& kind);
     void remove(Entity& entity);
+    const Entity* find_first(std::string_view kind) const;
     void push_text(const Entity* by, std::vector<TextOp> ops);
     std::optional<std::size_t> screen_index(std::string_view name) const;
 

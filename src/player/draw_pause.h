@@ -1,0 +1,16 @@
+// Pause icon: a pause symbol while running, a play symbol while paused, fixed to the display.
+#pragma once
+
+#include "runtime/entity.h"
+
+namespace lirik::player {
+
+class draw_pause final : public Entity {
+  public:
+    void on_draw(Context& ctx) override;
+
+    static constexpr double k_offset_x = 750;  // from the view's top-left corner
+    static constexpr double k_offset_y = 410;
+};
+
+}  // namespace lirik::player

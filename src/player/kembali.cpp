@@ -1,0 +1,24 @@
+#include "player/kembali.h"
+
+#include "core/globals.h"
+#include "runtime/context.h"
+#include "runtime/input.h"
+
+namespace lirik::player {
+
+// The samplers write the clock again in this frame's step phase; the lasting reset is the
+// list's. Each further Back arms the timer afresh.
+void kembali::on_key_release(Context& ctx, int key) {
+    if (key != k_key_back) return;
+    ctx.audio().stop_all();
+    core::Globals& g = ctx.globals();
+    g.waktu = 0;
+    g.panjang = 0;
+    set_timer(0, k_delay);
+}
+
+void kembali::on_timer(Context& ctx, int) {
+    ctx.goto_screen("room_menu");
+}
+
+}  // namespace lirik::player

@@ -1,0 +1,25 @@
+// Track resynchroniser and clock sampler: restarts the selected track at the clock's time every
+// 400 frames and keeps every listed track's start position on the clock.
+#pragma once
+
+#include "runtime/entity.h"
+
+namespace lirik::player {
+
+class musik_1 final : public Entity {
+  public:
+    void on_create(Context& ctx) override;
+    void on_timer(Context& ctx, int timer) override;
+    void on_step(Context& ctx) override;
+    void write_vars(VarSink& sink) const override;
+
+    static constexpr int k_stop_timer = 0;
+    static constexpr int k_replay_timer = 1;
+    static constexpr int k_first_stop = 200;  // frames from the screen's start
+    static constexpr int k_cycle = 400;       // frames from one replay to the next stop
+
+  private:
+    double m_seconds = 0;  // the clock as it stood when this frame's step began
+};
+
+}  // namespace lirik::player

@@ -1,0 +1,19 @@
+// Clock sampler with a debug overlay that shows the clock and the debug value.
+#pragma once
+
+#include <string>
+
+#include "runtime/entity.h"
+
+namespace lirik::player {
+
+class object1 final : public Entity {
+  public:
+    void on_step(Context& ctx) override;
+    void on_draw(Context& ctx) override;
+};
+
+// Whole numbers as plain digits, anything else with two decimals.
+std::string overlay_number(double value);
+
+}  // namespace lirik::player

@@ -1,0 +1,31 @@
+#include "player/object74.h"
+
+#include "core/catalogue.h"
+#include "core/globals.h"
+#include "runtime/context.h"
+
+namespace lirik::player {
+
+namespace {
+
+// A paused track counts as playing, so a pause never ends the song.
+bool any_listed_track_playing(Context& ctx) {
+    for (int track = 0; track < core::k_listed_tracks; ++track)
+        if (ctx.audio().is_playing(core::listed_track(track))) return true;
+    return false;
+}
+
+}  // namespace
+
+void object74::on_step(Context& ctx) {
+    if (!any_listed_track_playing(ctx)) {
+        ctx.create(KindName{"kembali_kemenu", std::nullopt}, x, y);
+        ctx.remove(*this);
+    }
+    if (ctx.globals().paused())
+        ctx.audio().pause_all();
+    else
+        ctx.audio().resume_all();
+}
+
+}  // namespace lirik::player

@@ -1,0 +1,14 @@
+// End watcher and audio follower: starts the return to the list once no listed track plays, and
+// pauses or resumes all audio to follow the pause state.
+#pragma once
+
+#include "runtime/entity.h"
+
+namespace lirik::player {
+
+class object74 final : public Entity {
+  public:
+    void on_step(Context& ctx) override;
+};
+
+}  // namespace lirik::player

@@ -1,0 +1,13 @@
+// Lyric sheet spawner: creates the sheet of every listed slot whose flag is set.
+#pragma once
+
+#include "runtime/entity.h"
+
+namespace lirik::player {
+
+class panggil final : public Entity {
+  public:
+    void on_create(Context& ctx) override;
+};
+
+}  // namespace lirik::player

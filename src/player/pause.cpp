@@ -1,0 +1,31 @@
+#include "player/pause.h"
+
+#include "core/globals.h"
+#include "list/script0.h"
+#include "runtime/context.h"
+#include "runtime/input.h"
+
+namespace lirik::player {
+
+void pause::on_create(Context&) {
+    set_timer(k_timer, k_second);
+}
+
+// Fired while paused, the timer goes idle; only a resume through the key starts it again.
+void pause::on_timer(Context& ctx, int) {
+    core::Globals& g = ctx.globals();
+    if (!g.running()) return;
+    g.gerak += 1;
+    set_timer(k_timer, k_second);
+}
+
+// A resume restarts the count, dropping the part of a second run before the pause.
+void pause::on_key_release(Context& ctx, int key) {
+    if (key != k_key_pause) return;
+    core::Globals& g = ctx.globals();
+    if (g.paused()) set_timer(k_timer, k_second);
+    g.jalan = g.paused() ? 0 : 1;
+    if (g.paused()) list::script0(ctx);
+}
+
+}  // namespace lirik::player
