@@ -33,6 +33,12 @@ void PrintTo(const Shot& shot, std::ostream* os) {
     *os << shot.name;
 }
 
+// From the list, as the app reaches it after boot.
+void open_player(headless::Simulator& sim, int slot) {
+    sim.run_frames(2);
+    sim.open_player(slot);
+}
+
 void run_script(headless::Simulator& sim, const char* script, long frames) {
     sim.set_script(headless::parse_script(script, "shot").events);
     sim.run_frames(frames);
@@ -49,17 +55,17 @@ const Shot k_shots[] = {
      }},
     {"player_group_a_mid_song",
      [](headless::Simulator& sim) {
-         sim.open_player(1);
+         open_player(sim, 1);
          sim.run_frames(30 * 22);
      }},
     {"player_group_b_mid_song",
      [](headless::Simulator& sim) {
-         sim.open_player(22);
+         open_player(sim, 22);
          sim.run_frames(30 * 40);
      }},
     {"player_paused",
      [](headless::Simulator& sim) {
-         sim.open_player(3);
+         open_player(sim, 3);
          run_script(sim, "150 key 75\n", 155);
      }},
 };
