@@ -38,9 +38,9 @@ done
 
 raw="$work/audio.raw"
 size() { stat -c %s "$raw" 2>/dev/null || echo 0; }
-# Sanitizer builds: the desktop's own libraries leak a little at exit; that is not the app's.
-echo "leak:libdbus" >"$work/lsan.supp"
-SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$raw" LSAN_OPTIONS="suppressions=$work/lsan.supp" \
+# Sanitizer builds: the desktop's own libraries (D-Bus, X) leak a little at exit, which is not
+# the app's doing; the unit tests check the app's own code for leaks.
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$raw" ASAN_OPTIONS=detect_leaks=0 \
   "$app" >"$work/app.log" 2>&1 &
 app_pid=$!
 

@@ -134,6 +134,9 @@ int run_app(const fs::path& build_pack) {
         fail(std::string("cannot open the window: ") + SDL_GetError());
         return 1;
     }
+    // The software renderer presents through the window's own surface; left to itself SDL
+    // would present that surface through GL, loading a software GL stack for nothing.
+    if (system.os() == Os::desktop) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     win.renderer = SDL_CreateRenderer(win.window, -1, renderer_flags(system.os()));
     if (!win.renderer) win.renderer = SDL_CreateRenderer(win.window, -1, 0);
     if (!win.renderer) {
