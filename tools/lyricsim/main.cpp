@@ -2,9 +2,11 @@
 // of every frame. The way tests, benchmarks and content authors see the system frame by frame.
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -12,7 +14,9 @@
 #include <vector>
 
 #include "content/pack.h"
+#include "platform/fonts/ttf_metrics.h"
 #include "platform/headless/simulator.h"
+#include "platform/sdl/surface_target.h"
 
 namespace {
 
@@ -24,12 +28,14 @@ constexpr long k_frame_limit = 1'000'000;
 constexpr const char* k_usage =
     "usage: lyricsim [--script FILE|-] [--frames N] [--trace FILE|-] [--every N] [--draw]\n"
     "                [--platform desktop|android|ios] [--ads ok:N|fail:N|silent] [--seed N]\n"
-    "                [--track-seconds S] [--display WxH] [--content DIR] [--debug-overlay]\n";
+    "                [--track-seconds S] [--display WxH] [--content DIR] [--debug-overlay]\n"
+    "                [--render DIR]\n";
 
 struct Args {
     std::optional<std::string> script;
     std::optional<long> frames;
     std::optional<std::string> trace;
+    std::optional<std::string> render;  // folder for PNG frames (every Nth with --every)
     long every = 1;
     std::string content = LIRIK_CONTENT_DIR;
     SimOptions sim;
@@ -90,6 +96,8 @@ Args parse_args(int argc, char** argv) {
             if (*a.frames < 0) throw UsageError{"--frames: must not be negative"};
         } else if (opt == "--trace") {
             a.trace = std::string(value());
+        } else if (opt == "--render") {
+            a.render = std::string(value());
         } else if (opt == "--every") {
             a.every = number<long>(opt, value());
             if (a.every < 1) throw UsageError{"--every: must be at least 1"};
@@ -198,10 +206,35 @@ int main(int argc, char** argv) {
         }
     }
 
+    // The frames drawn by the app's own renderer, on a surface: no window, no display.
+    std::unique_ptr<fonts::TtfFonts> render_fonts;
+    std::unique_ptr<sdl::SurfaceTarget> target;
+    if (args.render) {
+        std::error_code ec;
+        std::filesystem::create_directories(*args.render, ec);
+        render_fonts = fonts::TtfFonts::open(loaded.pack->fonts, error);
+        if (render_fonts)
+            target = sdl::SurfaceTarget::create(850, 500, *loaded.pack, *render_fonts, error);
+        if (!target) {
+            std::cerr << "lyricsim: --render: " << error << "\n";
+            return 2;
+        }
+    }
+
     const long last = args.frames.value_or(k_frame_limit);
     while (!sim->ended() && sim->frame() < last) {
         sim->step();
-        if (trace && sim->frame() % args.every == 0) *trace << sim->trace_frame().dump() << "\n";
+        if (sim->frame() % args.every != 0) continue;
+        if (trace) *trace << sim->trace_frame().dump() << "\n";
+        if (target) {
+            char name[32];
+            std::snprintf(name, sizeof name, "frame_%06ld.png", sim->frame());
+            target->paint(sim->world().last_drawing());
+            if (!target->save_png(std::filesystem::path(*args.render) / name, error)) {
+                std::cerr << "lyricsim: " << error << "\n";
+                return 2;
+            }
+        }
     }
     if (trace) trace->flush();
     return 0;

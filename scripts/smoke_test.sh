@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# The real app under a private X server with SDL's disk audio driver: open the third row (its
+# first marks come early), let it play, press Back, and check the recording: the track from its
+# first sample at the right time, its marks where they belong, silence after Back, and that a
+# further Back ends the app (so the first one reached the list).
+# Usage: scripts/smoke_test.sh APP CONTENT_DIR     Exit 77 = skipped (no Xvfb or xdotool).
+set -uo pipefail
+app=${1:?usage: smoke_test.sh APP CONTENT_DIR}
+content=${2:?usage: smoke_test.sh APP CONTENT_DIR}
+
+for tool in Xvfb xdotool python3 sox; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+[[ -f "$content/tracks/sound12.ogg" ]] || { echo "skipped: no generated tracks in $content"; exit 77; }
+
+work=$(mktemp -d)
+xvfb_pid=""
+app_pid=""
+cleanup() {
+  [[ -n "$app_pid" ]] && kill "$app_pid" 2>/dev/null
+  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; [[ -f "$work/app.log" ]] && sed 's/^/  app: /' "$work/app.log"; exit 1; }
+
+for n in $(seq 160 220); do
+  [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
+  Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  export DISPLAY=":$n"
+  for _ in $(seq 100); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.05; done
+  kill -0 "$xvfb_pid" 2>/dev/null && break
+  xvfb_pid=""
+done
+[[ -n "$xvfb_pid" ]] || fail "cannot start Xvfb"
+
+raw="$work/audio.raw"
+size() { stat -c %s "$raw" 2>/dev/null || echo 0; }
+# Sanitizer builds: the desktop's own libraries (D-Bus, X) leak a little at exit, which is not
+# the app's doing; the unit tests check the app's own code for leaks.
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$raw" ASAN_OPTIONS=detect_leaks=0 \
+  "$app" >"$work/app.log" 2>&1 &
+app_pid=$!
+
+wid=""
+for _ in $(seq 200); do
+  wid=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -1)
+  [[ -n "$wid" ]] && break
+  kill -0 "$app_pid" 2>/dev/null || fail "the app ended before its window showed"
+  sleep 0.05
+done
+[[ -n "$wid" ]] || fail "no window within 10 s"
+
+sleep 1.5
+tap_bytes=$(size)
+xdotool mousemove --window "$wid" 425 340 click 1
+sleep 4
+back_bytes=$(size)
+xdotool key --window "$wid" Escape
+sleep 1.5
+kill -0 "$app_pid" 2>/dev/null || fail "the app ended on the first Back (it was not in the player)"
+after_bytes=$(size)
+
+# On the list, Back ends the app; an interstitial that the list put up takes one Back first.
+for _ in 1 2 3; do
+  xdotool key --window "$wid" Escape
+  for _ in $(seq 30); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.05; done
+  kill -0 "$app_pid" 2>/dev/null || break
+done
+kill -0 "$app_pid" 2>/dev/null && fail "Back did not end the app (the first Back did not reach the list)"
+wait "$app_pid"
+status=$?
+app_pid=""
+[[ $status -eq 0 ]] || fail "the app exited with status $status"
+
+rate=$(sox --i -r "$content/tracks/sound12.ogg")
+sox "$content/tracks/sound12.ogg" -t f32 -c 1 "$work/ref.f32" || fail "cannot decode the reference track"
+
+python3 - "$raw" "$work/ref.f32" "$rate" "$tap_bytes" "$back_bytes" "$after_bytes" \
+  "$content/slots/03/word_cues.tsv" <<'PY' || fail "the recording does not hold the track"
+import array, sys
+raw, ref_path, rate, tap_b, back_b, after_b, cues_path = sys.argv[1:]
+rate = int(rate); tap_b, back_b, after_b = int(tap_b), int(back_b), int(after_b)
+frame_bytes = 8  # float32, stereo
+buffer = 512     # frames per device buffer at this rate
+rec = array.array("f"); rec.frombytes(open(raw, "rb").read()); rec = rec[0::2]
+ref = array.array("f"); ref.frombytes(open(ref_path, "rb").read())
+tap, back, after = tap_b // frame_bytes, back_b // frame_bytes, after_b // frame_bytes
+
+first = lambda a, lo=0: next((i for i in range(lo, len(a)) if abs(a[i]) > 1e-3), None)
+heard, own = first(rec), first(ref)
+if heard is None or own is None:
+    sys.exit("no sound in the recording")
+start = heard - own
+print("track starts %.3f s into the recording, %.3f s after the tap was sent"
+      % (start / rate, (start - tap) / rate))
+if not (tap - buffer <= start <= tap + rate // 2):
+    sys.exit("the track did not start within half a second of the tap")
+
+def worst(at, ref_at, n):
+    return max(abs(rec[at + i] - ref[ref_at + i]) for i in range(n))
+
+cues = sorted(float(l.split()[0]) for l in open(cues_path) if l.strip() and not l.startswith("#"))
+window = rate // 10
+checked = 0
+for cue in cues:
+    c = int(round(cue * rate))
+    if start + c + window >= back - buffer:
+        break
+    lo = max(0, c - window // 2)
+    if worst(start + lo, lo, window) < 4e-3:
+        print("mark at %.2f s heard at its time" % cue)
+        checked += 1
+        continue
+    best = min(range(-buffer, buffer + 1, 8), key=lambda d: worst(start + lo + d, lo, window))
+    sys.exit("mark at %.2f s is off by %d samples" % (cue, best))
+if checked == 0:
+    sys.exit("no mark of the track fell within the seconds played")
+tail = rec[back + rate // 3: after]
+if any(abs(x) > 1e-6 for x in tail):
+    sys.exit("sound goes on after Back")
+print("silence after Back: %.2f s" % (len(tail) / rate))
+PY
+echo "PASS"

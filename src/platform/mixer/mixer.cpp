@@ -1,0 +1,234 @@
+#include "platform/mixer/mixer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace lirik::mixer {
+
+namespace {
+
+// Long enough to hide the step at a cut, short enough to sound like a cut.
+constexpr double k_fade_seconds = 0.004;
+// A guard against a runaway caller; the app plays one or two voices at a time.
+constexpr std::size_t k_max_voices = 32;
+constexpr int k_block_frames = 1024;
+
+}  // namespace
+
+// One playing copy of a track: a decoder, a small block of decoded frames and a read position
+// in the track's own sample rate.
+class Mixer::Voice {
+  public:
+    enum class State { playing, stopping, done };
+
+    Voice(std::string track, std::unique_ptr<Decoder> decoder, std::int64_t start_frame,
+          const OutputFormat& out, int fade_frames)
+        : m_track(std::move(track)),
+          m_decoder(std::move(decoder)),
+          m_total(m_decoder->format().frames),
+          m_source_channels(m_decoder->format().channels),
+          m_step(static_cast<double>(m_decoder->format().rate) / out.rate),
+          m_pos(static_cast<double>(start_frame)),
+          m_block_start(start_frame),
+          m_fade(fade_frames),
+          m_fade_in_left(start_frame > 0 ? fade_frames : 0) {
+        m_block.resize(static_cast<std::size_t>(k_block_frames) * 2);
+    }
+
+    const std::string& track() const { return m_track; }
+    State state() const { return m_state; }
+
+    void stop() {
+        if (m_state != State::playing) return;
+        m_state = State::stopping;
+        m_fade_out_left = m_fade;
+    }
+
+    void render(float* out, int frames, int channels, const float* gains) {
+        for (int i = 0; i < frames && m_state != State::done; ++i) {
+            const auto f = static_cast<std::int64_t>(m_pos);
+            float l = 0, r = 0;
+            if (f >= m_total || !frame_at(f, l, r)) {
+                m_state = State::done;
+                break;
+            }
+            const double frac = m_pos - static_cast<double>(f);
+            float l1 = 0, r1 = 0;
+            if (frac > 0 && f + 1 < m_total && frame_at(f + 1, l1, r1)) {
+                l += static_cast<float>(frac) * (l1 - l);
+                r += static_cast<float>(frac) * (r1 - r);
+            }
+            float gain = gains[i];
+            if (m_fade_in_left > 0) {
+                gain *= 1.0F - static_cast<float>(m_fade_in_left) / static_cast<float>(m_fade);
+                --m_fade_in_left;
+            }
+            if (m_state == State::stopping) {
+                gain *= static_cast<float>(m_fade_out_left) / static_cast<float>(m_fade);
+                if (--m_fade_out_left <= 0) m_state = State::done;
+            }
+            if (channels == 2) {
+                out[2 * i] += l * gain;
+                out[2 * i + 1] += r * gain;
+            } else {
+                out[i] += 0.5F * (l + r) * gain;
+            }
+            m_pos += m_step;
+            // Ends with its last frame, so it stops counting as playing right at its length.
+            if (m_pos >= static_cast<double>(m_total)) m_state = State::done;
+        }
+    }
+
+    void skip(int frames) {
+        if (m_state == State::stopping) m_state = State::done;
+        if (m_state == State::done) return;
+        m_pos += m_step * frames;
+        if (m_pos >= static_cast<double>(m_total)) m_state = State::done;
+        m_fade_in_left = 0;
+        m_need_seek = true;
+    }
+
+  private:
+    // The frame `f` of the track, decoding further when the block does not reach it yet.
+    bool frame_at(std::int64_t f, float& l, float& r) {
+        while (f >= m_block_start + m_block_count) {
+            if (!refill(f)) return false;
+        }
+        if (f < m_block_start) return false;
+        const auto at = static_cast<std::size_t>(f - m_block_start) * 2;
+        l = m_block[at];
+        r = m_block[at + 1];
+        return true;
+    }
+
+    bool refill(std::int64_t wanted) {
+        if (m_need_seek) {
+            if (!m_decoder->seek(wanted)) return false;
+            m_block_start = wanted;
+            m_block_count = 0;
+            m_need_seek = false;
+        }
+        // Keep the frame under the read position: interpolation may still need it.
+        const std::int64_t keep_from = std::clamp<std::int64_t>(
+            static_cast<std::int64_t>(m_pos), m_block_start, m_block_start + m_block_count);
+        const auto drop = static_cast<int>(keep_from - m_block_start);
+        if (drop > 0) {
+            m_block_count -= drop;
+            std::memmove(m_block.data(), m_block.data() + static_cast<std::size_t>(drop) * 2,
+                         static_cast<std::size_t>(m_block_count) * 2 * sizeof(float));
+            m_block_start = keep_from;
+        }
+        const int room = k_block_frames - m_block_count;
+        if (room <= 0) return false;
+        float** planes = nullptr;
+        const int n = m_decoder->read(planes, room);
+        if (n <= 0) return false;
+        const float* left = planes[0];
+        const float* right = m_source_channels > 1 ? planes[1] : planes[0];
+        float* dst = m_block.data() + static_cast<std::size_t>(m_block_count) * 2;
+        for (int i = 0; i < n; ++i) {
+            dst[2 * i] = left[i];
+            dst[2 * i + 1] = right[i];
+        }
+        m_block_count += n;
+        return true;
+    }
+
+    std::string m_track;
+    std::unique_ptr<Decoder> m_decoder;
+    std::int64_t m_total;
+    int m_source_channels;
+    double m_step;
+    double m_pos;
+    std::vector<float> m_block;  // decoded frames, left and right interleaved
+    std::int64_t m_block_start;
+    int m_block_count = 0;
+    bool m_need_seek = false;
+    int m_fade;
+    int m_fade_in_left;
+    int m_fade_out_left = 0;
+    State m_state = State::playing;
+};
+
+Mixer::Mixer(OutputFormat format)
+    : m_format(format),
+      m_fade_frames(std::max(1, static_cast<int>(std::lround(format.rate * k_fade_seconds)))),
+      m_level(m_fade_frames) {}
+
+Mixer::~Mixer() = default;
+
+void Mixer::add(std::string track, std::unique_ptr<Decoder> decoder, std::int64_t start_frame) {
+    if (!decoder) return;
+    if (m_voices.size() >= k_max_voices) m_voices.erase(m_voices.begin());
+    m_voices.push_back(std::make_unique<Voice>(std::move(track), std::move(decoder), start_frame,
+                                               m_format, m_fade_frames));
+}
+
+void Mixer::stop(std::string_view track) {
+    for (auto& v : m_voices)
+        if (v->track() == track) v->stop();
+}
+
+void Mixer::stop_all() {
+    for (auto& v : m_voices)
+        v->stop();
+}
+
+void Mixer::pause_all() {
+    m_paused = true;
+}
+
+void Mixer::resume_all() {
+    m_paused = false;
+}
+
+bool Mixer::is_playing(std::string_view track) const {
+    return std::any_of(m_voices.begin(), m_voices.end(), [&](const auto& v) {
+        return v->track() == track && v->state() == Voice::State::playing;
+    });
+}
+
+void Mixer::mix(float* out, int frames) {
+    std::fill(out, out + static_cast<std::ptrdiff_t>(frames) * m_format.channels, 0.0F);
+    if (frames <= 0) return;
+    if (m_scratch.size() < static_cast<std::size_t>(frames))
+        m_scratch.resize(static_cast<std::size_t>(frames));
+    // The master level ramps towards its target a step a frame; once paused and silent, voices
+    // stand still.
+    const auto gain = [&] {
+        return static_cast<float>(m_level) / static_cast<float>(m_fade_frames);
+    };
+    int active = 0;
+    if (!m_paused) {
+        for (; active < frames; ++active) {
+            m_level = std::min(m_fade_frames, m_level + 1);
+            m_scratch[static_cast<std::size_t>(active)] = gain();
+        }
+    } else {
+        for (; active < frames && m_level > 0; ++active) {
+            --m_level;
+            m_scratch[static_cast<std::size_t>(active)] = gain();
+        }
+    }
+    for (auto& v : m_voices)
+        v->render(out, active, m_format.channels, m_scratch.data());
+    for (int i = 0; i < frames * m_format.channels; ++i)
+        out[i] = std::clamp(out[i], -1.0F, 1.0F);
+}
+
+void Mixer::skip(int frames) {
+    if (m_paused) {
+        m_level = 0;
+        return;
+    }
+    m_level = m_fade_frames;
+    for (auto& v : m_voices)
+        v->skip(frames);
+}
+
+void Mixer::reap() {
+    std::erase_if(m_voices, [](const auto& v) { return v->state() == Voice::State::done; });
+}
+
+}  // namespace lirik::mixer

@@ -1,0 +1,61 @@
+// The mixer: voices that stream their tracks, summed into one output buffer. It knows no
+// device; whoever owns it calls mix() from the audio callback or from a clock of its own.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/mixer/decoder.h"
+
+namespace lirik::mixer {
+
+struct OutputFormat {
+    int rate = 44100;
+    int channels = 2;  // 1 or 2
+};
+
+class Mixer {
+  public:
+    explicit Mixer(OutputFormat format);
+    ~Mixer();
+
+    const OutputFormat& format() const { return m_format; }
+    int fade_frames() const { return m_fade_frames; }
+
+    // Adds a voice whose decoder already stands at `start_frame` of its track. A voice that starts
+    // after the track's beginning fades in.
+    void add(std::string track, std::unique_ptr<Decoder> decoder, std::int64_t start_frame);
+    // Every voice of the track fades out and no longer counts as playing.
+    void stop(std::string_view track);
+    void stop_all();
+    // Paused voices hold their place and still count as playing.
+    void pause_all();
+    void resume_all();
+    bool paused() const { return m_paused; }
+    bool is_playing(std::string_view track) const;
+    std::size_t voice_count() const { return m_voices.size(); }
+
+    // Writes `frames` interleaved frames of output (overwriting `out`).
+    void mix(float* out, int frames);
+    // Moves every voice on by `frames` without producing sound, for a clock with no device.
+    void skip(int frames);
+    // Drops voices that have finished; the owner calls it outside the audio callback, so no
+    // decoder is freed there.
+    void reap();
+
+  private:
+    class Voice;
+
+    OutputFormat m_format;
+    int m_fade_frames;
+    std::vector<std::unique_ptr<Voice>> m_voices;
+    bool m_paused = false;
+    int m_level;  // master gain in fade steps: down to 0 on pause and back, so a pause does not
+                  // click
+    std::vector<float> m_scratch;
+};
+
+}  // namespace lirik::mixer

@@ -1,0 +1,138 @@
+#include "platform/mixer/mixer_audio.h"
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+namespace lirik::mixer {
+
+namespace {
+
+// Tracks kept beyond those that voices hold: the one just stopped comes back at every replay.
+constexpr std::size_t k_recent_tracks = 2;
+
+}  // namespace
+
+std::optional<TrackBytes> read_whole_file(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    return TrackBytes(std::istreambuf_iterator<char>(in), {});
+}
+
+TrackBank::TrackBank(const std::vector<content::TrackDef>& tracks, ReadFile read)
+    : m_read(std::move(read)) {
+    for (const content::TrackDef& t : tracks)
+        m_files.emplace(t.name, t.file);
+}
+
+std::shared_ptr<const TrackBytes> TrackBank::get(std::string_view track) {
+    for (auto it = m_recent.begin(); it != m_recent.end(); ++it) {
+        if (it->first != track) continue;
+        m_recent.splice(m_recent.begin(), m_recent, it);
+        return m_recent.front().second;
+    }
+    auto file = m_files.find(track);
+    if (file == m_files.end()) return nullptr;
+    auto bytes = m_read(file->second);
+    if (!bytes) return nullptr;
+    auto shared = std::make_shared<const TrackBytes>(std::move(*bytes));
+    m_recent.emplace_front(std::string(track), shared);
+    if (m_recent.size() > k_recent_tracks) m_recent.pop_back();
+    return shared;
+}
+
+std::optional<TrackFormat> TrackBank::first_format() {
+    for (const auto& [name, file] : m_files) {
+        auto bytes = m_read(file);
+        if (!bytes) continue;
+        std::string error;
+        if (auto f = probe(std::make_shared<const TrackBytes>(std::move(*bytes)), error)) return f;
+    }
+    return std::nullopt;
+}
+
+MixerAudio::MixerAudio(TrackBank& bank, OutputFormat format) : m_bank(bank), m_mixer(format) {}
+
+MixerAudio::~MixerAudio() = default;
+
+void MixerAudio::play(std::string_view track) {
+    auto bytes = m_bank.get(track);
+    if (!bytes) return;
+    std::string error;
+    // Open and seek outside the lock: the callback never waits for a seek.
+    auto probe_decoder = Decoder::open(bytes, 0, error);
+    if (!probe_decoder) return;
+    const auto rate = probe_decoder->format().rate;
+    const auto start = static_cast<std::int64_t>(std::llround(start_position(track) * rate));
+    if (start > 0 && !probe_decoder->seek(start)) return;
+    lock();
+    m_mixer.reap();
+    m_mixer.add(std::string(track), std::move(probe_decoder), start);
+    unlock();
+}
+
+void MixerAudio::stop(std::string_view track) {
+    lock();
+    m_mixer.stop(track);
+    unlock();
+}
+
+void MixerAudio::stop_all() {
+    lock();
+    m_mixer.stop_all();
+    unlock();
+}
+
+void MixerAudio::pause_all() {
+    lock();
+    m_mixer.pause_all();
+    unlock();
+}
+
+void MixerAudio::resume_all() {
+    lock();
+    m_mixer.resume_all();
+    unlock();
+}
+
+bool MixerAudio::is_playing(std::string_view track) const {
+    lock();
+    const bool playing = m_mixer.is_playing(track);
+    unlock();
+    return playing;
+}
+
+void MixerAudio::set_start_position(std::string_view track, double seconds) {
+    auto it = m_start.find(track);
+    if (it == m_start.end())
+        m_start.emplace(std::string(track), seconds);
+    else
+        it->second = seconds;
+}
+
+double MixerAudio::start_position(std::string_view track) const {
+    auto it = m_start.find(track);
+    return it == m_start.end() ? 0.0 : it->second;
+}
+
+void MixerAudio::end_frame() {
+    lock();
+    m_mixer.reap();
+    unlock();
+}
+
+VirtualMixerAudio::VirtualMixerAudio(TrackBank& bank, OutputFormat format, bool keep_output)
+    : MixerAudio(bank, format), m_keep(keep_output) {}
+
+void VirtualMixerAudio::end_frame() {
+    ++m_frame;
+    const std::int64_t due = m_frame * format().rate / 30;
+    const auto frames = static_cast<int>(due - m_frames_mixed);
+    m_block.resize(static_cast<std::size_t>(frames * format().channels));
+    mixer().mix(m_block.data(), frames);
+    m_frames_mixed = due;
+    if (m_keep) m_output.insert(m_output.end(), m_block.begin(), m_block.end());
+    MixerAudio::end_frame();
+}
+
+}  // namespace lirik::mixer

@@ -1,0 +1,19 @@
+// The app on a desktop window or a device screen: finds its pack, opens the window, the audio
+// and the fonts, and runs the world at 30 frames a second until it ends.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lirik::sdl {
+
+// The first of the folders that holds a pack (its fonts.tsv).
+std::optional<std::filesystem::path> find_pack(const std::vector<std::filesystem::path>& where);
+
+// Runs the app; the pack is looked for beside the executable, then at `build_pack`. Returns the
+// process's exit status; every failure is explained on stderr.
+int run_app(const std::filesystem::path& build_pack);
+
+}  // namespace lirik::sdl

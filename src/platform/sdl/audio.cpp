@@ -1,0 +1,96 @@
+#include "platform/sdl/audio.h"
+
+#include <SDL.h>
+
+#include <cmath>
+#include <cstdio>
+
+namespace lirik::sdl {
+
+namespace {
+
+// About 20 ms a buffer: small enough for the marks to land on time, large enough not to starve.
+int buffer_frames_for(int rate) {
+    int n = 256;
+    while (n < rate / 50)
+        n *= 2;
+    return n;
+}
+
+}  // namespace
+
+DeviceAudio::DeviceAudio(mixer::TrackBank& bank, mixer::OutputFormat format)
+    : MixerAudio(bank, format) {}
+
+std::unique_ptr<DeviceAudio> DeviceAudio::open(mixer::TrackBank& bank, mixer::OutputFormat format) {
+    std::unique_ptr<DeviceAudio> a(new DeviceAudio(bank, format));
+    const char* why = nullptr;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        why = SDL_GetError();
+    } else {
+        SDL_AudioSpec want{};
+        want.freq = format.rate;
+        want.format = AUDIO_F32SYS;
+        want.channels = static_cast<Uint8>(format.channels);
+        want.samples = static_cast<Uint16>(buffer_frames_for(format.rate));
+        want.callback = &DeviceAudio::callback;
+        want.userdata = a.get();
+        SDL_AudioSpec have{};
+        // No changes allowed: SDL converts, and the mixer keeps its own format.
+        a->m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (a->m_device == 0) {
+            why = SDL_GetError();
+        } else {
+            a->m_buffer_frames = have.samples;
+            SDL_PauseAudioDevice(a->m_device, 0);
+        }
+    }
+    if (a->m_device == 0)
+        std::fprintf(stderr, "lirik: no audio device (%s); playing silently\n",
+                     why && *why ? why : "unknown reason");
+    return a;
+}
+
+DeviceAudio::~DeviceAudio() {
+    if (m_device) SDL_CloseAudioDevice(m_device);
+}
+
+void DeviceAudio::callback(void* self, std::uint8_t* stream, int len) {
+    auto* a = static_cast<DeviceAudio*>(self);
+    const int frame_bytes = static_cast<int>(sizeof(float)) * a->format().channels;
+    // SDL hands the stream as bytes; its format is the float format asked for.
+    a->mixer().mix(reinterpret_cast<float*>(stream), len / frame_bytes);
+}
+
+void DeviceAudio::lock() const {
+    if (m_device) SDL_LockAudioDevice(m_device);
+}
+
+void DeviceAudio::unlock() const {
+    if (m_device) SDL_UnlockAudioDevice(m_device);
+}
+
+void DeviceAudio::hold(bool on) {
+    if (on == m_held) return;
+    m_held = on;
+    if (m_device) SDL_PauseAudioDevice(m_device, on ? 1 : 0);
+    m_clock_from = 0;
+}
+
+void DeviceAudio::end_frame() {
+    if (!m_device && !m_held) {
+        const std::uint64_t now = SDL_GetPerformanceCounter();
+        if (m_clock_from != 0) {
+            const double frames = static_cast<double>(now - m_clock_from) * format().rate /
+                                      static_cast<double>(SDL_GetPerformanceFrequency()) +
+                                  m_clock_carry;
+            const double whole = std::floor(frames);
+            m_clock_carry = frames - whole;
+            mixer().skip(static_cast<int>(whole));
+        }
+        m_clock_from = now;
+    }
+    MixerAudio::end_frame();
+}
+
+}  // namespace lirik::sdl

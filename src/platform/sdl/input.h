@@ -1,0 +1,43 @@
+// Turns the window's events into the world's input: touch 0 from the mouse or a finger, in
+// pixels of the letterboxed view, and key releases as the app's key codes.
+#pragma once
+
+#include <optional>
+
+#include "runtime/input.h"
+
+struct SDL_Renderer;
+union SDL_Event;
+
+namespace lirik::sdl {
+
+// The app's key code for a desktop or device key, if it has one.
+std::optional<int> key_code_for(int sdl_keycode);
+
+// Where the layout shows inside the window: its size in pixels and the scale from layout units.
+struct Viewport {
+    Size pixels{850, 500};
+    double scale = 1;
+};
+Viewport fit_layout(Size window_pixels, Size layout);
+
+class InputPump {
+  public:
+    // Reads every event waiting and returns this frame's input.
+    InputFrame poll(SDL_Renderer* renderer);
+    // Feeds one event; poll() does this for every event in the queue.
+    void feed(const SDL_Event& event, const Viewport& viewport, Size layout);
+    InputFrame take(const Viewport& viewport);
+
+    bool quit() const { return m_quit; }
+    // The window needs painting again (shown, exposed, resized).
+    bool take_exposed();
+
+  private:
+    TouchFrame m_touch;
+    std::vector<int> m_keys;
+    bool m_quit = false;
+    bool m_exposed = false;
+};
+
+}  // namespace lirik::sdl

@@ -1,0 +1,192 @@
+#include "platform/sdl/renderer.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace lirik::sdl {
+
+namespace {
+
+bool same_image(const ImageOp& i, const ImageOp& j) {
+    return i.frame == j.frame && i.x == j.x && i.y == j.y && i.image == j.image;
+}
+
+bool same_optional_image(const std::optional<ImageOp>& a, const std::optional<ImageOp>& b) {
+    return a.has_value() == b.has_value() && (!a || same_image(*a, *b));
+}
+
+bool same_op(const DrawOp& a, const DrawOp& b) {
+    if (a.what.index() != b.what.index()) return false;
+    if (const auto* t = std::get_if<TextOp>(&a.what)) {
+        const auto& u = std::get<TextOp>(b.what);
+        return t->left == u.left && t->y == u.y && t->colour == u.colour && t->font == u.font &&
+               t->text == u.text;
+    }
+    return same_image(std::get<ImageOp>(a.what), std::get<ImageOp>(b.what));
+}
+
+SDL_Color colour_of(std::uint32_t c) {
+    return SDL_Color{static_cast<Uint8>((c >> 16) & 0xFF), static_cast<Uint8>((c >> 8) & 0xFF),
+                     static_cast<Uint8>(c & 0xFF), 255};
+}
+
+}  // namespace
+
+bool same_overlay(const Overlay& a, const Overlay& b) {
+    return same_optional_image(a.banner, b.banner) && same_optional_image(a.card, b.card);
+}
+
+bool same_drawing(const FrameDrawing& a, const FrameDrawing& b) {
+    return a.view.x == b.view.x && a.view.y == b.view.y && a.view.w == b.view.w &&
+           a.view.h == b.view.h && a.clear_colour == b.clear_colour &&
+           std::equal(a.ops.begin(), a.ops.end(), b.ops.begin(), b.ops.end(), same_op);
+}
+
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer, const content::Pack& pack,
+                         const fonts::TtfFonts& fonts, std::size_t text_cache_limit)
+    : m_renderer(renderer),
+      m_pack(pack),
+      m_fonts(fonts),
+      m_text_limit(std::max<std::size_t>(1, text_cache_limit)) {}
+
+SdlRenderer::~SdlRenderer() {
+    for (auto& [name, img] : m_images)
+        if (img.texture) SDL_DestroyTexture(img.texture);
+    for (auto& [key, t] : m_lru)
+        SDL_DestroyTexture(t.texture);
+}
+
+void SdlRenderer::render(const FrameDrawing& frame) {
+    m_last_presented = false;
+    if (m_valid && same_drawing(frame, m_last)) return;
+    m_last = frame;
+    paint();
+}
+
+void SdlRenderer::set_overlay(Overlay overlay) {
+    if (same_overlay(overlay, m_overlay)) return;
+    m_overlay = std::move(overlay);
+    m_valid = false;
+}
+
+void SdlRenderer::flush() {
+    if (!m_valid) paint();
+}
+
+void SdlRenderer::paint() {
+    const View& v = m_last.view;
+    const int lw = static_cast<int>(std::lround(v.w));
+    const int lh = static_cast<int>(std::lround(v.h));
+    if (lw != m_logical_w || lh != m_logical_h) {
+        SDL_RenderSetLogicalSize(m_renderer, lw, lh);
+        m_logical_w = lw;
+        m_logical_h = lh;
+    }
+    // Letterbox bars stay black; the layout's own area takes the screen's colour.
+    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
+    SDL_RenderClear(m_renderer);
+    const SDL_Color clear = colour_of(m_last.clear_colour);
+    SDL_SetRenderDrawColor(m_renderer, clear.r, clear.g, clear.b, 255);
+    SDL_RenderFillRect(m_renderer, nullptr);
+
+    for (const DrawOp& op : m_last.ops) {
+        if (const auto* t = std::get_if<TextOp>(&op.what))
+            draw_text(*t, v.x, v.y);
+        else
+            draw_image(std::get<ImageOp>(op.what), v.x, v.y);
+    }
+    if (m_overlay.banner) draw_image(*m_overlay.banner, 0, 0);
+    if (m_overlay.card) draw_image(*m_overlay.card, 0, 0);
+
+    SDL_RenderPresent(m_renderer);
+    m_valid = true;
+    m_last_presented = true;
+    ++m_presented;
+}
+
+const SdlRenderer::Image* SdlRenderer::image(const std::string& name) {
+    if (auto it = m_images.find(name); it != m_images.end()) return &it->second;
+    Image img;
+    img.def = m_pack.image(name);
+    if (img.def) {
+        SDL_Surface* surface = IMG_Load(img.def->file.string().c_str());
+        if (surface) {
+            img.texture = SDL_CreateTextureFromSurface(m_renderer, surface);
+            SDL_FreeSurface(surface);
+        }
+        if (img.texture) {
+            SDL_SetTextureBlendMode(img.texture, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(img.texture, SDL_ScaleModeLinear);
+        } else {
+            std::fprintf(stderr, "lirik: %s: cannot load image %s: %s\n",
+                         img.def->file.string().c_str(), name.c_str(), IMG_GetError());
+        }
+    } else {
+        std::fprintf(stderr, "lirik: no image named %s in the pack\n", name.c_str());
+    }
+    return &m_images.emplace(name, img).first->second;
+}
+
+void SdlRenderer::draw_image(const ImageOp& op, double dx, double dy) {
+    const Image* img = image(op.image);
+    if (!img || !img->texture) return;
+    const content::ImageDef& d = *img->def;
+    const int frames = std::max(1, d.frames);
+    const int frame = ((op.frame % frames) + frames) % frames;
+    const SDL_Rect src{frame * d.frame_width, 0, d.frame_width, d.height};
+    const SDL_FRect dst{static_cast<float>(std::round(op.x - d.origin_x - dx)),
+                        static_cast<float>(std::round(op.y - d.origin_y - dy)),
+                        static_cast<float>(d.frame_width), static_cast<float>(d.height)};
+    SDL_RenderCopyF(m_renderer, img->texture, &src, &dst);
+}
+
+const SdlRenderer::Text* SdlRenderer::text(const TextOp& op) {
+    m_key.clear();
+    m_key.append(op.font).push_back('\x1f');
+    m_key.append(std::to_string(op.colour)).push_back('\x1f');
+    m_key.append(op.text);
+    if (auto it = m_texts.find(m_key); it != m_texts.end()) {
+        m_lru.splice(m_lru.begin(), m_lru, it->second);
+        return &it->second->second;
+    }
+    TTF_Font* face = m_fonts.face(op.font);
+    if (!face) return nullptr;
+    SDL_Surface* surface = TTF_RenderUTF8_Blended(face, op.text.c_str(), colour_of(op.colour));
+    if (!surface) return nullptr;
+    ++m_text_renders;
+    Text t;
+    t.texture = SDL_CreateTextureFromSurface(m_renderer, surface);
+    t.w = surface->w;
+    t.h = surface->h;
+    SDL_FreeSurface(surface);
+    if (!t.texture) return nullptr;
+    SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(t.texture, SDL_ScaleModeLinear);
+    if (m_lru.size() >= m_text_limit) {
+        SDL_DestroyTexture(m_lru.back().second.texture);
+        m_texts.erase(m_lru.back().first);
+        m_lru.pop_back();
+    }
+    m_lru.emplace_front(m_key, t);
+    m_texts.emplace(m_key, m_lru.begin());
+    return &m_lru.front().second;
+}
+
+void SdlRenderer::draw_text(const TextOp& op, double dx, double dy) {
+    const double top = op.y - dy;
+    // A line off the view is not rasterised at all.
+    if (top >= m_logical_h || top + m_fonts.line_height(op.font) <= 0) return;
+    const Text* t = text(op);
+    if (!t) return;
+    const SDL_FRect dst{static_cast<float>(std::round(op.left - dx)),
+                        static_cast<float>(std::round(top)), static_cast<float>(t->w),
+                        static_cast<float>(t->h)};
+    SDL_RenderCopyF(m_renderer, t->texture, nullptr, &dst);
+}
+
+}  // namespace lirik::sdl

@@ -1,0 +1,93 @@
+// Paints the frames the world draws: images from the pack, text with the same faces that
+// measured it, cached as textures. A frame that draws the same as the last one is not painted
+// again.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "content/pack.h"
+#include "platform/fonts/ttf_metrics.h"
+#include "runtime/drawing.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace lirik::sdl {
+
+// What stands over the app's frame on the display, in interface-layer units: the ads.
+struct Overlay {
+    std::optional<ImageOp> banner;
+    std::optional<ImageOp> card;
+};
+
+bool same_overlay(const Overlay& a, const Overlay& b);
+bool same_drawing(const FrameDrawing& a, const FrameDrawing& b);
+
+class SdlRenderer final : public Renderer {
+  public:
+    static constexpr std::size_t k_default_text_cache = 512;
+
+    SdlRenderer(SDL_Renderer* renderer, const content::Pack& pack, const fonts::TtfFonts& fonts,
+                std::size_t text_cache_limit = k_default_text_cache);
+    ~SdlRenderer() override;
+    SdlRenderer(const SdlRenderer&) = delete;
+    SdlRenderer& operator=(const SdlRenderer&) = delete;
+
+    // Paints and presents the frame unless it is the same as the last one painted.
+    void render(const FrameDrawing& frame) override;
+    // The overlay shows from the next paint on; flush() paints at once when it changed.
+    void set_overlay(Overlay overlay);
+    void flush();
+    // The window lost what it showed (exposed, resized): the next frame is painted whatever.
+    void invalidate() { m_valid = false; }
+
+    bool last_presented() const { return m_last_presented; }
+    long frames_presented() const { return m_presented; }
+    // Lines of text rasterised so far; a steady screen adds none.
+    long text_renders() const { return m_text_renders; }
+    std::size_t cached_texts() const { return m_texts.size(); }
+
+  private:
+    struct Image {
+        SDL_Texture* texture = nullptr;
+        const content::ImageDef* def = nullptr;
+    };
+    struct Text {
+        SDL_Texture* texture = nullptr;
+        int w = 0, h = 0;
+    };
+    using TextList = std::list<std::pair<std::string, Text>>;
+
+    void paint();
+    void draw_image(const ImageOp& op, double dx, double dy);
+    void draw_text(const TextOp& op, double dx, double dy);
+    const Image* image(const std::string& name);
+    const Text* text(const TextOp& op);
+
+    SDL_Renderer* m_renderer;
+    const content::Pack& m_pack;
+    const fonts::TtfFonts& m_fonts;
+    std::size_t m_text_limit;
+
+    std::map<std::string, Image, std::less<>> m_images;
+    std::vector<std::string> m_missing;  // images reported once
+    TextList m_lru;                      // most recent first
+    std::unordered_map<std::string, TextList::iterator> m_texts;
+    std::string m_key;
+
+    FrameDrawing m_last;
+    Overlay m_overlay;
+    bool m_valid = false;
+    bool m_last_presented = false;
+    long m_presented = 0;
+    long m_text_renders = 0;
+    int m_logical_w = 0, m_logical_h = 0;
+};
+
+}  // namespace lirik::sdl

@@ -1,0 +1,227 @@
+// The renderer on a surface: where images and text land, what it rasterises and when it paints.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "platform/fonts/ttf_metrics.h"
+#include "platform/sdl/input.h"
+#include "platform/sdl/pacer.h"
+#include "platform/sdl/surface_target.h"
+#include "support/packs.h"
+
+namespace lirik {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Rgb {
+    int r, g, b;
+};
+
+Rgb pixel(SDL_Surface* s, int x, int y) {
+    const auto* row = static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch;
+    const Uint32 p = reinterpret_cast<const Uint32*>(row)[x];
+    Uint8 r, g, b;
+    SDL_GetRGB(p, s->format, &r, &g, &b);
+    return {r, g, b};
+}
+
+// A pack with the two fonts and "dot": two 4 x 4 frames, red then blue, origin at (2, 2).
+class RendererTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("lirik_renderer_" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::create_directories(dir);
+        SDL_Surface* img = SDL_CreateRGBSurfaceWithFormat(0, 8, 4, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Rect left{0, 0, 4, 4}, right{4, 0, 4, 4};
+        SDL_FillRect(img, &left, SDL_MapRGBA(img->format, 255, 0, 0, 255));
+        SDL_FillRect(img, &right, SDL_MapRGBA(img->format, 0, 0, 255, 255));
+        IMG_SavePNG(img, (dir / "dot.png").string().c_str());
+        SDL_FreeSurface(img);
+        pack = testing::minimal_pack();
+        pack.images.push_back({"dot", dir / "dot.png", 2, 4, 4, 2, 2});
+        std::string error;
+        fonts = fonts::TtfFonts::open(pack.fonts, error);
+        ASSERT_TRUE(fonts) << error;
+        target = sdl::SurfaceTarget::create(850, 500, pack, *fonts, error);
+        ASSERT_TRUE(target) << error;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    FrameDrawing frame_with(std::vector<DrawOp> ops, View view = {}) {
+        FrameDrawing f;
+        f.view = view;
+        f.clear_colour = 0x000000;
+        f.ops = std::move(ops);
+        return f;
+    }
+    static DrawOp text(std::string s, double left, double y, std::string font = "font0") {
+        TextOp t;
+        t.text = std::move(s);
+        t.x = t.left = left;
+        t.y = y;
+        t.font = std::move(font);
+        t.colour = k_white;
+        return DrawOp{t, "probe"};
+    }
+
+    fs::path dir;
+    content::Pack pack;
+    std::unique_ptr<fonts::TtfFonts> fonts;
+    std::unique_ptr<sdl::SurfaceTarget> target;
+};
+
+TEST_F(RendererTest, draws_the_asked_frame_of_a_sprite_at_its_origin_less_the_view) {
+    target->paint(frame_with({DrawOp{ImageOp{"dot", 1, 110, 220}, "probe"}}, View{100, 200}));
+    SDL_Surface* s = target->surface();
+    // (110, 220) less the origin (2, 2) less the view (100, 200): the frame's corner at (8, 18).
+    const Rgb inside = pixel(s, 9, 19);
+    EXPECT_EQ(inside.b, 255);
+    EXPECT_EQ(inside.r, 0);
+    EXPECT_EQ(pixel(s, 7, 19).b, 0);
+    EXPECT_EQ(pixel(s, 12, 19).b, 0);
+
+    target->paint(frame_with({DrawOp{ImageOp{"dot", 0, 110, 220}, "probe"}}, View{100, 200}));
+    EXPECT_EQ(pixel(s, 9, 19).r, 255);
+}
+
+TEST_F(RendererTest, draws_a_line_of_text_with_its_left_edge_and_top_at_the_op_less_the_view) {
+    target->paint(frame_with({text("Waktu", 300, 250)}, View{200, 100}));
+    SDL_Surface* s = target->surface();
+    int min_x = 850, min_y = 500, max_y = 0;
+    for (int y = 0; y < 500; ++y)
+        for (int x = 0; x < 850; ++x)
+            if (pixel(s, x, y).r > 128) {
+                min_x = std::min(min_x, x);
+                min_y = std::min(min_y, y);
+                max_y = std::max(max_y, y);
+            }
+    EXPECT_GE(min_x, 100);
+    EXPECT_LE(min_x, 104);
+    EXPECT_GE(min_y, 150);
+    EXPECT_LE(max_y, 150 + fonts->line_height("font0"));
+}
+
+TEST_F(RendererTest, a_steady_screen_is_neither_rasterised_nor_painted_again) {
+    sdl::SdlRenderer& r = target->renderer();
+    const FrameDrawing f = frame_with({text("one", 10, 10), text("two", 10, 60)});
+    r.render(f);
+    EXPECT_TRUE(r.last_presented());
+    EXPECT_EQ(r.text_renders(), 2);
+    r.render(f);
+    EXPECT_FALSE(r.last_presented());
+    EXPECT_EQ(r.frames_presented(), 1);
+
+    // One line changes: that line alone is rasterised, and the frame is painted.
+    r.render(frame_with({text("one", 10, 10), text("three", 10, 60)}));
+    EXPECT_TRUE(r.last_presented());
+    EXPECT_EQ(r.text_renders(), 3);
+    // Back to the first frame: both lines come from the cache.
+    r.render(f);
+    EXPECT_EQ(r.text_renders(), 3);
+    EXPECT_EQ(r.frames_presented(), 3);
+}
+
+TEST_F(RendererTest, the_text_cache_stays_within_its_bound) {
+    SDL_Renderer* sdl_renderer = SDL_CreateSoftwareRenderer(target->surface());
+    {
+        sdl::SdlRenderer small(sdl_renderer, pack, *fonts, 4);
+        for (int i = 0; i < 20; ++i)
+            small.render(frame_with({text("line " + std::to_string(i), 10, 10)}));
+        EXPECT_EQ(small.text_renders(), 20);
+        EXPECT_LE(small.cached_texts(), 4U);
+    }
+    SDL_DestroyRenderer(sdl_renderer);
+}
+
+TEST_F(RendererTest, lines_outside_the_view_are_not_rasterised) {
+    sdl::SdlRenderer& r = target->renderer();
+    r.render(frame_with({text("above", 10, 100), text("seen", 10, 600), text("below", 10, 1200)},
+                        View{0, 500}));
+    EXPECT_EQ(r.text_renders(), 1);
+}
+
+TEST(SdlInput, maps_the_desktop_and_device_keys_to_the_app_codes) {
+    const struct {
+        SDL_Keycode key;
+        std::optional<int> code;
+    } cases[] = {{SDLK_SPACE, 75},      {SDLK_k, 75},      {SDLK_ESCAPE, 8},
+                 {SDLK_BACKSPACE, 8},   {SDLK_AC_BACK, 8}, {SDLK_RETURN, std::nullopt},
+                 {SDLK_b, std::nullopt}};
+    for (const auto& c : cases)
+        EXPECT_EQ(sdl::key_code_for(c.key), c.code) << SDL_GetKeyName(c.key);
+}
+
+TEST(SdlInput, fits_the_layout_into_the_window_keeping_its_shape) {
+    const struct {
+        Size window;
+        double scale;
+        Size pixels;
+    } cases[] = {{{850, 500}, 1, {850, 500}},
+                 {{1700, 1000}, 2, {1700, 1000}},
+                 {{1000, 1000}, 1000.0 / 850, {1000, 500 * 1000.0 / 850}},
+                 {{1700, 500}, 1, {850, 500}}};
+    for (const auto& c : cases) {
+        const sdl::Viewport v = sdl::fit_layout(c.window, {850, 500});
+        EXPECT_DOUBLE_EQ(v.scale, c.scale);
+        EXPECT_DOUBLE_EQ(v.pixels.w, c.pixels.w);
+        EXPECT_DOUBLE_EQ(v.pixels.h, c.pixels.h);
+    }
+}
+
+TEST(SdlInput, the_mouse_is_touch_zero_in_pixels_of_the_view_and_touch_copies_are_dropped) {
+    sdl::InputPump pump;
+    const sdl::Viewport twice{{1700, 1000}, 2};
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = 100;  // layout units, as SDL reports them with a logical size
+    e.button.y = 50;
+    pump.feed(e, twice, {850, 500});
+    e.type = SDL_MOUSEBUTTONUP;
+    pump.feed(e, twice, {850, 500});
+    InputFrame f = pump.take(twice);
+    EXPECT_TRUE(f.touch.pressed);
+    EXPECT_TRUE(f.touch.released);
+    EXPECT_FALSE(f.touch.held);
+    EXPECT_DOUBLE_EQ(f.touch.x, 200);
+    EXPECT_DOUBLE_EQ(f.touch.y, 100);
+    EXPECT_DOUBLE_EQ(f.display.w, 1700);
+
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.which = SDL_TOUCH_MOUSEID;
+    pump.feed(e, twice, {850, 500});
+    EXPECT_FALSE(pump.take(twice).touch.pressed);
+
+    SDL_Event finger{};
+    finger.type = SDL_FINGERDOWN;
+    finger.tfinger.x = 0.5F;
+    finger.tfinger.y = 0.25F;
+    pump.feed(finger, twice, {850, 500});
+    f = pump.take(twice);
+    EXPECT_TRUE(f.touch.pressed && f.touch.held);
+    EXPECT_DOUBLE_EQ(f.touch.x, 850);
+    EXPECT_DOUBLE_EQ(f.touch.y, 250);
+    EXPECT_FALSE(pump.take(twice).touch.pressed);  // pressed lasts one frame, held goes on
+}
+
+TEST(FrameSchedule, deadlines_fall_on_the_thirtieths_of_a_second_without_drift) {
+    for (const std::uint64_t freq : {1'000'000'000ULL, 10'000'000ULL, 14'318'180ULL}) {
+        sdl::FrameSchedule s(freq, 30);
+        s.start(777);
+        std::uint64_t d = 0;
+        for (int i = 0; i < 30 * 3600; ++i)
+            d = s.next_deadline();
+        EXPECT_EQ(d, 777 + 3600 * freq) << freq;
+        EXPECT_EQ(s.frame(), 30 * 3600);
+    }
+}
+
+}  // namespace
+}  // namespace lirik

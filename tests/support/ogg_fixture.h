@@ -1,0 +1,107 @@
+// Small Ogg Vorbis tracks made in the test, and their full decode to compare the mixer with.
+#pragma once
+
+#include <vorbis/vorbisenc.h>
+#include <vorbis/vorbisfile.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace lirik::testing {
+
+// A signal that never repeats within a track, so a shifted copy never matches by chance.
+inline std::vector<float> test_signal(int rate, double seconds, double amplitude,
+                                      std::uint32_t seed) {
+    std::vector<float> out(static_cast<std::size_t>(std::lround(rate * seconds)));
+    std::uint32_t s = seed;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const double t = static_cast<double>(i) / rate;
+        s = s * 1664525U + 1013904223U;
+        const double noise = static_cast<double>(s >> 8) / 16777216.0 - 0.5;
+        out[i] = static_cast<float>(amplitude *
+                                    (0.6 * std::sin(2 * M_PI * (220 + 200 * t) * t) + 0.4 * noise));
+    }
+    return out;
+}
+
+inline std::vector<std::uint8_t> encode_ogg(const std::vector<float>& mono, int rate) {
+    std::vector<std::uint8_t> out;
+    vorbis_info info;
+    vorbis_info_init(&info);
+    vorbis_encode_init_vbr(&info, 1, rate, 0.4F);
+    vorbis_comment comment;
+    vorbis_comment_init(&comment);
+    vorbis_dsp_state dsp;
+    vorbis_analysis_init(&dsp, &info);
+    vorbis_block block;
+    vorbis_block_init(&dsp, &block);
+    ogg_stream_state stream;
+    ogg_stream_init(&stream, 1234);
+    ogg_packet h0, h1, h2;
+    vorbis_analysis_headerout(&dsp, &comment, &h0, &h1, &h2);
+    ogg_stream_packetin(&stream, &h0);
+    ogg_stream_packetin(&stream, &h1);
+    ogg_stream_packetin(&stream, &h2);
+    ogg_page page;
+    auto write = [&](const ogg_page& p) {
+        out.insert(out.end(), p.header, p.header + p.header_len);
+        out.insert(out.end(), p.body, p.body + p.body_len);
+    };
+    while (ogg_stream_flush(&stream, &page) != 0)
+        write(page);
+    auto drain = [&] {
+        while (vorbis_analysis_blockout(&dsp, &block) == 1) {
+            vorbis_analysis(&block, nullptr);
+            vorbis_bitrate_addblock(&block);
+            ogg_packet packet;
+            while (vorbis_bitrate_flushpacket(&dsp, &packet) == 1) {
+                ogg_stream_packetin(&stream, &packet);
+                while (ogg_stream_pageout(&stream, &page) != 0)
+                    write(page);
+            }
+        }
+    };
+    for (std::size_t at = 0; at < mono.size(); at += 1024) {
+        const std::size_t n = std::min<std::size_t>(1024, mono.size() - at);
+        float** buf = vorbis_analysis_buffer(&dsp, static_cast<int>(n));
+        std::memcpy(buf[0], mono.data() + at, n * sizeof(float));
+        vorbis_analysis_wrote(&dsp, static_cast<int>(n));
+        drain();
+    }
+    vorbis_analysis_wrote(&dsp, 0);
+    drain();
+    while (ogg_stream_flush(&stream, &page) != 0)
+        write(page);
+    ogg_stream_clear(&stream);
+    vorbis_block_clear(&block);
+    vorbis_dsp_clear(&dsp);
+    vorbis_comment_clear(&comment);
+    vorbis_info_clear(&info);
+    return out;
+}
+
+// The whole track decoded from its first sample, first channel.
+inline std::vector<float> decode_all(const std::filesystem::path& file) {
+    std::vector<float> out;
+    OggVorbis_File vf;
+    if (ov_fopen(file.c_str(), &vf) != 0) return out;
+    float** pcm = nullptr;
+    int section = 0;
+    long n = 0;
+    while ((n = ov_read_float(&vf, &pcm, 4096, &section)) > 0)
+        out.insert(out.end(), pcm[0], pcm[0] + n);
+    ov_clear(&vf);
+    return out;
+}
+
+inline void write_bytes(const std::filesystem::path& file, const std::vector<std::uint8_t>& b) {
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+}  // namespace lirik::testing
