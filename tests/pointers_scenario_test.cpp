@@ -297,7 +297,7 @@ TEST(LyricCameraOnContent, keeps_the_marker_in_view_for_the_whole_of_slot_1) {
 TEST(LyricCameraOnContent, keeps_the_cursor_in_view_for_the_whole_of_slot_24) {
     if (const auto why = not_ready()) GTEST_SKIP() << *why;
     ASSERT_TRUE(shipped().pack) << load_errors();
-    expect_pointer_in_view_for_whole_song(24, "object100", -12, 0, 270);
+    expect_pointer_in_view_for_whole_song(24, "object100", 0, 34, 270);
 }
 
 TEST(PlayerArea, is_tall_enough_for_every_block_and_cue) {

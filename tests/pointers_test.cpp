@@ -91,9 +91,11 @@ TEST(LineMarker, a_slot_without_line_cues_never_moves_and_shows_no_band) {
     EXPECT_EQ(p.get("object99").image.sprite, "");
 }
 
-TEST(LineMarker, shows_its_band_behind_the_lyric_sheet_on_slots_with_line_cues) {
+TEST(LineMarker, shows_its_band_behind_the_lyric_sheet_from_the_first_cue_on) {
     Player p(1, slot1_line_cues);
     p.at(0);
+    EXPECT_EQ(p.get("object99").image.sprite, "") << "nothing is sung yet";
+    p.at(16.4);
     const Entity& marker = p.get("object99");
     EXPECT_EQ(marker.image.sprite, "sprite1");
     EXPECT_EQ(marker.x, 0);
@@ -235,8 +237,8 @@ TEST(LyricCamera, follows_the_cursor_on_group_b_and_nothing_on_a_dormant_slot) {
     for (double clock = 0; clock < 5; clock += 0.03) {
         b.at(clock);
         const auto [x, y] = b.cursor();
-        ASSERT_GE(y - 12, b.view_y()) << "clock " << clock;
-        ASSERT_LE(y, b.view_y() + 500) << "clock " << clock;
+        ASSERT_GE(y, b.view_y()) << "clock " << clock;
+        ASSERT_LE(y + 34, b.view_y() + 500) << "clock " << clock;
     }
     Player dormant(29, [](content::Pack&) {});
     for (double clock = 0; clock < 5; clock += 1) {

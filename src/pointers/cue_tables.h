@@ -29,7 +29,7 @@ inline constexpr int k_marker_depth = 5;
 inline constexpr int k_cursor_depth = -5;
 
 inline constexpr double k_marker_height = 50;  // the band covers one line of group A
-inline constexpr double k_cursor_height = 12;  // drawn upwards from its bottom centre
+inline constexpr double k_cursor_height = 34;  // drawn down from its row to its line
 
 // The last cue in table order whose time the clock exceeds; none before the first.
 std::optional<std::size_t> last_passed(const std::vector<content::WordCue>& cues, double waktu);

@@ -21,7 +21,7 @@ struct Extent {
 
 Extent extent_of(Pointer pointer, Point at) {
     if (pointer == Pointer::marker) return {at.y, at.y + k_marker_height};
-    return {at.y - k_cursor_height, at.y};
+    return {at.y, at.y + k_cursor_height};
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "pointers/object99.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/globals.h"
@@ -36,7 +37,9 @@ void object99::on_step(Context& ctx) {
                 if (eq(g.waktu, e.second)) fire(e.flag, e.step);
         }
     }
-    image.sprite = shown ? "sprite1" : "";
+    // Nothing is marked before the first line is sung: the band waits, hidden, above line 1.
+    const bool any_fired = std::any_of(m_a.begin(), m_a.end(), [](double a) { return !eq(a, 0); });
+    image.sprite = shown && any_fired ? "sprite1" : "";
 }
 
 void object99::fire(int flag, double step) {

@@ -231,10 +231,12 @@ Canvas line_band() {
     return c;
 }
 
+// The cursor's row lies 34 units above the top of its line: the chevron hangs at the bottom
+// of that gap, just over the word.
 Canvas word_cursor() {
-    Canvas c(16, 12);
-    c.draw(polygon({{2.5, 2}, {13.5, 2}, {8, 10.5}}), hex(0xFFD166), 1.2);
-    c.draw(capsule({4.5, 2.8}, {11.5, 2.8}, 0.6), hex(0xFFF4D6, 0.8));
+    Canvas c(16, 34);
+    c.draw(polygon({{2.5, 22}, {13.5, 22}, {8, 30.5}}), hex(0xFFD166), 1.2);
+    c.draw(capsule({4.5, 22.8}, {11.5, 22.8}, 0.6), hex(0xFFF4D6, 0.8));
     return c;
 }
 
@@ -391,7 +393,7 @@ int main(int argc, char** argv) {
     }
     entries.push_back({"sprite0", row_highlight(), true, 2, 0, 0});
     entries.push_back({"sprite1", line_band(), true, 1, 0, 0});
-    entries.push_back({"sprite2", word_cursor(), true, 1, 8, 12});
+    entries.push_back({"sprite2", word_cursor(), true, 1, 8, 0});
     entries.push_back({"sprite3",
                        pause_icon(72, hex(0xFFFFFF, 0.14), hex(0xFFFFFF, 0.55), hex(0xFFFFFF), 30),
                        true, 2, 0, 0});
