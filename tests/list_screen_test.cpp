@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "core/catalogue.h"
+#include "core/kinds.h"
 #include "core/screens.h"
 #include "platform/fonts/ttf_metrics.h"
 #include "platform/headless/simulator.h"
 #include "support/packs.h"
+#include "support/test_world.h"
 
 namespace lirik::testing {
 namespace {
@@ -283,6 +285,25 @@ TEST(DragScrolling, moves_the_view_by_the_travel_from_the_frame_after_the_press_
         EXPECT_TRUE(shots.at(f).flags.empty()) << "the drag's release chose a row";
         EXPECT_FALSE(shots.at(f).change);
     }
+}
+
+// The top clamp comes first, so on an area shorter than the view the bottom one has the last
+// word and the view stands above the area's top.
+TEST(DragScrolling, on_an_area_shorter_than_the_view_the_bottom_clamp_wins) {
+    TestWorld t;
+    register_list_kinds(t.kinds);
+    ScreenDef s;
+    s.name = "short";
+    s.area = {850, 300};
+    s.placed = {placed("scroll_view")};
+    t.start({s});
+    for (const TouchFrame& touch :
+         {TouchFrame{true, true, false, 400, 100}, TouchFrame{false, true, false, 400, 150}}) {
+        InputFrame in;
+        in.touch = touch;
+        t.frame(in);
+    }
+    EXPECT_EQ(t.world->view().y, -200);
 }
 
 TEST(DragScrolling, brings_row_25_fully_into_view_at_the_bottom) {

@@ -253,22 +253,41 @@ TEST(FrameModel, a_touch_release_reaches_every_entity_under_it_in_screen_coordin
 }
 
 TEST(FrameModel, an_on_screen_key_raises_its_code_when_the_touch_lifts_not_while_held) {
-    TestWorld t;
-    t.add_kind("listener", [&](Probe& p) {
-        p.key = [&](Probe&, Context&, int k) { t.note("key " + std::to_string(k)); };
-    });
-    t.start({screen("only", {placed("listener")}, [](Context& c) {
-        c.add_on_screen_key({730, 390, 200, 200}, 75);
-    })});
-    auto touch = [](bool pressed, bool held, bool released) {
-        InputFrame in;
-        in.touch = {pressed, held, released, 760, 420};
-        return in;
+    struct Touching {
+        bool pressed, held, released;
     };
-    t.frame(touch(true, true, false));
-    t.frame(touch(false, true, false));
-    t.frame(touch(false, false, true));
-    EXPECT_EQ(t.events, (std::vector<std::string>{"f3 key 75"}));
+    constexpr Touching down{true, true, false}, holding{false, true, false},
+        lift{false, false, true}, down_and_up{true, false, true};
+    const struct {
+        const char* name;
+        Size display;
+        double x, y;  // display pixels
+        std::vector<Touching> frames;
+        std::vector<std::string> events;
+    } cases[] = {
+        {"held, then lifted", {850, 500}, 760, 420, {down, holding, lift}, {"f3 key 75"}},
+        {"down and up within one frame", {850, 500}, 760, 420, {down_and_up}, {"f1 key 75"}},
+        {"lifted beside the key", {850, 500}, 700, 420, {down, lift}, {}},
+        {"a display twice the layout", {1700, 1000}, 1520, 840, {down, lift}, {"f2 key 75"}},
+        {"a point of the layout on it", {1700, 1000}, 760, 420, {down, lift}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestWorld t;
+        t.add_kind("listener", [&](Probe& p) {
+            p.key = [&](Probe&, Context&, int k) { t.note("key " + std::to_string(k)); };
+        });
+        t.start({screen("only", {placed("listener")}, [](Context& ctx) {
+            ctx.add_on_screen_key({730, 390, 200, 200}, 75);
+        })});
+        for (const Touching& f : c.frames) {
+            InputFrame in;
+            in.display = c.display;
+            in.touch = {f.pressed, f.held, f.released, c.x, c.y};
+            t.frame(in);
+        }
+        EXPECT_EQ(t.events, c.events);
+    }
 }
 
 TEST(FrameModel, on_screen_keys_end_with_their_screen) {

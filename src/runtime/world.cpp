@@ -68,14 +68,16 @@ void World::begin_frame(const InputFrame& input) {
     m_touch.raw_x = t.x;
     m_touch.raw_y = t.y;
 
-    // On-screen keys go down while touch 0 holds them and raise their code when it lets go.
+    // On-screen keys go down while touch 0 holds them and raise their code when it lets go. A
+    // touch that goes down and lifts within one frame has still pressed the key.
     m_key_releases = input.key_releases;
     const double ix = t.x * m_interface.w / m_display.w;
     const double iy = t.y * m_interface.h / m_display.h;
     for (OnScreenKey& key : m_keys) {
-        const bool over = t.held && key.rect.contains(ix, iy);
-        if (key.down && !over) m_key_releases.push_back(key.key);
-        key.down = over;
+        const bool inside = key.rect.contains(ix, iy);
+        const bool was_down = key.down || (t.pressed && inside);
+        key.down = t.held && inside;
+        if (was_down && !key.down) m_key_releases.push_back(key.key);
     }
 }
 
