@@ -185,14 +185,20 @@ TEST(SdlInput, the_mouse_is_touch_zero_in_pixels_of_the_view_and_touch_copies_ar
     e.button.y = 50;
     pump.feed(e, twice, {850, 500});
     e.type = SDL_MOUSEBUTTONUP;
+    e.button.x = 101;
     pump.feed(e, twice, {850, 500});
+    // A click quicker than a frame still holds the touch down for one frame, then lifts it.
     InputFrame f = pump.take(twice);
-    EXPECT_TRUE(f.touch.pressed);
-    EXPECT_TRUE(f.touch.released);
-    EXPECT_FALSE(f.touch.held);
+    EXPECT_TRUE(f.touch.pressed && f.touch.held);
+    EXPECT_FALSE(f.touch.released);
     EXPECT_DOUBLE_EQ(f.touch.x, 200);
     EXPECT_DOUBLE_EQ(f.touch.y, 100);
     EXPECT_DOUBLE_EQ(f.display.w, 1700);
+    f = pump.take(twice);
+    EXPECT_TRUE(f.touch.released);
+    EXPECT_FALSE(f.touch.pressed || f.touch.held);
+    EXPECT_DOUBLE_EQ(f.touch.x, 202);
+    EXPECT_FALSE(pump.take(twice).touch.released);
 
     e.type = SDL_MOUSEBUTTONDOWN;
     e.button.which = SDL_TOUCH_MOUSEID;

@@ -81,33 +81,56 @@ void InputPump::feed(const SDL_Event& event, const Viewport& viewport, Size layo
             if (event.type != SDL_MOUSEMOTION && event.button.button != SDL_BUTTON_LEFT) break;
             const double x = event.type == SDL_MOUSEMOTION ? event.motion.x : event.button.x;
             const double y = event.type == SDL_MOUSEMOTION ? event.motion.y : event.button.y;
-            m_touch.x = x * viewport.scale;
-            m_touch.y = y * viewport.scale;
-            if (event.type == SDL_MOUSEBUTTONDOWN) {
-                m_touch.pressed = true;
-                m_touch.held = true;
-            } else if (event.type == SDL_MOUSEBUTTONUP && m_touch.held) {
-                m_touch.held = false;
-                m_touch.released = true;
-            }
+            if (event.type == SDL_MOUSEBUTTONDOWN)
+                press(x * viewport.scale, y * viewport.scale);
+            else if (event.type == SDL_MOUSEBUTTONUP)
+                lift(x * viewport.scale, y * viewport.scale);
+            else if (!m_lift_pending)
+                move(x * viewport.scale, y * viewport.scale);
             break;
         }
         case SDL_FINGERDOWN:
         case SDL_FINGERUP:
-        case SDL_FINGERMOTION:
-            m_touch.x = event.tfinger.x * layout.w * viewport.scale;
-            m_touch.y = event.tfinger.y * layout.h * viewport.scale;
-            if (event.type == SDL_FINGERDOWN) {
-                m_touch.pressed = true;
-                m_touch.held = true;
-            } else if (event.type == SDL_FINGERUP && m_touch.held) {
-                m_touch.held = false;
-                m_touch.released = true;
-            }
+        case SDL_FINGERMOTION: {
+            const double x = event.tfinger.x * layout.w * viewport.scale;
+            const double y = event.tfinger.y * layout.h * viewport.scale;
+            if (event.type == SDL_FINGERDOWN)
+                press(x, y);
+            else if (event.type == SDL_FINGERUP)
+                lift(x, y);
+            else if (!m_lift_pending)
+                move(x, y);
             break;
+        }
         default:
             break;
     }
+}
+
+void InputPump::press(double x, double y) {
+    m_touch.x = x;
+    m_touch.y = y;
+    m_touch.pressed = true;
+    m_touch.held = true;
+}
+
+void InputPump::move(double x, double y) {
+    m_touch.x = x;
+    m_touch.y = y;
+}
+
+void InputPump::lift(double x, double y) {
+    if (!m_touch.held) return;
+    if (m_touch.pressed) {
+        m_lift_pending = true;
+        m_lift_x = x;
+        m_lift_y = y;
+        return;
+    }
+    m_touch.x = x;
+    m_touch.y = y;
+    m_touch.held = false;
+    m_touch.released = true;
 }
 
 InputFrame InputPump::take(const Viewport& viewport) {
@@ -118,6 +141,7 @@ InputFrame InputPump::take(const Viewport& viewport) {
     m_keys.clear();
     m_touch.pressed = false;
     m_touch.released = false;
+    if (std::exchange(m_lift_pending, false)) lift(m_lift_x, m_lift_y);
     return frame;
 }
 

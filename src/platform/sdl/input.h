@@ -34,7 +34,15 @@ class InputPump {
     bool take_exposed();
 
   private:
+    void press(double x, double y);
+    void move(double x, double y);
+    void lift(double x, double y);
+
     TouchFrame m_touch;
+    // A lift in the frame of its own press is held over to the next frame, so that every touch
+    // is down for at least one frame, as the drag scroller and the on-screen keys expect.
+    bool m_lift_pending = false;
+    double m_lift_x = 0, m_lift_y = 0;
     std::vector<int> m_keys;
     bool m_quit = false;
     bool m_exposed = false;
