@@ -18,10 +18,17 @@ struct Sheet {
 
     Sheet(int slot, std::vector<Caption> captions, Size area = {850, 500}) {
         register_caption_kinds(t.kinds);
+        // Drawn before the sheet in every frame, it leaves a state unlike the sheet's, as the
+        // readout's font1 would.
+        t.add_kind("other_drawer", [](Probe& p) {
+            p.depth = 10;
+            p.draw = [](Probe&, Context& c) { c.draw_state() = DrawState{"font1"}; };
+        });
         t.pack.slots[static_cast<std::size_t>(slot)].captions = std::move(captions);
         ScreenDef screen;
         screen.name = "room3";
         screen.area = area;
+        screen.placed = {placed("other_drawer")};
         t.start({screen});
         t.world->spawn(KindName{"caption_sheet", slot});
     }
@@ -122,12 +129,14 @@ TEST(CaptionSheet, centres_on_the_top_page_of_a_tall_screen_in_screen_coordinate
 
 TEST(CaptionSheet, sets_the_drawing_state_every_frame_and_leaves_it_set) {
     Sheet s(30, {{"late", {{100, 110}}}});
-    s.at(0);
-    const DrawState& state = s.t.world->draw_state();
-    EXPECT_EQ(state.colour, k_white);
-    EXPECT_EQ(state.halign, HAlign::centre);
-    EXPECT_EQ(state.valign, VAlign::middle);
-    EXPECT_EQ(state.font, "font0");
+    for (double waktu : {0.0, 105.0, 200.0}) {
+        s.at(waktu);
+        const DrawState& state = s.t.world->draw_state();
+        EXPECT_EQ(state.colour, k_white) << "clock " << waktu;
+        EXPECT_EQ(state.halign, HAlign::centre) << "clock " << waktu;
+        EXPECT_EQ(state.valign, VAlign::middle) << "clock " << waktu;
+        EXPECT_EQ(state.font, "font0") << "clock " << waktu;
+    }
 }
 
 TEST(CaptionSheet, plays_its_slots_track_once_on_creation) {
