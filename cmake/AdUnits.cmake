@@ -1,10 +1,10 @@
 # The two advertising unit identifiers are settings, not code. Each has the unit-identifier
 # form: a fixed prefix, a 16-digit account number, a slash and a 10-digit unit number. Both
 # units belong to one account. The defaults are test units that no ad network serves.
-set(LIRIK_AD_UNIT_PREFIX "adunit-pub-")
-set(LIRIK_INTERSTITIAL_UNIT "adunit-pub-0000000000000000/1000000001" CACHE STRING
+set(LIRIK_AD_UNIT_PREFIX "lirik-ads-")
+set(LIRIK_INTERSTITIAL_UNIT "lirik-ads-0000000000000000/1000000001" CACHE STRING
     "Interstitial advertising unit identifier")
-set(LIRIK_BANNER_UNIT "adunit-pub-0000000000000000/1000000002" CACHE STRING
+set(LIRIK_BANNER_UNIT "lirik-ads-0000000000000000/1000000002" CACHE STRING
     "Banner advertising unit identifier")
 
 string(REPEAT "[0-9]" 16 _lirik_account_digits)

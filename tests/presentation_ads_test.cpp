@@ -281,7 +281,7 @@ TEST(Advertising, the_banner_unit_is_kept_in_banner_id2_and_both_units_are_of_on
 
     const auto account = [](std::string_view unit) { return unit.substr(0, unit.find('/')); };
     EXPECT_EQ(account(presentation::k_interstitial_unit), account(presentation::k_banner_unit));
-    EXPECT_EQ(presentation::k_banner_unit.rfind("adunit-pub-", 0), 0u);
+    EXPECT_EQ(presentation::k_banner_unit.rfind("lirik-ads-", 0), 0u);
 }
 
 }  // namespace

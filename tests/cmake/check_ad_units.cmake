@@ -3,19 +3,19 @@
 # Run with -DLIRIK_SOURCE_DIR=<repo> -DWORK_DIR=<scratch dir> -P check_ad_units.cmake.
 cmake_minimum_required(VERSION 3.25)
 
-set(good_interstitial "adunit-pub-1234567890123456/1000000001")
-set(good_banner "adunit-pub-1234567890123456/1000000002")
+set(good_interstitial "lirik-ads-1234567890123456/1000000001")
+set(good_banner "lirik-ads-1234567890123456/1000000002")
 
 # name | interstitial | banner | expected message (a regular expression), or PASS
 set(cases
-  "wrong prefix|adunit-pab-1234567890123456/1000000001|${good_banner}|LIRIK_INTERSTITIAL_UNIT is 'adunit-pab-1234567890123456/1000000001', which is not an advertising unit identifier"
-  "account of 15 digits|adunit-pub-123456789012345/1000000001|${good_banner}|LIRIK_INTERSTITIAL_UNIT is .* expected 'adunit-pub-' then a 16-digit account number"
-  "account of 17 digits|adunit-pub-12345678901234567/1000000001|${good_banner}|LIRIK_INTERSTITIAL_UNIT is .*not an advertising unit identifier"
-  "unit of 9 digits|${good_interstitial}|adunit-pub-1234567890123456/100000000|LIRIK_BANNER_UNIT is 'adunit-pub-1234567890123456/100000000'"
-  "no slash|${good_interstitial}|adunit-pub-12345678901234561000000002|LIRIK_BANNER_UNIT is .*a slash and a 10-digit unit number"
+  "wrong prefix|lirik-adz-1234567890123456/1000000001|${good_banner}|LIRIK_INTERSTITIAL_UNIT is 'lirik-adz-1234567890123456/1000000001', which is not an advertising unit identifier"
+  "account of 15 digits|lirik-ads-123456789012345/1000000001|${good_banner}|LIRIK_INTERSTITIAL_UNIT is .* expected 'lirik-ads-' then a 16-digit account number"
+  "account of 17 digits|lirik-ads-12345678901234567/1000000001|${good_banner}|LIRIK_INTERSTITIAL_UNIT is .*not an advertising unit identifier"
+  "unit of 9 digits|${good_interstitial}|lirik-ads-1234567890123456/100000000|LIRIK_BANNER_UNIT is 'lirik-ads-1234567890123456/100000000'"
+  "no slash|${good_interstitial}|lirik-ads-12345678901234561000000002|LIRIK_BANNER_UNIT is .*a slash and a 10-digit unit number"
   "empty|${good_interstitial}||LIRIK_BANNER_UNIT is .*not an advertising unit identifier"
-  "letters in the account|adunit-pub-12345678901234x6/1000000001|${good_banner}|LIRIK_INTERSTITIAL_UNIT is .*not an advertising unit identifier"
-  "two accounts|${good_interstitial}|adunit-pub-6543210987654321/1000000002|name different accounts \\(1234567890123456 and 6543210987654321\\)"
+  "letters in the account|lirik-ads-12345678901234x6/1000000001|${good_banner}|LIRIK_INTERSTITIAL_UNIT is .*not an advertising unit identifier"
+  "two accounts|${good_interstitial}|lirik-ads-6543210987654321/1000000002|name different accounts \\(1234567890123456 and 6543210987654321\\)"
   "well formed|${good_interstitial}|${good_banner}|PASS"
 )
 
