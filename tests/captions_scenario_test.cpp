@@ -15,27 +15,13 @@
 #include "platform/headless/system.h"
 #include "runtime/world.h"
 
+#include "support/packs.h"
+
 namespace lirik::testing {
 namespace {
 
 namespace fs = std::filesystem;
 using content::Caption;
-
-const content::LoadResult& shipped() {
-    static const content::LoadResult result = [] {
-        const fs::path dir = LIRIK_CONTENT_DIR;
-        if (!fs::is_directory(dir / "slots")) return content::LoadResult{};
-        return content::load_pack(dir, {.require_tracks = fs::is_directory(dir / "tracks")});
-    }();
-    return result;
-}
-
-std::string load_errors() {
-    std::string out;
-    for (const content::LoadError& e : shipped().errors)
-        out += e.to_string() + "\n";
-    return out;
-}
 
 // The player screen holding one caption sheet and nothing else, with the pack's own fonts.
 struct CaptionPlayer {
@@ -52,7 +38,7 @@ struct CaptionPlayer {
     int slot;
 
     explicit CaptionPlayer(int caption_slot) : slot(caption_slot) {
-        const content::Pack& pack = *shipped().pack;
+        const content::Pack& pack = *shipped_pack().pack;
         std::string error;
         fonts = fonts::TtfFonts::open(pack.fonts, error);
         EXPECT_TRUE(fonts) << error;
@@ -64,7 +50,9 @@ struct CaptionPlayer {
         world->spawn(KindName{"caption_sheet", slot});
     }
 
-    const std::vector<Caption>& captions() const { return *shipped().pack->slot(slot).captions; }
+    const std::vector<Caption>& captions() const {
+        return *shipped_pack().pack->slot(slot).captions;
+    }
 
     std::vector<TextOp> at(double waktu) {
         globals.waktu = waktu;
@@ -95,14 +83,8 @@ bool shows(const std::vector<TextOp>& ops, const Caption& caption) {
     return false;
 }
 
-std::optional<std::string> pack_missing() {
-    if (!fs::is_directory(fs::path(LIRIK_CONTENT_DIR) / "slots")) return "no content pack yet";
-    return std::nullopt;
-}
-
 TEST(CaptionsOnContent, slot_30_shows_nothing_before_15_s_nor_after_193_s) {
-    if (const auto why = pack_missing()) GTEST_SKIP() << *why;
-    ASSERT_TRUE(shipped().pack) << load_errors();
+    ASSERT_TRUE(shipped_pack().pack) << load_errors(shipped_pack());
     CaptionPlayer p(30);
     for (int centi = 0; centi <= 1500; ++centi)
         ASSERT_TRUE(p.at(centi / 100.0).empty()) << "clock " << centi / 100.0;
@@ -112,8 +94,7 @@ TEST(CaptionsOnContent, slot_30_shows_nothing_before_15_s_nor_after_193_s) {
 }
 
 TEST(CaptionsOnContent, slot_27_shows_neither_of_its_first_two_captions_at_their_shared_bound) {
-    if (const auto why = pack_missing()) GTEST_SKIP() << *why;
-    ASSERT_TRUE(shipped().pack) << load_errors();
+    ASSERT_TRUE(shipped_pack().pack) << load_errors(shipped_pack());
     CaptionPlayer p(27);
     const Caption& first = p.captions().at(0);
     const Caption& second = p.captions().at(1);
@@ -127,8 +108,7 @@ TEST(CaptionsOnContent, slot_27_shows_neither_of_its_first_two_captions_at_their
 }
 
 TEST(CaptionsOnContent, slot_29_draws_two_captions_over_each_other_between_57_and_57_5) {
-    if (const auto why = pack_missing()) GTEST_SKIP() << *why;
-    ASSERT_TRUE(shipped().pack) << load_errors();
+    ASSERT_TRUE(shipped_pack().pack) << load_errors(shipped_pack());
     CaptionPlayer p(29);
     const Caption& fifth = p.captions().at(4);
     const Caption& sixth = p.captions().at(5);
@@ -144,8 +124,7 @@ TEST(CaptionsOnContent, slot_29_draws_two_captions_over_each_other_between_57_an
 }
 
 TEST(CaptionsOnContent, slot_30_shows_nothing_between_164_and_164_5) {
-    if (const auto why = pack_missing()) GTEST_SKIP() << *why;
-    ASSERT_TRUE(shipped().pack) << load_errors();
+    ASSERT_TRUE(shipped_pack().pack) << load_errors(shipped_pack());
     CaptionPlayer p(30);
     const Caption& third = p.captions().at(2);
     EXPECT_TRUE(shows(p.at(163.9), third));
@@ -157,8 +136,7 @@ TEST(CaptionsOnContent, slot_30_shows_nothing_between_164_and_164_5) {
 // Every caption alone in the middle of each window: its block is centred on (425, 250), so a
 // two-line caption has its line boundary there and a three-line caption its middle line.
 TEST(CaptionsOnContent, every_caption_is_centred_on_the_top_page_centre) {
-    if (const auto why = pack_missing()) GTEST_SKIP() << *why;
-    ASSERT_TRUE(shipped().pack) << load_errors();
+    ASSERT_TRUE(shipped_pack().pack) << load_errors(shipped_pack());
     int two_line = 0, three_line = 0;
     for (int slot = 26; slot <= 30; ++slot) {
         CaptionPlayer p(slot);

@@ -14,16 +14,11 @@ namespace {
 
 using namespace lirik::content::pack_testing;
 
-bool shipped_pack_present() {
-    return fs::is_directory(k_shipped_pack / "slots");
-}
-
 LoadResult load_copy(const fs::path& dir) {
     return load_pack(dir, {.require_tracks = fs::is_directory(dir / "tracks")});
 }
 
 TEST(PackChecker, passes_the_shipped_pack) {
-    if (!shipped_pack_present()) GTEST_SKIP() << "no content pack at " << k_shipped_pack;
     const LoadResult result = load_copy(k_shipped_pack);
     ASSERT_TRUE(result.pack) << joined(result.errors);
     EXPECT_EQ(joined(check_pack(*result.pack)), "(no errors)\n");
@@ -290,7 +285,6 @@ const Mutation k_mutations[] = {
 };
 
 TEST(PackChecker, names_file_and_line_of_each_kind_of_fault) {
-    if (!shipped_pack_present()) GTEST_SKIP() << "no content pack at " << k_shipped_pack;
     for (const Mutation& mutation : k_mutations) {
         SCOPED_TRACE(mutation.what);
         TempDir dir;

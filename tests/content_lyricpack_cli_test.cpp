@@ -61,9 +61,7 @@ TEST(Lyricpack, prints_each_fault_as_file_line_message_and_exits_1) {
 }
 
 TEST(Lyricpack, prints_a_summary_and_exits_0_on_the_shipped_pack) {
-    if (!fs::is_directory(k_shipped_pack / "slots")) GTEST_SKIP() << "no content pack yet";
-    const bool tracks = fs::is_directory(k_shipped_pack / "tracks");
-    const ToolRun run = lyricpack(tracks ? "check" : "check --no-tracks");
+    const ToolRun run = lyricpack("check");
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("ok: 30 slots, 25 rows, 716 line cues"), std::string::npos)
         << run.output;

@@ -204,14 +204,8 @@ TEST(SongList, the_buttons_cover_every_row_once_with_bands_that_never_overlap) {
 }
 
 TEST(SongList, draws_each_shipped_row_inside_its_own_button_band_and_the_list_width) {
-    if (!std::filesystem::exists(std::filesystem::path(LIRIK_CONTENT_DIR) / "slots"))
-        GTEST_SKIP() << "no content pack yet";
-    content::LoadOptions load;
-    load.require_tracks = false;
-    content::LoadResult loaded = content::load_pack(LIRIK_CONTENT_DIR, load);
-    if (!loaded.pack)  // whether the pack loads is the pack checker's test
-        GTEST_SKIP() << "the shipped pack does not load yet: " << loaded.errors.front().to_string();
-    const content::Pack& pack = *loaded.pack;
+    ASSERT_TRUE(shipped_pack().pack) << load_errors(shipped_pack());
+    const content::Pack& pack = *shipped_pack().pack;
     std::string error;
     auto sim = Simulator::create(pack, {}, error);
     ASSERT_TRUE(sim) << error;

@@ -6,6 +6,7 @@
 #include "player/lyric_sheet.h"
 #include "player_fixture.h"
 #include "runtime/text_layout.h"
+#include "support/packs.h"
 
 namespace lirik::testing {
 namespace {
@@ -107,13 +108,8 @@ TEST(LyricSheet, several_flags_make_several_sheets_whose_tracks_play_together) {
 
 // With the shipped pack and font0 as shipped, exactly slot 11's two long lines are too wide.
 TEST(LyricSheet, the_shipped_font0_wraps_exactly_the_two_long_lines_of_slot_11) {
-    const std::filesystem::path dir = LIRIK_CONTENT_DIR;
-    if (!std::filesystem::exists(dir / "slots")) GTEST_SKIP() << "no content pack at " << dir;
-    content::LoadOptions options;
-    options.require_tracks = false;
-    const content::LoadResult loaded = content::load_pack(dir, options);
-    ASSERT_TRUE(loaded.pack) << loaded.errors.front().to_string();
-    const content::Pack& pack = *loaded.pack;
+    ASSERT_TRUE(shipped_pack().pack) << load_errors(shipped_pack());
+    const content::Pack& pack = *shipped_pack().pack;
     std::string error;
     auto fonts = fonts::TtfFonts::open(pack.fonts, error);
     ASSERT_TRUE(fonts) << error;

@@ -13,32 +13,13 @@
 #include "runtime/input.h"
 #include "runtime/value.h"
 
+#include "support/packs.h"
+
 namespace lirik::testing {
 namespace {
 
 namespace fs = std::filesystem;
 using headless::Simulator;
-
-const content::LoadResult& shipped() {
-    static const content::LoadResult result = [] {
-        const fs::path dir = LIRIK_CONTENT_DIR;
-        if (!fs::is_directory(dir / "slots")) return content::LoadResult{};
-        return content::load_pack(dir, {.require_tracks = fs::is_directory(dir / "tracks")});
-    }();
-    return result;
-}
-
-std::optional<std::string> not_ready() {
-    if (!fs::is_directory(fs::path(LIRIK_CONTENT_DIR) / "slots")) return "no content pack";
-    return std::nullopt;
-}
-
-std::string load_errors() {
-    std::string out;
-    for (const content::LoadError& e : shipped().errors)
-        out += e.to_string() + "\n";
-    return out;
-}
 
 // A song played from the list: the app boots, the list opens, then the player of `slot`.
 struct Song {
@@ -48,7 +29,7 @@ struct Song {
         headless::SimOptions options;
         options.track_seconds = 600;  // long enough for every cue of every slot
         std::string error;
-        sim = Simulator::create(*shipped().pack, options, error);
+        sim = Simulator::create(*shipped_pack().pack, options, error);
         EXPECT_TRUE(sim) << error;
         sim->step();
         sim->open_player(slot);
@@ -88,8 +69,7 @@ struct Song {
 using Pos = std::pair<double, double>;
 
 TEST(LineMarkerOnContent, slot_1_waits_for_16_37_then_steps_and_ends_2400_lower) {
-    if (const auto why = not_ready()) GTEST_SKIP() << *why;
-    ASSERT_TRUE(shipped().pack) << load_errors();
+    ASSERT_TRUE(shipped_pack().pack) << load_errors(shipped_pack());
     Song song(1);
     const double start = 260;
     bool first_cue_seen = false;
@@ -109,8 +89,7 @@ TEST(LineMarkerOnContent, slot_1_waits_for_16_37_then_steps_and_ends_2400_lower)
 }
 
 TEST(LineMarkerOnContent, a_cue_met_exactly_by_the_clock_fires_on_the_next_frame) {
-    if (const auto why = not_ready()) GTEST_SKIP() << *why;
-    ASSERT_TRUE(shipped().pack) << load_errors();
+    ASSERT_TRUE(shipped_pack().pack) << load_errors(shipped_pack());
     Song song(20);  // cue 1 at 29.84, cue 2 at 33.34, the clock's value after 1000 frames
     while (!eq(song.waktu(), 33.34)) {
         ASSERT_LT(song.waktu(), 33.34);
@@ -122,8 +101,7 @@ TEST(LineMarkerOnContent, a_cue_met_exactly_by_the_clock_fires_on_the_next_frame
 }
 
 TEST(LineMarkerOnContent, holds_through_a_pause_between_cues_and_fires_the_next_cue_once) {
-    if (const auto why = not_ready()) GTEST_SKIP() << *why;
-    ASSERT_TRUE(shipped().pack) << load_errors();
+    ASSERT_TRUE(shipped_pack().pack) << load_errors(shipped_pack());
     Song song(1);
     song.run_past(18);  // between cue 1 (16.37) and cue 2 (20.7)
     song.press_pause();
@@ -148,8 +126,7 @@ TEST(LineMarkerOnContent, holds_through_a_pause_between_cues_and_fires_the_next_
 }
 
 TEST(LineMarkerOnContent, slot_21_without_line_cues_never_moves_nor_do_the_whole_seconds) {
-    if (const auto why = not_ready()) GTEST_SKIP() << *why;
-    ASSERT_TRUE(shipped().pack) << load_errors();
+    ASSERT_TRUE(shipped_pack().pack) << load_errors(shipped_pack());
     for (int slot : {21, 22, 23, 24, 25}) {
         Song song(slot);
         while (!gt(song.waktu(), 320)) {
@@ -160,8 +137,7 @@ TEST(LineMarkerOnContent, slot_21_without_line_cues_never_moves_nor_do_the_whole
 }
 
 TEST(WordCursorOnContent, slot_1_follows_table_order_and_never_shows_its_first_cue) {
-    if (const auto why = not_ready()) GTEST_SKIP() << *why;
-    ASSERT_TRUE(shipped().pack) << load_errors();
+    ASSERT_TRUE(shipped_pack().pack) << load_errors(shipped_pack());
     Song song(1);
     const struct {
         double past;
@@ -182,8 +158,7 @@ TEST(WordCursorOnContent, slot_1_follows_table_order_and_never_shows_its_first_c
 }
 
 TEST(WordCursorOnContent, reaches_a_cue_met_exactly_by_the_clock_on_the_frame_after) {
-    if (const auto why = not_ready()) GTEST_SKIP() << *why;
-    ASSERT_TRUE(shipped().pack) << load_errors();
+    ASSERT_TRUE(shipped_pack().pack) << load_errors(shipped_pack());
     Song song(24);
     for (int running = 0; running <= 500; ++running)
         song.step();  // the frame of the clock after 500 running frames: 16.67, cue 1's time
@@ -195,8 +170,7 @@ TEST(WordCursorOnContent, reaches_a_cue_met_exactly_by_the_clock_on_the_frame_af
 }
 
 TEST(WordCursorOnContent, slot_3_jumps_first_at_2_07) {
-    if (const auto why = not_ready()) GTEST_SKIP() << *why;
-    ASSERT_TRUE(shipped().pack) << load_errors();
+    ASSERT_TRUE(shipped_pack().pack) << load_errors(shipped_pack());
     Song song(3);
     for (song.step(); !gt(song.waktu(), 2.07); song.step())
         ASSERT_EQ(song.cursor(), (Pos{425, 86})) << "clock " << song.waktu();
@@ -222,8 +196,7 @@ struct SongWithSheet : Song {
 };
 
 TEST(PageStepsOnContent, slot_3_steps_when_the_counter_becomes_12_and_again_at_48) {
-    if (const auto why = not_ready()) GTEST_SKIP() << *why;
-    ASSERT_TRUE(shipped().pack) << load_errors();
+    ASSERT_TRUE(shipped_pack().pack) << load_errors(shipped_pack());
     SongWithSheet song(3, 28);
     song.run_to_second(12, 0);
     EXPECT_EQ(song.sheet->y, 250);
@@ -232,8 +205,7 @@ TEST(PageStepsOnContent, slot_3_steps_when_the_counter_becomes_12_and_again_at_4
 }
 
 TEST(PageStepsOnContent, slot_4_steps_at_40_and_again_at_41) {
-    if (const auto why = not_ready()) GTEST_SKIP() << *why;
-    ASSERT_TRUE(shipped().pack) << load_errors();
+    ASSERT_TRUE(shipped_pack().pack) << load_errors(shipped_pack());
     SongWithSheet song(4, 28);
     song.run_to_second(40, 0);
     EXPECT_EQ(song.sheet->y, 250);
@@ -242,8 +214,7 @@ TEST(PageStepsOnContent, slot_4_steps_at_40_and_again_at_41) {
 }
 
 TEST(PageStepsOnContent, a_pause_beginning_on_a_listed_second_does_not_repeat_its_step) {
-    if (const auto why = not_ready()) GTEST_SKIP() << *why;
-    ASSERT_TRUE(shipped().pack) << load_errors();
+    ASSERT_TRUE(shipped_pack().pack) << load_errors(shipped_pack());
     SongWithSheet song(3, 28);
     song.run_to_second(12, 0);
     song.press_pause();
@@ -258,8 +229,7 @@ TEST(PageStepsOnContent, a_pause_beginning_on_a_listed_second_does_not_repeat_it
 }
 
 TEST(PageStepsOnContent, slots_1_17_and_24_never_step) {
-    if (const auto why = not_ready()) GTEST_SKIP() << *why;
-    ASSERT_TRUE(shipped().pack) << load_errors();
+    ASSERT_TRUE(shipped_pack().pack) << load_errors(shipped_pack());
     for (int slot : {1, 17, 24}) {
         SongWithSheet song(slot, 27);
         const Entity* other = song.sim->world().spawn(KindName{"caption_sheet", 28});
@@ -289,21 +259,18 @@ void expect_pointer_in_view_for_whole_song(int slot, const std::string& kind, do
 }
 
 TEST(LyricCameraOnContent, keeps_the_marker_in_view_for_the_whole_of_slot_1) {
-    if (const auto why = not_ready()) GTEST_SKIP() << *why;
-    ASSERT_TRUE(shipped().pack) << load_errors();
+    ASSERT_TRUE(shipped_pack().pack) << load_errors(shipped_pack());
     expect_pointer_in_view_for_whole_song(1, "object99", 0, 50, 290);
 }
 
 TEST(LyricCameraOnContent, keeps_the_cursor_in_view_for_the_whole_of_slot_24) {
-    if (const auto why = not_ready()) GTEST_SKIP() << *why;
-    ASSERT_TRUE(shipped().pack) << load_errors();
+    ASSERT_TRUE(shipped_pack().pack) << load_errors(shipped_pack());
     expect_pointer_in_view_for_whole_song(24, "object100", 0, 34, 270);
 }
 
 TEST(PlayerArea, is_tall_enough_for_every_block_and_cue) {
-    if (const auto why = not_ready()) GTEST_SKIP() << *why;
-    ASSERT_TRUE(shipped().pack) << load_errors();
-    const content::Pack& pack = *shipped().pack;
+    ASSERT_TRUE(shipped_pack().pack) << load_errors(shipped_pack());
+    const content::Pack& pack = *shipped_pack().pack;
     for (int slot = 1; slot <= 25; ++slot) {
         const content::SlotContent& c = pack.slot(slot);
         const core::SlotInfo& info = core::slot_info(slot);

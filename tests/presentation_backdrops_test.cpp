@@ -212,11 +212,8 @@ TEST(App, shows_a_picked_backdrop_and_both_overlays_on_the_list_and_background0_
 }
 
 TEST(App, the_shipped_pack_holds_every_image_the_backdrops_overlays_and_house_ads_draw) {
-    const std::filesystem::path dir = LIRIK_CONTENT_DIR;
-    if (!std::filesystem::exists(dir / "images.tsv")) GTEST_SKIP() << "no content pack";
-    const content::LoadResult loaded = content::load_pack(dir, {.require_tracks = false});
-    ASSERT_TRUE(loaded.pack);
-    const content::Pack& pack = *loaded.pack;
+    ASSERT_TRUE(shipped_pack().pack) << load_errors(shipped_pack());
+    const content::Pack& pack = *shipped_pack().pack;
     struct Expect {
         std::string image;
         int w, h;

@@ -14,11 +14,14 @@
 #include "platform/fonts/ttf_metrics.h"
 #include "platform/headless/simulator.h"
 #include "platform/sdl/surface_target.h"
+#include "support/packs.h"
 
 namespace lirik {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::load_errors;
+using testing::shipped_pack;
 
 // A channel may differ by this much (font and scaling rounding); beyond it only a few pixels.
 constexpr int k_channel_tolerance = 8;
@@ -103,20 +106,18 @@ long outliers(SDL_Surface* a, SDL_Surface* b) {
 class Screenshot : public ::testing::TestWithParam<Shot> {};
 
 TEST_P(Screenshot, matches_its_reviewed_golden) {
-    if (!fs::exists(fs::path(LIRIK_CONTENT_DIR) / "slots"))
-        GTEST_SKIP() << "no content pack at " << LIRIK_CONTENT_DIR;
-    content::LoadResult loaded = content::load_pack(LIRIK_CONTENT_DIR, {.require_tracks = false});
-    ASSERT_TRUE(loaded.pack) << loaded.errors.front().to_string();
+    ASSERT_TRUE(shipped_pack().pack) << load_errors(shipped_pack());
+    const content::Pack& pack = *shipped_pack().pack;
     std::string error;
     headless::SimOptions options;
     options.track_seconds = 600;  // every song plays on past the shot
-    auto sim = headless::Simulator::create(*loaded.pack, options, error);
+    auto sim = headless::Simulator::create(pack, options, error);
     ASSERT_TRUE(sim) << error;
     GetParam().drive(*sim);
 
-    auto fonts = fonts::TtfFonts::open(loaded.pack->fonts, error);
+    auto fonts = fonts::TtfFonts::open(pack.fonts, error);
     ASSERT_TRUE(fonts) << error;
-    auto target = sdl::SurfaceTarget::create(850, 500, *loaded.pack, *fonts, error);
+    auto target = sdl::SurfaceTarget::create(850, 500, pack, *fonts, error);
     ASSERT_TRUE(target) << error;
     target->paint(sim->world().last_drawing());
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "content/pack.h"
 
@@ -17,6 +18,19 @@ inline content::Pack minimal_pack() {
     for (int slot = 1; slot <= 30; ++slot)
         pack.slots[static_cast<std::size_t>(slot)].slot = slot;
     return pack;
+}
+
+// The shipped pack with its generated tracks, loaded once for the whole test run.
+inline const content::LoadResult& shipped_pack() {
+    static const content::LoadResult result = content::load_pack(LIRIK_CONTENT_DIR);
+    return result;
+}
+
+inline std::string load_errors(const content::LoadResult& result) {
+    std::string out;
+    for (const content::LoadError& e : result.errors)
+        out += e.to_string() + "\n";
+    return out;
 }
 
 }  // namespace lirik::testing
