@@ -5,7 +5,6 @@
 
 #include "core/kinds.h"
 #include "core/screens.h"
-#include "list/script0.h"
 #include "presentation/ad_units.h"
 #include "runtime/context.h"
 #include "runtime/input.h"
@@ -17,9 +16,7 @@ namespace {
 using headless::AdScript;
 using Outcome = AdScript::Outcome;
 
-// The whole app's kinds on its own screens. Where the list drawer or the pause key is not
-// registered yet, a stand-in meets the service as they do: the drawer runs script0 and then
-// removes the banner when the list opens; the key toggles `jalan` and runs script0 on a pause.
+// The whole app's kinds on its own screens, on the headless advertising service.
 struct AdWorld {
     headless::CallLog log;
     headless::HeadlessAudio audio{log, [](std::string_view) { return 600.0; }};
@@ -35,28 +32,6 @@ struct AdWorld {
 
     AdWorld(Os os, AdScript script)
         : ads(log, script), system(log, os), kinds(core::make_kind_registry()) {
-        if (!kinds.knows(KindName{"object30", std::nullopt})) {
-            kinds.add("object30", [] {
-                auto p = std::make_unique<Probe>();
-                p->create = [](Probe&, Context& c) {
-                    list::script0(c);
-                    c.ads().remove_banner();
-                };
-                return p;
-            });
-        }
-        if (!kinds.knows(KindName{"pause", std::nullopt})) {
-            kinds.add("pause", [] {
-                auto p = std::make_unique<Probe>();
-                p->key = [](Probe&, Context& c, int key) {
-                    if (key != k_key_pause) return;
-                    core::Globals& g = c.globals();
-                    g.jalan = g.paused() ? 0 : 1;
-                    if (g.paused()) list::script0(c);
-                };
-                return p;
-            });
-        }
         world = std::make_unique<World>(Services{audio, ads, system, random, fonts, renderer},
                                         kinds, core::make_screens(), globals, pack);
         world->start();
