@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/catalogue.h"
+#include "core/kinds.h"
 #include "core/screens.h"
 #include "platform/headless/simulator.h"
 #include "support/packs.h"
@@ -111,6 +112,17 @@ TEST(Catalogue, numbers_the_tracks_of_slots_1_to_25_as_0_to_24_and_shares_sound2
     const auto made = std::count_if(core::k_catalogue.begin(), core::k_catalogue.end(),
                                     [](const core::SlotInfo& s) { return s.made_by_list_code; });
     EXPECT_EQ(made, 24);
+}
+
+TEST(Screens, place_only_kinds_that_the_app_registers) {
+    const KindRegistry kinds = core::make_kind_registry();
+    core::ScreenOptions options;
+    options.debug_overlay = true;
+    for (const ScreenDef& screen : core::make_screens(options))
+        for (const Placement& placed : screen.placed)
+            EXPECT_TRUE(kinds.knows(placed.kind)) << screen.name << ": " << placed.kind.to_string();
+    for (int slot = 1; slot <= 30; ++slot)
+        EXPECT_TRUE(kinds.knows(KindName{"song_button", slot})) << slot;
 }
 
 }  // namespace
