@@ -290,6 +290,17 @@ TEST(FrameModel, an_on_screen_key_raises_its_code_when_the_touch_lifts_not_while
     }
 }
 
+TEST(FrameModel, entering_a_screen_directly_replaces_a_change_still_to_come) {
+    TestWorld t;
+    t.add_kind("leaver",
+               [&](Probe& p) { p.create = [](Probe&, Context& c) { c.goto_screen("second"); }; });
+    t.start({screen("first", {placed("leaver")}), screen("second", {}), screen("third", {})});
+    ASSERT_TRUE(t.world->enter_screen("third"));
+    t.frame();
+    EXPECT_EQ(t.world->screen_name(), "third");
+    EXPECT_FALSE(t.world->last_change());
+}
+
 TEST(FrameModel, on_screen_keys_end_with_their_screen) {
     TestWorld t;
     t.add_kind("leaver",

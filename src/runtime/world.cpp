@@ -262,6 +262,8 @@ const Entity* World::find_first(std::string_view kind) const {
 bool World::enter_screen(std::string_view name) {
     const auto index = screen_index(name);
     if (!index) return false;
+    // Entering a screen directly replaces any change that was still to come.
+    m_pending_screen.reset();
     start_screen(*index);
     return true;
 }
