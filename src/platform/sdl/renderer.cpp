@@ -114,13 +114,19 @@ const SdlRenderer::Image* SdlRenderer::image(const std::string& name) {
     Image img;
     img.def = m_pack.image(name);
     if (img.def) {
-        SDL_Surface* surface = IMG_Load(img.def->file.string().c_str());
+        SDL_Surface* loaded = IMG_Load(img.def->file.string().c_str());
+        // Opaque images (the backdrops) are copied, not blended, in the renderer's own pixel
+        // format: blending a full-screen image costs a software renderer many milliseconds.
+        const bool opaque = loaded && loaded->format->Amask == 0;
+        SDL_Surface* surface =
+            loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
+        if (loaded) SDL_FreeSurface(loaded);
         if (surface) {
             img.texture = SDL_CreateTextureFromSurface(m_renderer, surface);
             SDL_FreeSurface(surface);
         }
         if (img.texture) {
-            SDL_SetTextureBlendMode(img.texture, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureBlendMode(img.texture, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
             SDL_SetTextureScaleMode(img.texture, SDL_ScaleModeLinear);
         } else {
             std::fprintf(stderr, "lirik: %s: cannot load image %s: %s\n",
