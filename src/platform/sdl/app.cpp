@@ -98,6 +98,13 @@ int run_app(const fs::path& build_pack) {
         fail(std::string("cannot start the display: ") + SDL_GetError());
         return 1;
     }
+    // With no display at all SDL falls back to drivers that show nothing; say so instead of
+    // playing to an invisible window.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (driver == "offscreen" || driver == "dummy") {
+        fail("no display to open a window on (start the app from a desktop session)");
+        return 1;
+    }
 
     const std::vector<fs::path> where = pack_candidates(build_pack);
     const auto dir = find_pack(where);
