@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
-# The real app under a private X server with SDL's disk audio driver: open the third row (its
-# first marks come early), let it play, press Back, and check the recording: the track from its
-# first sample at the right time, its marks where they belong, silence after Back, and that a
-# further Back ends the app (so the first one reached the list).
+# The real app under a private X server with SDL's disk audio driver: drag the list to its end,
+# open row 22 (its first word marks come early), let it play, press Back, and check the
+# recording: the track from its first sample at the right time, its marks where they belong,
+# silence after Back, and that a further Back ends the app (so the first one reached the list).
 # Usage: scripts/smoke_test.sh APP CONTENT_DIR     Exit 77 = skipped (no Xvfb or xdotool).
 set -uo pipefail
+track=sound33  # the track of row 22
 app=${1:?usage: smoke_test.sh APP CONTENT_DIR}
 content=${2:?usage: smoke_test.sh APP CONTENT_DIR}
 
 for tool in Xvfb xdotool python3 sox; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
-[[ -f "$content/tracks/sound12.ogg" ]] || { echo "skipped: no generated tracks in $content"; exit 77; }
+[[ -f "$content/tracks/$track.ogg" ]] || { echo "skipped: no generated tracks in $content"; exit 77; }
 
 work=$(mktemp -d)
 xvfb_pid=""
@@ -54,9 +55,20 @@ done
 [[ -n "$wid" ]] || fail "no window within 10 s"
 
 sleep 1.5
+# Four drags up the list bring its end into view; row 22's band then lies at 85..163.
+for _ in 1 2 3 4; do
+  xdotool mousemove --window "$wid" 425 470 mousedown 1
+  sleep 0.1
+  xdotool mousemove --window "$wid" 425 250
+  sleep 0.1
+  xdotool mousemove --window "$wid" 425 30
+  sleep 0.1
+  xdotool mouseup 1
+  sleep 0.1
+done
 tap_bytes=$(size)
-xdotool mousemove --window "$wid" 425 340 click 1
-sleep 4
+xdotool mousemove --window "$wid" 425 125 click 1
+sleep 7
 back_bytes=$(size)
 xdotool key --window "$wid" Escape
 sleep 1.5
@@ -75,11 +87,11 @@ status=$?
 app_pid=""
 [[ $status -eq 0 ]] || fail "the app exited with status $status"
 
-rate=$(sox --i -r "$content/tracks/sound12.ogg")
-sox "$content/tracks/sound12.ogg" -t f32 -c 1 "$work/ref.f32" || fail "cannot decode the reference track"
+rate=$(sox --i -r "$content/tracks/$track.ogg")
+sox "$content/tracks/$track.ogg" -t f32 -c 1 "$work/ref.f32" || fail "cannot decode the reference track"
 
 python3 - "$raw" "$work/ref.f32" "$rate" "$tap_bytes" "$back_bytes" "$after_bytes" \
-  "$content/slots/03/word_cues.tsv" <<'PY' || fail "the recording does not hold the track"
+  "$content/slots/22/word_cues.tsv" <<'PY' || fail "the recording does not hold the track"
 import array, sys
 raw, ref_path, rate, tap_b, back_b, after_b, cues_path = sys.argv[1:]
 rate = int(rate); tap_b, back_b, after_b = int(tap_b), int(back_b), int(after_b)
@@ -105,9 +117,12 @@ def worst(at, ref_at, n):
 cues = sorted(float(l.split()[0]) for l in open(cues_path) if l.strip() and not l.startswith("#"))
 window = rate // 10
 checked = 0
+# The player restarts the track at its clock's time 200 frames in; up to there the recording
+# must be the track itself, sample for sample.
+resync = int(rate * 200 / 30)
 for cue in cues:
     c = int(round(cue * rate))
-    if start + c + window >= back - buffer:
+    if start + c + window >= back - buffer or c + window >= resync - buffer:
         break
     lo = max(0, c - window // 2)
     if worst(start + lo, lo, window) < 4e-3:

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -128,6 +129,28 @@ TEST(Lyricsim, reads_a_trace_file_option_and_stops_at_the_frame_limit) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1]["frame"], 10);
     fs::remove(trace);
+}
+
+TEST(Lyricsim, writes_what_the_mixer_played_as_a_wav_file_of_rate_over_30_samples_a_frame) {
+    const fs::path wav = fs::temp_directory_path() / "lyricsim_listen_test.wav";
+    const ToolRun run =
+        lyricsim("--frames 90 --listen " + wav.string() + " --content " + k_tiny_pack);
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::ifstream in(wav, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    fs::remove(wav);
+    ASSERT_GE(bytes.size(), 44u);
+    EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+    EXPECT_EQ(bytes.substr(8, 4), "WAVE");
+    auto u32 = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        for (int i = 3; i >= 0; --i)
+            v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+        return v;
+    };
+    const std::uint32_t rate = u32(24);
+    EXPECT_EQ(u32(40), 90 * rate / 30 * 2) << "16-bit mono samples, the remainder carried";
+    EXPECT_EQ(bytes.size(), 44 + u32(40));
 }
 
 TEST(ScriptParser, expands_a_tap_into_a_press_and_a_release_in_the_next_frame) {

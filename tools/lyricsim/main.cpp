@@ -1,6 +1,9 @@
 // lyricsim: runs the app from boot on headless backends, as fast as it can, and writes a trace
 // of every frame. The way tests, benchmarks and content authors see the system frame by frame.
+#include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +19,7 @@
 #include "content/pack.h"
 #include "platform/fonts/ttf_metrics.h"
 #include "platform/headless/simulator.h"
+#include "platform/mixer/mixer_audio.h"
 #include "platform/sdl/surface_target.h"
 
 namespace {
@@ -29,13 +33,14 @@ constexpr const char* k_usage =
     "usage: lyricsim [--script FILE|-] [--frames N] [--trace FILE|-] [--every N] [--draw]\n"
     "                [--platform desktop|android|ios] [--ads ok:N|fail:N|silent] [--seed N]\n"
     "                [--track-seconds S] [--display WxH] [--content DIR] [--debug-overlay]\n"
-    "                [--render DIR]\n";
+    "                [--render DIR] [--listen FILE.wav]\n";
 
 struct Args {
     std::optional<std::string> script;
     std::optional<long> frames;
     std::optional<std::string> trace;
     std::optional<std::string> render;  // folder for PNG frames (every Nth with --every)
+    std::optional<std::string> listen;  // WAV file of what the real mixer played
     long every = 1;
     std::string content = LIRIK_CONTENT_DIR;
     SimOptions sim;
@@ -98,6 +103,9 @@ Args parse_args(int argc, char** argv) {
             a.trace = std::string(value());
         } else if (opt == "--render") {
             a.render = std::string(value());
+        } else if (opt == "--listen") {
+            a.listen = std::string(value());
+            a.sim.listen = true;
         } else if (opt == "--every") {
             a.every = number<long>(opt, value());
             if (a.every < 1) throw UsageError{"--every: must be at least 1"};
@@ -139,6 +147,33 @@ Args parse_args(int argc, char** argv) {
         }
     }
     return a;
+}
+
+// 16-bit mono PCM: what any player opens.
+bool write_wav(const std::string& path, const std::vector<float>& samples, int rate) {
+    std::ofstream out(path, std::ios::binary);
+    auto put = [&](std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out.put(static_cast<char>((v >> (8 * i)) & 0xFF));
+    };
+    const auto data = static_cast<std::uint32_t>(samples.size() * 2);
+    out.write("RIFF", 4);
+    put(36 + data, 4);
+    out.write("WAVEfmt ", 8);
+    put(16, 4);
+    put(1, 2);  // PCM
+    put(1, 2);  // mono
+    put(static_cast<std::uint32_t>(rate), 4);
+    put(static_cast<std::uint32_t>(rate) * 2, 4);
+    put(2, 2);
+    put(16, 2);
+    out.write("data", 4);
+    put(data, 4);
+    for (float s : samples) {
+        const float clamped = std::clamp(s, -1.0F, 1.0F);
+        put(static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(clamped * 32767))), 2);
+    }
+    return static_cast<bool>(out);
 }
 
 std::optional<std::string> read_all(const std::string& path) {
@@ -237,5 +272,12 @@ int main(int argc, char** argv) {
         }
     }
     if (trace) trace->flush();
+    if (args.listen) {
+        const mixer::VirtualMixerAudio& heard = *sim->listened();
+        if (!write_wav(*args.listen, heard.output(), heard.format().rate)) {
+            std::cerr << "lyricsim: cannot write " << *args.listen << "\n";
+            return 2;
+        }
+    }
     return 0;
 }

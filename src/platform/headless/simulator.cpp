@@ -5,6 +5,8 @@
 #include "core/kinds.h"
 #include "core/screens.h"
 #include "platform/fonts/ttf_metrics.h"
+#include "platform/headless/tee_audio.h"
+#include "platform/mixer/mixer_audio.h"
 
 namespace lirik::headless {
 
@@ -44,7 +46,17 @@ Simulator::Simulator(const content::Pack& pack, SimOptions options,
       m_random(options.seed),
       m_fonts(std::move(fonts)),
       m_kinds(core::make_kind_registry()) {
-    Services services{m_audio, m_ads, m_system, m_random, *m_fonts, m_renderer};
+    Audio* audio = &m_audio;
+    if (options.listen) {
+        m_bank = std::make_unique<mixer::TrackBank>(m_pack.tracks, mixer::read_whole_file);
+        mixer::OutputFormat format;
+        format.channels = 1;
+        if (auto first = m_bank->first_format()) format.rate = first->rate;
+        m_listener = std::make_unique<mixer::VirtualMixerAudio>(*m_bank, format, true);
+        m_tee = std::make_unique<TeeAudio>(m_audio, *m_listener);
+        audio = m_tee.get();
+    }
+    Services services{*audio, m_ads, m_system, m_random, *m_fonts, m_renderer};
     core::ScreenOptions screen_options;
     screen_options.debug_overlay = options.debug_overlay;
     m_world = std::make_unique<World>(services, m_kinds, core::make_screens(screen_options),

@@ -25,6 +25,10 @@
 namespace lirik::fonts {
 class TtfFonts;
 }
+namespace lirik::mixer {
+class TrackBank;
+class VirtualMixerAudio;
+}  // namespace lirik::mixer
 
 namespace lirik::headless {
 
@@ -36,6 +40,8 @@ struct SimOptions {
     Size display{850, 500};
     bool draw = false;           // the trace lists each frame's draw operations
     bool debug_overlay = false;  // place the clock sampler's debug overlay on the player
+    // Also play everything through the real mixer on the frame clock and keep what it mixed.
+    bool listen = false;
 };
 
 class Simulator {
@@ -58,6 +64,8 @@ class Simulator {
     HeadlessAudio& audio() { return m_audio; }
     HeadlessAds& ads() { return m_ads; }
     HeadlessSystem& system() { return m_system; }
+    // What the real mixer played, when the simulator listens; null otherwise.
+    const mixer::VirtualMixerAudio* listened() const { return m_listener.get(); }
     const std::vector<std::string>& last_calls() const { return m_last_calls; }
     long frame() const { return m_world->frame(); }
 
@@ -75,6 +83,9 @@ class Simulator {
     SimOptions m_options;
     CallLog m_log;
     HeadlessAudio m_audio;
+    std::unique_ptr<mixer::TrackBank> m_bank;
+    std::unique_ptr<mixer::VirtualMixerAudio> m_listener;
+    std::unique_ptr<Audio> m_tee;
     HeadlessAds m_ads;
     HeadlessSystem m_system;
     SeededRandom m_random;
