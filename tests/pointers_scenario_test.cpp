@@ -195,22 +195,18 @@ struct SongWithSheet : Song {
     }
 };
 
-TEST(PageStepsOnContent, slot_3_steps_when_the_counter_becomes_12_and_again_at_48) {
+TEST(PageStepsOnContent, step_250_units_when_the_counter_reaches_each_listed_second) {
     ASSERT_TRUE(shipped_pack().pack) << load_errors(shipped_pack());
-    SongWithSheet song(3, 28);
-    song.run_to_second(12, 0);
-    EXPECT_EQ(song.sheet->y, 250);
-    song.run_to_second(48, 250);
-    EXPECT_EQ(song.sheet->y, 500);
-}
-
-TEST(PageStepsOnContent, slot_4_steps_at_40_and_again_at_41) {
-    ASSERT_TRUE(shipped_pack().pack) << load_errors(shipped_pack());
-    SongWithSheet song(4, 28);
-    song.run_to_second(40, 0);
-    EXPECT_EQ(song.sheet->y, 250);
-    song.run_to_second(41, 250);
-    EXPECT_EQ(song.sheet->y, 500);
+    // Slot 3's first two seconds, and slot 4's two successive ones.
+    const struct { int slot, first, second; } cases[] = {{3, 12, 48}, {4, 40, 41}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.slot);
+        SongWithSheet song(c.slot, 28);
+        song.run_to_second(c.first, 0);
+        EXPECT_EQ(song.sheet->y, 250);
+        song.run_to_second(c.second, 250);
+        EXPECT_EQ(song.sheet->y, 500);
+    }
 }
 
 TEST(PageStepsOnContent, a_pause_beginning_on_a_listed_second_does_not_repeat_its_step) {
