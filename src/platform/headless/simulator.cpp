@@ -52,7 +52,8 @@ Simulator::Simulator(const content::Pack& pack, SimOptions options,
         mixer::OutputFormat format;
         format.channels = 1;
         if (auto first = m_bank->first_format()) format.rate = first->rate;
-        m_listener = std::make_unique<mixer::VirtualMixerAudio>(*m_bank, format, true);
+        m_listener =
+            std::make_unique<mixer::VirtualMixerAudio>(*m_bank, format, options.keep_listened);
         m_tee = std::make_unique<TeeAudio>(m_audio, *m_listener);
         audio = m_tee.get();
     }

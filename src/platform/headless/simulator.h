@@ -42,6 +42,8 @@ struct SimOptions {
     bool debug_overlay = false;  // place the clock sampler's debug overlay on the player
     // Also play everything through the real mixer on the frame clock and keep what it mixed.
     bool listen = false;
+    // Keep all that it mixed; without, only the last frame's stays (for a tool that streams it).
+    bool keep_listened = true;
 };
 
 class Simulator {
