@@ -146,7 +146,8 @@ bool Film::next(std::string& error) {
 
 bool Film::finished_after_step() {
     const World& w = m_sim->world();
-    if (m_phase == Phase::playing && m_song_frame == 0) {
+    // The player's set-up starts the song in the frame of the tap's release.
+    if ((m_phase == Phase::tapping || m_phase == Phase::playing) && m_song_frame == 0) {
         const std::string play = "play " + std::string(core::slot_info(m_options.slot).track);
         for (const std::string& call : m_sim->last_calls())
             if (call.starts_with(play)) m_song_frame = app_frame();
