@@ -64,6 +64,13 @@ Ran run_tool(const std::string& args) {
     return r;
 }
 
+double difference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    double sum = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        sum += std::abs(a[i] - b[i]);
+    return sum / static_cast<double>(a.size());
+}
+
 // The film as the tool makes it, in this process: the renderer's own pictures of the chosen
 // frames, and where the frames and the song stand on the app's clock.
 struct Reference {
@@ -71,7 +78,11 @@ struct Reference {
     long first_app_frame = 0;
     long song_frame = 0;
     int stride = 0;
-    std::map<long, std::vector<std::uint8_t>> pictures;  // every frame, BGRA
+    // BGRA pictures of the first and last frames, the song's first, and of every frame that
+    // differs from the one before it (the drags, the tap, the player coming on, the cursor's
+    // jumps), with the one before it.
+    std::map<long, std::vector<std::uint8_t>> pictures;
+    std::set<long> changed;
     std::vector<float> sound;
     std::vector<double> clock;  // the player's clock after each frame
     long first_replay = 0;      // the first frame that stopped the song to play it anew
@@ -85,12 +96,21 @@ Reference film_of(const film::FilmOptions& options) {
     EXPECT_TRUE(f) << error;
     if (!f) return ref;
     ref.rate = f->sample_rate();
+    std::vector<std::uint8_t> before;
     while (f->next(error)) {
         if (ref.frames == 0) ref.first_app_frame = f->app_frame();
         ref.stride = f->stride();
         const auto* p = f->pixels();
-        ref.pictures[ref.frames].assign(p,
-                                        p + static_cast<std::ptrdiff_t>(f->stride()) * f->height());
+        std::vector<std::uint8_t> now(p,
+                                      p + static_cast<std::ptrdiff_t>(f->stride()) * f->height());
+        const bool song_starts = f->song_frame() == f->app_frame() - 1;
+        if (ref.frames == 0 || song_starts) ref.pictures[ref.frames] = now;
+        if (ref.frames > 0 && difference(now, before) > 0.5) {
+            ref.changed.insert(ref.frames);
+            ref.pictures[ref.frames - 1] = before;
+            ref.pictures[ref.frames] = now;
+        }
+        before = std::move(now);
         ref.sound.insert(ref.sound.end(), f->sound().begin(), f->sound().end());
         ref.clock.push_back(f->simulator().globals().waktu);
         for (const std::string& call : f->simulator().last_calls())
@@ -98,15 +118,9 @@ Reference film_of(const film::FilmOptions& options) {
         ++ref.frames;
     }
     EXPECT_EQ(error, "");
+    ref.pictures[ref.frames - 1] = before;
     ref.song_frame = f->song_frame();
     return ref;
-}
-
-double difference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
-    double sum = 0;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        sum += std::abs(a[i] - b[i]);
-    return sum / static_cast<double>(a.size());
 }
 
 // Row 22 opened from the list by the tool's own drags and tap, filmed from 2 s to 8 s of the
@@ -127,11 +141,10 @@ TEST(LirikVideo, films_row_22_opened_from_the_list_frame_for_frame_with_each_mar
     EXPECT_EQ(ref.first_app_frame, 61) << "frame 61 shows at 2 s";
     ASSERT_GT(ref.song_frame, ref.first_app_frame) << "the song starts inside the film";
 
-    // The frames to compare: the first, the song's first and every one that differs from the
-    // frame before it (the drags, the tap, the player coming on, the cursor's jumps).
-    std::set<long> chosen{0, ref.song_frame - ref.first_app_frame, ref.frames - 1};
-    for (long n = 1; n < ref.frames; ++n)
-        if (difference(ref.pictures.at(n), ref.pictures.at(n - 1)) > 0.5) chosen.insert(n);
+    std::set<long> chosen;
+    for (const auto& [n, picture] : ref.pictures)
+        chosen.insert(n);
+    EXPECT_TRUE(chosen.contains(ref.song_frame - ref.first_app_frame));
     std::string error;
     const auto read = read_video(out, chosen, error);
     ASSERT_TRUE(read) << error;
@@ -151,7 +164,7 @@ TEST(LirikVideo, films_row_22_opened_from_the_list_frame_for_frame_with_each_mar
                                            film::k_width, film::k_height, true);
         EXPECT_LT(own, 3.0) << "within the codec's loss";
         // Where the picture just changed, it is this frame's picture, not its neighbour's.
-        if (n > 0 && difference(bgra, ref.pictures.at(n - 1)) > 0.5) {
+        if (ref.changed.contains(n)) {
             ++changes;
             const auto& before = ref.pictures.at(n - 1);
             EXPECT_LT(own, mean_difference(read->pictures.at(n), before.data(), ref.stride,
