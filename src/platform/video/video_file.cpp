@@ -266,10 +266,12 @@ std::unique_ptr<VideoFile> VideoFile::open(const fs::path& file, const VideoSett
         av_dict_set(&video_options, "preset", "fast", 0);
         av_dict_set(&video_options, "crf", "20", 0);
     } else if (video_name == "libvpx-vp9") {
+        // Its fastest mode: the good-quality mode runs near real time on these mostly still
+        // pictures, for a file only a third smaller.
         v->bit_rate = 0;
         av_dict_set(&video_options, "crf", "32", 0);
-        av_dict_set(&video_options, "deadline", "good", 0);
-        av_dict_set(&video_options, "cpu-used", "5", 0);
+        av_dict_set(&video_options, "deadline", "realtime", 0);
+        av_dict_set(&video_options, "cpu-used", "8", 0);
         av_dict_set(&video_options, "row-mt", "1", 0);
     }
     rc = avcodec_open2(v, video_codec, &video_options);
