@@ -259,6 +259,21 @@ TEST(LirikVideo, films_a_script_to_a_second_after_its_last_event_in_webm) {
     EXPECT_EQ(read->frames, 20 + film::k_script_tail_frames);
 }
 
+TEST(LirikVideo, paints_at_twice_the_size_with_scale_2) {
+    TempDir dir;
+    const fs::path script = dir.path() / "empty.script";
+    std::ofstream(script) << "# nothing happens\n";
+    const fs::path out = dir.path() / "large.mp4";
+    const Ran ran = run_tool("--script " + script.string() + " " + out.string() + " --scale 2");
+    ASSERT_EQ(ran.status, 0) << ran.output;
+    std::string error;
+    const auto read = read_video(out, {}, error);
+    ASSERT_TRUE(read) << error;
+    EXPECT_EQ(read->width, 2 * film::k_width);
+    EXPECT_EQ(read->height, 2 * film::k_height);
+    EXPECT_EQ(read->frames, film::k_script_tail_frames);
+}
+
 TEST(LirikVideo, interrupted_removes_the_part_written_file) {
     TempDir dir;
     const fs::path out = dir.path() / "song.mp4";
