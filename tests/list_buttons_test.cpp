@@ -4,7 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "core/kinds.h"
+#include "app/assembly.h"
+#include "captions/register.h"
+#include "core/register.h"
+#include "list/register.h"
+#include "player/register.h"
+#include "pointers/register.h"
+#include "presentation/register.h"
 #include "runtime/context.h"
 #include "support/test_world.h"
 
@@ -20,7 +26,7 @@ struct ButtonScreen {
     TestWorld t;
 
     explicit ButtonScreen(std::vector<Placement> placed) {
-        register_list_kinds(t.kinds);
+        list::register_kinds(t.kinds);
         ScreenDef list;
         list.name = "buttons";
         list.placed = std::move(placed);

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
-#include "core/kinds.h"
+#include "app/assembly.h"
+#include "captions/register.h"
+#include "core/register.h"
+#include "list/register.h"
 #include "player/object1.h"
+#include "player/register.h"
 #include "player_fixture.h"
+#include "pointers/register.h"
+#include "presentation/register.h"
 #include "runtime/value.h"
 #include "support/test_world.h"
 
@@ -87,7 +93,7 @@ TEST(ClockSamplers, the_last_sampler_to_step_decides_the_clock_of_the_frame) {
     for (const SamplerOrder& order : orders) {
         SCOPED_TRACE(order.name);
         TestWorld t;
-        register_player_kinds(t.kinds);
+        player::register_kinds(t.kinds);
         ScreenDef screen;
         screen.name = "room3";
         screen.placed.push_back(placed("object46"));

@@ -5,11 +5,18 @@
 #include <filesystem>
 #include <optional>
 
+#include "app/assembly.h"
+#include "app/screens.h"
+#include "captions/register.h"
+#include "catalogue/catalogue.h"
 #include "content/pack.h"
-#include "core/catalogue.h"
-#include "core/kinds.h"
+#include "core/register.h"
 #include "core/screens.h"
+#include "list/register.h"
 #include "platform/headless/simulator.h"
+#include "player/register.h"
+#include "pointers/register.h"
+#include "presentation/register.h"
 #include "runtime/input.h"
 #include "runtime/value.h"
 
@@ -269,8 +276,8 @@ TEST(PlayerArea, is_tall_enough_for_every_block_and_cue) {
     const content::Pack& pack = *shipped_pack().pack;
     for (int slot = 1; slot <= 25; ++slot) {
         const content::SlotContent& c = pack.slot(slot);
-        const core::SlotInfo& info = core::slot_info(slot);
-        const bool group_a = info.layout == core::LayoutGroup::a;
+        const catalogue::SlotInfo& info = catalogue::slot_info(slot);
+        const bool group_a = info.layout == catalogue::LayoutGroup::a;
         if (c.lyrics) {
             // Line positions, plus the two lines that wrap in slot 11.
             std::size_t positions = 3;

@@ -2,17 +2,24 @@
 
 #include <memory>
 
-#include "core/kinds.h"
+#include "app/assembly.h"
+#include "app/screens.h"
+#include "captions/register.h"
+#include "core/register.h"
 #include "core/screens.h"
+#include "list/register.h"
+#include "platform/house/house_ads.h"
+#include "player/register.h"
+#include "pointers/register.h"
 #include "presentation/ad_units.h"
-#include "presentation/house_ads.h"
+#include "presentation/register.h"
 #include "support/test_world.h"
 
 namespace lirik::testing {
 namespace {
 
-using presentation::HouseAds;
-using presentation::HouseAdsOptions;
+using house::HouseAds;
+using house::HouseAdsOptions;
 
 // Runs `n` frames of the service alone: records are taken in each frame, as the frame loop does.
 std::vector<AdRecord> frames(HouseAds& ads, int n) {
@@ -138,13 +145,14 @@ TEST(HouseAds, serves_the_apps_advertising_kinds_through_the_frame_loop) {
     headless::SeededRandom random{1};
     headless::NullRenderer renderer;
     FixedFonts fonts;
-    core::Globals globals;
     content::Pack pack;
+    core::State state{pack};
+    core::Globals& globals = state.globals;
     KindRegistry kinds;
-    register_core_kinds(kinds);
-    register_presentation_kinds(kinds);
-    World world(Services{audio, ads, system, random, fonts, renderer}, kinds, core::make_screens(),
-                globals, pack);
+    core::register_kinds(kinds);
+    presentation::register_kinds(kinds);
+    World world(Services{audio, ads, system, random, fonts, renderer}, kinds,
+                app_screens_with(kinds), state);
     world.start();
     world.run_frame({});
     ASSERT_EQ(world.screen_name(), "room_menu");
