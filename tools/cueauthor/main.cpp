@@ -135,7 +135,7 @@ int run(int argc, char** argv) {
         try {
             tables.push_back(generate(songs.back(), font0));
         } catch (const std::runtime_error& e) {
-            broken.push_back(e.what());
+            broken.emplace_back(e.what());
             songs.pop_back();
             continue;
         }
