@@ -4,22 +4,14 @@
 #include <filesystem>
 #include <optional>
 
-#include "app/assembly.h"
-#include "app/screens.h"
 #include "captions/register.h"
 #include "content/pack.h"
 #include "core/globals.h"
-#include "core/register.h"
-#include "core/screens.h"
-#include "list/register.h"
 #include "platform/fonts/ttf_metrics.h"
 #include "platform/headless/ads.h"
 #include "platform/headless/audio.h"
 #include "platform/headless/renderer.h"
 #include "platform/headless/system.h"
-#include "player/register.h"
-#include "pointers/register.h"
-#include "presentation/register.h"
 #include "runtime/world.h"
 
 #include "support/packs.h"

@@ -2,15 +2,8 @@
 
 #include <algorithm>
 
-#include "app/assembly.h"
-#include "app/screens.h"
 #include "captions/register.h"
-#include "core/register.h"
 #include "core/screens.h"
-#include "list/register.h"
-#include "player/register.h"
-#include "pointers/register.h"
-#include "presentation/register.h"
 #include "runtime/context.h"
 #include "support/test_world.h"
 

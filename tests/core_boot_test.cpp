@@ -4,15 +4,8 @@
 
 #include "app/assembly.h"
 #include "app/screens.h"
-#include "captions/register.h"
 #include "catalogue/catalogue.h"
-#include "core/register.h"
-#include "core/screens.h"
-#include "list/register.h"
 #include "platform/headless/simulator.h"
-#include "player/register.h"
-#include "pointers/register.h"
-#include "presentation/register.h"
 #include "support/packs.h"
 
 namespace lirik::testing {

@@ -4,13 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/assembly.h"
-#include "captions/register.h"
-#include "core/register.h"
 #include "list/register.h"
-#include "player/register.h"
-#include "pointers/register.h"
-#include "presentation/register.h"
 #include "runtime/context.h"
 #include "support/test_world.h"
 

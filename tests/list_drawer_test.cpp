@@ -3,15 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "app/assembly.h"
-#include "captions/register.h"
 #include "catalogue/catalogue.h"
-#include "core/register.h"
 #include "core/script0.h"
 #include "list/register.h"
-#include "player/register.h"
-#include "pointers/register.h"
-#include "presentation/register.h"
 #include "runtime/context.h"
 #include "support/test_world.h"
 

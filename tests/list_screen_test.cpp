@@ -7,18 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "app/assembly.h"
-#include "app/screens.h"
-#include "captions/register.h"
 #include "catalogue/catalogue.h"
-#include "core/register.h"
 #include "core/screens.h"
 #include "list/register.h"
 #include "platform/fonts/ttf_metrics.h"
 #include "platform/headless/simulator.h"
-#include "player/register.h"
-#include "pointers/register.h"
-#include "presentation/register.h"
 #include "support/packs.h"
 #include "support/test_world.h"
 

@@ -1,13 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/assembly.h"
-#include "captions/register.h"
-#include "core/register.h"
-#include "list/register.h"
 #include "player/register.h"
 #include "player_fixture.h"
-#include "pointers/register.h"
-#include "presentation/register.h"
 #include "support/test_world.h"
 
 namespace lirik::testing {

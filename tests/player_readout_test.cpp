@@ -1,14 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/assembly.h"
-#include "captions/register.h"
-#include "core/register.h"
-#include "list/register.h"
 #include "player/object76.h"
 #include "player/register.h"
 #include "player_fixture.h"
-#include "pointers/register.h"
-#include "presentation/register.h"
 #include "support/test_world.h"
 
 namespace lirik::testing {

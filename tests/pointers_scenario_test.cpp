@@ -5,18 +5,10 @@
 #include <filesystem>
 #include <optional>
 
-#include "app/assembly.h"
-#include "app/screens.h"
-#include "captions/register.h"
 #include "catalogue/catalogue.h"
 #include "content/pack.h"
-#include "core/register.h"
 #include "core/screens.h"
-#include "list/register.h"
 #include "platform/headless/simulator.h"
-#include "player/register.h"
-#include "pointers/register.h"
-#include "presentation/register.h"
 #include "runtime/input.h"
 #include "runtime/value.h"
 

@@ -3,15 +3,9 @@
 #include <cmath>
 #include <functional>
 
-#include "app/assembly.h"
-#include "app/screens.h"
 #include "captions/register.h"
-#include "core/register.h"
 #include "core/screens.h"
-#include "list/register.h"
-#include "player/register.h"
 #include "pointers/register.h"
-#include "presentation/register.h"
 #include "runtime/context.h"
 #include "support/test_world.h"
 
@@ -30,7 +24,7 @@ struct Player {
     Player(int slot, const std::function<void(content::Pack&)>& fill) {
         pointers::register_kinds(t.kinds);
         captions::register_kinds(t.kinds);
-        for (int s = 1; s <= 30; ++s)
+        for (int s = catalogue::k_first_slot; s <= catalogue::k_last_slot; ++s)
             t.pack.slots[static_cast<std::size_t>(s)].slot = s;
         fill(t.pack);
         t.globals.flag(slot) = 1;

@@ -5,14 +5,8 @@
 #include <map>
 #include <set>
 
-#include "app/assembly.h"
-#include "captions/register.h"
-#include "core/register.h"
-#include "list/register.h"
 #include "platform/headless/simulator.h"
 #include "platform/house/house_ads.h"
-#include "player/register.h"
-#include "pointers/register.h"
 #include "presentation/backdrop.h"
 #include "presentation/register.h"
 #include "runtime/context.h"

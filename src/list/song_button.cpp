@@ -54,11 +54,8 @@ void song_button::on_draw(Context& ctx) {
 bool song_button::held_over(Context& ctx) const {
     const Touch& touch = ctx.touch();
     if (!touch.held || touch.travel > k_tap_travel) return false;
-    const View& view = ctx.view();
-    const Size display = ctx.display();
-    const double px = view.x + touch.raw_x * view.w / display.w;
-    const double py = view.y + touch.raw_y * view.h / display.h;
-    return Rect{x + area.x, y + area.y, area.w, area.h}.contains(px, py);
+    const Point p = ctx.touch_point();
+    return Rect{x + area.x, y + area.y, area.w, area.h}.contains(p.x, p.y);
 }
 
 }  // namespace lirik::list
