@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/catalogue.h"
+#include "catalogue/catalogue.h"
 #include "lirik_video/film.h"
 #include "platform/headless/simulator.h"
 #include "support/packs.h"
@@ -191,7 +191,7 @@ TEST(LirikVideo, films_row_22_opened_from_the_list_frame_for_frame_with_each_mar
 
     // Up to the first replay, each word's mark sounds when the player's clock reaches its cue.
     ASSERT_GT(ref.first_replay, 0);
-    const std::string track(core::slot_info(22).track);
+    const std::string track(catalogue::slot_info(22).track);
     std::vector<trackgen::Mark> on_clock;
     for (const trackgen::TrackPlan& plan : trackgen::plan_tracks(*shipped_pack().pack))
         if (plan.name == track)

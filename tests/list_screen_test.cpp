@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/catalogue.h"
-#include "core/kinds.h"
+#include "catalogue/catalogue.h"
 #include "core/screens.h"
+#include "list/register.h"
 #include "platform/fonts/ttf_metrics.h"
 #include "platform/headless/simulator.h"
 #include "support/packs.h"
@@ -24,7 +24,7 @@ using headless::Simulator;
 constexpr double k_bottom_top = core::k_list_area_height - 500;  // the view's lowest top edge
 
 double row_y(int slot) {
-    return *core::slot_info(slot).row_y;
+    return *catalogue::slot_info(slot).row_y;
 }
 
 // What one frame ended with.
@@ -117,7 +117,7 @@ class ListApp {
 };
 
 TEST(SongList, a_tap_on_each_row_opens_the_player_at_the_end_of_the_release_frame_with_its_flag) {
-    for (int slot = 1; slot <= core::k_last_listed_slot; ++slot) {
+    for (int slot = 1; slot <= catalogue::k_last_listed_slot; ++slot) {
         // On the row's text, and far beside it at the right edge of the row.
         for (double x : {60.0, 840.0}) {
             SCOPED_TRACE("row " + std::to_string(slot) + " x " + std::to_string(int(x)));
@@ -285,7 +285,7 @@ TEST(DragScrolling, moves_the_view_by_the_travel_from_the_frame_after_the_press_
 // word and the view stands above the area's top.
 TEST(DragScrolling, on_an_area_shorter_than_the_view_the_bottom_clamp_wins) {
     TestWorld t;
-    register_list_kinds(t.kinds);
+    list::register_kinds(t.kinds);
     ScreenDef s;
     s.name = "short";
     s.area = {850, 300};

@@ -3,8 +3,8 @@
 #include <memory>
 #include <optional>
 
-#include "core/kinds.h"
-#include "core/screens.h"
+#include "app/assembly.h"
+#include "app/screens.h"
 #include "presentation/ad_units.h"
 #include "runtime/context.h"
 #include "runtime/input.h"
@@ -25,15 +25,16 @@ struct AdWorld {
     headless::SeededRandom random{1};
     headless::NullRenderer renderer;
     FixedFonts fonts;
-    core::Globals globals;
     content::Pack pack;
+    core::State state{pack};
+    core::Globals& globals = state.globals;
     KindRegistry kinds;
     std::unique_ptr<World> world;
 
     AdWorld(Os os, AdScript script)
-        : ads(log, script), system(log, os), kinds(core::make_kind_registry()) {
+        : ads(log, script), system(log, os), kinds(app::make_kind_registry()) {
         world = std::make_unique<World>(Services{audio, ads, system, random, fonts, renderer},
-                                        kinds, core::make_screens(), globals, pack);
+                                        kinds, app::make_screens(), state);
         world->start();
         log.take();
     }

@@ -5,10 +5,10 @@
 #include <map>
 #include <set>
 
-#include "core/kinds.h"
 #include "platform/headless/simulator.h"
+#include "platform/house/house_ads.h"
 #include "presentation/backdrop.h"
-#include "presentation/house_ads.h"
+#include "presentation/register.h"
 #include "runtime/context.h"
 #include "support/packs.h"
 #include "support/test_world.h"
@@ -34,7 +34,7 @@ std::set<std::string> backdrop_kinds() {
 // Starts a screen holding only the picker `n` times and returns which backdrop each start made.
 std::vector<std::string> picks(int n) {
     TestWorld t;
-    register_presentation_kinds(t.kinds);
+    presentation::register_kinds(t.kinds);
     t.start({screen("list", {placed("back_ground")})});
     const std::set<std::string> kinds = backdrop_kinds();
     std::vector<std::string> out;
@@ -92,7 +92,7 @@ TEST(BackdropPicker, two_creations_pick_independently_and_may_pick_the_same_back
 
 TEST(BackdropPicker, creates_its_backdrop_at_the_origin_behind_everything) {
     TestWorld t;
-    register_presentation_kinds(t.kinds);
+    presentation::register_kinds(t.kinds);
     t.start({screen("list", {placed("back_ground")})});
     const auto& entities = t.world->entities();
     ASSERT_EQ(entities.size(), 2u);
@@ -120,7 +120,7 @@ std::vector<Offset> every_drawer() {
 
 TEST(ViewDrawers, draw_their_images_at_their_plain_offsets_with_the_view_at_the_origin) {
     TestWorld t;
-    register_presentation_kinds(t.kinds);
+    presentation::register_kinds(t.kinds);
     std::vector<Placement> placements;
     // Placed away from where they draw: the draw handler alone decides the position.
     for (const Offset& o : every_drawer())
@@ -140,7 +140,7 @@ TEST(ViewDrawers, draw_their_images_at_their_plain_offsets_with_the_view_at_the_
 
 TEST(ViewDrawers, keep_their_place_on_the_display_while_the_list_is_dragged_and_rows_move_past) {
     TestWorld t;
-    register_presentation_kinds(t.kinds);
+    presentation::register_kinds(t.kinds);
     // A row drawn in screen coordinates, and a drag that moves the view in the step phase, as
     // the list's scroller does; the drag goes down, then back up past the start.
     t.add_kind("row", [](Probe& p) {
@@ -218,12 +218,11 @@ TEST(App, the_shipped_pack_holds_every_image_the_backdrops_overlays_and_house_ad
         std::string image;
         int w, h;
     };
-    std::vector<Expect> table{
-        {"background0", 850, 500},
-        {"sprite4", 0, 0},
-        {"sprite8", 0, 0},
-        {std::string(presentation::HouseAds::k_banner_image), 320, 50},
-        {std::string(presentation::HouseAds::k_interstitial_image), 850, 500}};
+    std::vector<Expect> table{{"background0", 850, 500},
+                              {"sprite4", 0, 0},
+                              {"sprite8", 0, 0},
+                              {std::string(house::HouseAds::k_banner_image), 320, 50},
+                              {std::string(house::HouseAds::k_interstitial_image), 850, 500}};
     for (const auto& b : presentation::k_backdrop_kinds)
         table.push_back({std::string(b.image), 850, 500});
     for (const Expect& e : table) {

@@ -2,17 +2,18 @@
 
 #include <memory>
 
-#include "core/kinds.h"
-#include "core/screens.h"
+#include "core/register.h"
+#include "platform/house/ad_card.h"
+#include "platform/house/house_ads.h"
 #include "presentation/ad_units.h"
-#include "presentation/house_ads.h"
+#include "presentation/register.h"
 #include "support/test_world.h"
 
 namespace lirik::testing {
 namespace {
 
-using presentation::HouseAds;
-using presentation::HouseAdsOptions;
+using house::HouseAds;
+using house::HouseAdsOptions;
 
 // Runs `n` frames of the service alone: records are taken in each frame, as the frame loop does.
 std::vector<AdRecord> frames(HouseAds& ads, int n) {
@@ -130,6 +131,66 @@ TEST(HouseAds, counts_the_close_button_only_while_the_card_is_up_and_only_at_its
 
 // The app's own advertising kinds on the house service: its answers reach ads_interestial in
 // the frame loop, and the player's banner comes up once loaded.
+// A card up and shown: the service made ready, then asked to show.
+HouseAds card_up() {
+    HouseAds ads(HouseAdsOptions{1, 1, true});
+    ads.init("unit");
+    ads.load_interstitial();
+    frames(ads, 2);
+    ads.show_interstitial();
+    return ads;
+}
+
+// The card holds the app under it, frame after frame, until Back or a release over its close
+// button; a touch elsewhere, a held touch over the button or another key leaves it up. Points
+// are display pixels of a display twice the layout's size.
+TEST(AdCard, holds_the_app_until_back_or_a_release_over_its_close_button) {
+    struct Case {
+        const char* what;
+        InputFrame input;
+        bool dismissed;
+    };
+    auto touch = [](double x, double y, bool released) {
+        InputFrame in;
+        in.display = {1700, 1000};
+        in.touch.x = x;
+        in.touch.y = y;
+        in.touch.held = !released;
+        in.touch.released = released;
+        return in;
+    };
+    InputFrame back;
+    back.key_releases = {k_key_back};
+    InputFrame pause;
+    pause.key_releases = {k_key_pause};
+    const Case cases[] = {
+        {"nothing", InputFrame{}, false},
+        {"Back", back, true},
+        {"the pause key", pause, false},
+        {"a release over the close button", touch(1628, 72, true), true},
+        {"a touch held over the close button", touch(1628, 72, false), false},
+        {"a release in the middle of the card", touch(850, 500, true), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HouseAds ads = card_up();
+        house::AdCard card(ads);
+        ASSERT_TRUE(ads.covering());
+        EXPECT_TRUE(card.take(c.input)) << "the frame that carries the input goes to the card";
+        EXPECT_EQ(ads.covering(), !c.dismissed);
+        EXPECT_EQ(card.take(InputFrame{}), !c.dismissed) << "the next frame";
+    }
+}
+
+TEST(AdCard, lets_every_frame_through_while_no_card_is_up) {
+    HouseAds ads;
+    house::AdCard card(ads);
+    InputFrame back;
+    back.key_releases = {k_key_back};
+    EXPECT_FALSE(card.take(back));
+    EXPECT_FALSE(card.take(InputFrame{}));
+}
+
 TEST(HouseAds, serves_the_apps_advertising_kinds_through_the_frame_loop) {
     headless::CallLog log;
     headless::HeadlessAudio audio{log, [](std::string_view) { return 600.0; }};
@@ -138,13 +199,14 @@ TEST(HouseAds, serves_the_apps_advertising_kinds_through_the_frame_loop) {
     headless::SeededRandom random{1};
     headless::NullRenderer renderer;
     FixedFonts fonts;
-    core::Globals globals;
     content::Pack pack;
+    core::State state{pack};
+    core::Globals& globals = state.globals;
     KindRegistry kinds;
-    register_core_kinds(kinds);
-    register_presentation_kinds(kinds);
-    World world(Services{audio, ads, system, random, fonts, renderer}, kinds, core::make_screens(),
-                globals, pack);
+    core::register_kinds(kinds);
+    presentation::register_kinds(kinds);
+    World world(Services{audio, ads, system, random, fonts, renderer}, kinds,
+                app_screens_with(kinds), state);
     world.start();
     world.run_frame({});
     ASSERT_EQ(world.screen_name(), "room_menu");

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <utility>
 
-#include "core/catalogue.h"
+#include "catalogue/catalogue.h"
 
 namespace lirik::content {
 
@@ -386,7 +386,7 @@ class Checker final {
     // Which files each slot has.
 
     void check_files() {
-        for (const core::SlotInfo& info : core::k_catalogue) {
+        for (const catalogue::SlotInfo& info : catalogue::k_catalogue) {
             const SlotContent& s = m_pack.slot(info.slot);
             const auto expect = [&](std::string_view file, bool wanted, bool present,
                                     std::string_view what) {
@@ -405,7 +405,7 @@ class Checker final {
             expect("whole_seconds.tsv", info.has_whole_seconds, s.whole_seconds.has_value(),
                    "whole-second entries");
             expect("word_cues.tsv", info.has_word_cues, s.word_cues.has_value(), "word cues");
-            expect("page_steps.txt", info.has_page_steps, s.page_steps.has_value(),
+            expect("page_steps.txt", info.has_page_steps(), s.page_steps.has_value(),
                    "a page-step block");
             expect("captions.tsv", info.has_captions, s.captions.has_value(), "captions");
         }
@@ -415,7 +415,7 @@ class Checker final {
 
     void check_rows() {
         constexpr std::array<int, 6> title_alone = {19, 21, 22, 23, 24, 25};
-        for (int slot = core::k_first_slot; slot <= core::k_last_listed_slot; ++slot) {
+        for (int slot = catalogue::k_first_slot; slot <= catalogue::k_last_listed_slot; ++slot) {
             const std::string& row = m_pack.slot(slot).row;
             if (row.empty()) continue;
             const fs::path file = file_of(slot, "row.txt");
@@ -824,8 +824,8 @@ class Checker final {
     // Layout group B: the cursor's rows are the lyric lines' rows.
     void check_rows_against_lines(int slot, const fs::path& file, const std::vector<int>& rows) {
         const auto& lyrics = m_pack.slot(slot).lyrics;
-        const auto& info = core::slot_info(slot);
-        if (!lyrics || info.layout != core::LayoutGroup::b || rows.empty()) return;
+        const auto& info = catalogue::slot_info(slot);
+        if (!lyrics || info.layout != catalogue::LayoutGroup::b || rows.empty()) return;
         std::vector<int> text_rows;
         const std::vector<std::string_view> lines = split_crlf(*lyrics);
         for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -1123,7 +1123,7 @@ class Checker final {
     void check_tracks() {
         const fs::path file = m_pack.root / "tracks.tsv";
         std::map<std::string_view, std::pair<Hundredths, int>> reach;  // track: time, slot
-        for (const core::SlotInfo& info : core::k_catalogue) {
+        for (const catalogue::SlotInfo& info : catalogue::k_catalogue) {
             auto& [time, slot] = reach[info.track];
             const Hundredths r = reach_of(info.slot);
             if (slot == 0 || r > time) {

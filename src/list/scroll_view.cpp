@@ -13,7 +13,8 @@ void scroll_view::on_step(Context& ctx) {
         if (touch.held) {
             View& view = ctx.view();
             // Pixels to screen units, so the list stays under the finger on any display.
-            const double travel = (touch.raw_y - m_prevy) * view.h / ctx.display().h;
+            const double travel =
+                display_to_layer({0, touch.raw_y - m_prevy}, ctx.display(), {view.w, view.h}).y;
             double top = view.y - travel;
             if (top < 0) top = 0;
             if (top + view.h > ctx.area().h) top = ctx.area().h - view.h;

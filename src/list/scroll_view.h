@@ -8,6 +8,7 @@ namespace lirik::list {
 
 class scroll_view final : public Entity {
   public:
+    static constexpr std::string_view kind_name = "scroll_view";
     void on_step(Context& ctx) override;
     void write_vars(VarSink& sink) const override;
 

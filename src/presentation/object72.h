@@ -7,6 +7,7 @@ namespace lirik::presentation {
 
 class object72 final : public ViewDrawer {
   public:
+    static constexpr std::string_view kind_name = "object72";
     object72();
 };
 

@@ -7,6 +7,7 @@ namespace lirik::presentation {
 
 class object91 final : public ViewDrawer {
   public:
+    static constexpr std::string_view kind_name = "object91";
     object91();
 };
 

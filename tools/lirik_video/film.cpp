@@ -7,7 +7,8 @@
 #include <cmath>
 #include <filesystem>
 
-#include "core/catalogue.h"
+#include "catalogue/catalogue.h"
+#include "core/screens.h"
 #include "platform/fonts/ttf_metrics.h"
 #include "platform/headless/simulator.h"
 #include "platform/mixer/mixer_audio.h"
@@ -47,12 +48,13 @@ std::unique_ptr<Film> Film::create(const content::Pack& pack, const FilmOptions&
                                    std::string& error) {
     std::unique_ptr<Film> f(new Film(pack, options));
     if (options.slot != 0) {
-        if (options.slot < core::k_first_slot || options.slot > core::k_last_listed_slot) {
+        if (options.slot < catalogue::k_first_slot ||
+            options.slot > catalogue::k_last_listed_slot) {
             error = "slot " + std::to_string(options.slot) + " is not on the list (1 to " +
-                    std::to_string(core::k_last_listed_slot) + ")";
+                    std::to_string(catalogue::k_last_listed_slot) + ")";
             return nullptr;
         }
-        const std::string_view track = core::slot_info(options.slot).track;
+        const std::string_view track = catalogue::slot_info(options.slot).track;
         const content::TrackDef* def = pack.track(track);
         std::error_code ec;
         if (!def || !std::filesystem::is_regular_file(def->file, ec)) {
@@ -148,12 +150,12 @@ bool Film::finished_after_step() {
     const World& w = m_sim->world();
     // The player's set-up starts the song in the frame of the tap's release.
     if ((m_phase == Phase::tapping || m_phase == Phase::playing) && m_song_frame == 0) {
-        const std::string play = "play " + std::string(core::slot_info(m_options.slot).track);
+        const std::string play = "play " + std::string(catalogue::slot_info(m_options.slot).track);
         for (const std::string& call : m_sim->last_calls())
             if (call.starts_with(play)) m_song_frame = app_frame();
     }
-    return m_options.slot != 0 && m_phase == Phase::playing && w.last_frame_screen() == "room3" &&
-           w.last_change() == "room_menu";
+    return m_options.slot != 0 && m_phase == Phase::playing &&
+           w.last_frame_screen() == core::k_player_screen && w.last_change() == core::k_list_screen;
 }
 
 void Film::drive(std::string& error) {
@@ -162,7 +164,7 @@ void Film::drive(std::string& error) {
     const long next = app_frame() + 1;
     switch (m_phase) {
         case Phase::to_list:
-            if (w.last_frame_screen() == "room_menu") {
+            if (w.last_frame_screen() == core::k_list_screen) {
                 m_phase = Phase::on_list;
                 m_wait_until = next + k_settle_frames;
             } else if (next > k_list_deadline) {
@@ -175,7 +177,7 @@ void Film::drive(std::string& error) {
             if (next >= m_wait_until) plan_gesture(error);
             return;
         case Phase::tapping:
-            if (w.last_change() == "room3") {
+            if (w.last_change() == core::k_player_screen) {
                 m_phase = Phase::playing;
             } else if (next > m_wait_until) {
                 error =

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/catalogue.h"
 #include "content/pack.h"
-#include "core/catalogue.h"
 #include "lirik_video/film.h"
 #include "platform/video/video_file.h"
 
@@ -61,10 +61,10 @@ double seconds(std::string_view option, std::string_view text) {
 int slot_number(std::string_view text) {
     int value = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc{} || end != text.data() + text.size() || value < core::k_first_slot ||
-        value > core::k_last_listed_slot)
+    if (ec != std::errc{} || end != text.data() + text.size() || value < catalogue::k_first_slot ||
+        value > catalogue::k_last_listed_slot)
         throw UsageError{"slot '" + std::string(text) + "': expected a song of the list, 1 to " +
-                         std::to_string(core::k_last_listed_slot)};
+                         std::to_string(catalogue::k_last_listed_slot)};
     return value;
 }
 

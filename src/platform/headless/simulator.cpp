@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "core/kinds.h"
 #include "core/screens.h"
 #include "platform/fonts/ttf_metrics.h"
 #include "platform/headless/tee_audio.h"
@@ -44,8 +43,7 @@ Simulator::Simulator(const content::Pack& pack, SimOptions options,
       m_ads(m_log, options.ads),
       m_system(m_log, options.os),
       m_random(options.seed),
-      m_fonts(std::move(fonts)),
-      m_kinds(core::make_kind_registry()) {
+      m_fonts(std::move(fonts)) {
     Audio* audio = &m_audio;
     if (options.listen) {
         m_bank = std::make_unique<mixer::TrackBank>(m_pack.tracks, mixer::read_whole_file);
@@ -58,11 +56,10 @@ Simulator::Simulator(const content::Pack& pack, SimOptions options,
         audio = m_tee.get();
     }
     Services services{*audio, m_ads, m_system, m_random, *m_fonts, m_renderer};
-    core::ScreenOptions screen_options;
+    app::ScreenOptions screen_options;
     screen_options.debug_overlay = options.debug_overlay;
-    m_world = std::make_unique<World>(services, m_kinds, core::make_screens(screen_options),
-                                      m_globals, m_pack);
-    m_world->start();
+    m_app = std::make_unique<app::Assembly>(services, m_pack, screen_options);
+    m_app->start();
     m_log.take();
 }
 
@@ -101,7 +98,7 @@ InputFrame Simulator::input_for(long frame) {
                 input.key_releases.push_back(ev.key);
                 break;
             case ScriptEvent::Type::spawn:
-                m_world->spawn(ev.kind);
+                world().spawn(ev.kind);
                 break;
         }
     }
@@ -110,8 +107,8 @@ InputFrame Simulator::input_for(long frame) {
 }
 
 void Simulator::step() {
-    const InputFrame input = input_for(m_world->frame() + 1);
-    m_world->run_frame(input);
+    const InputFrame input = input_for(world().frame() + 1);
+    world().run_frame(input);
     m_last_calls = m_log.take();
 }
 
@@ -121,8 +118,8 @@ void Simulator::run_frames(long n) {
 }
 
 void Simulator::open_player(int slot) {
-    m_globals.flag(slot) = 1;
-    m_world->enter_screen("room3");
+    globals().flag(slot) = 1;
+    world().enter_screen(core::k_player_screen);
     m_log.take();
 }
 
@@ -143,18 +140,18 @@ class JsonVars final : public VarSink {
 
 nlohmann::json Simulator::trace_frame() const {
     using nlohmann::json;
-    const World& w = *m_world;
+    const World& w = world();
     json j;
     j["frame"] = w.frame();
     j["screen"] = w.last_frame_screen();
     if (w.last_change()) j["changed_to"] = *w.last_change();
     j["screen_frame"] = w.last_frame_screen_frame();
-    j["globals"] = {{"waktu", tidy(m_globals.waktu)},
-                    {"jalan", tidy(m_globals.jalan)},
-                    {"gerak", tidy(m_globals.gerak)},
-                    {"panjang", tidy(m_globals.panjang)},
-                    {"interLoading", tidy(m_globals.interLoading)}};
-    j["flags"] = m_globals.selected_slots();
+    j["globals"] = {{"waktu", tidy(globals().waktu)},
+                    {"jalan", tidy(globals().jalan)},
+                    {"gerak", tidy(globals().gerak)},
+                    {"panjang", tidy(globals().panjang)},
+                    {"interLoading", tidy(globals().interLoading)}};
+    j["flags"] = globals().selected_slots();
     const View& v = w.view();
     j["view"] = {{"x", tidy(v.x)}, {"y", tidy(v.y)}, {"w", tidy(v.w)}, {"h", tidy(v.h)}};
 

@@ -10,7 +10,7 @@
 #include "runtime/ads.h"
 #include "runtime/geometry.h"
 
-namespace lirik::presentation {
+namespace lirik::house {
 
 struct HouseAdsOptions {
     int interstitial_load_frames = 60;  // about 2 s at 30 frames a second
@@ -22,7 +22,8 @@ class HouseAds final : public Ads {
   public:
     static constexpr std::string_view k_banner_image = "sprite6";
     static constexpr std::string_view k_interstitial_image = "sprite7";
-    // In layout units (850 x 500). The card covers the whole layout; its close button is the
+    static constexpr Size k_layout{850, 500};
+    // In layout units. The card covers the whole layout; its close button is the
     // circle drawn at its top right, centred on (814, 36), with a little room for a finger.
     static constexpr Size k_banner_size{320, 50};
     static constexpr Rect k_close_button{786, 8, 56, 56};
@@ -75,4 +76,4 @@ class HouseAds final : public Ads {
     std::optional<Banner> m_banner;
 };
 
-}  // namespace lirik::presentation
+}  // namespace lirik::house

@@ -1,8 +1,8 @@
-#include "presentation/house_ads.h"
+#include "platform/house/house_ads.h"
 
 #include <algorithm>
 
-namespace lirik::presentation {
+namespace lirik::house {
 
 namespace {
 
@@ -95,4 +95,4 @@ Rect HouseAds::banner_rect() const {
     return {m_banner->x, m_banner->y, k_banner_size.w, k_banner_size.h};
 }
 
-}  // namespace lirik::presentation
+}  // namespace lirik::house

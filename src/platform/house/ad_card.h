@@ -1,0 +1,24 @@
+// The house interstitial's card as the app's loop sees it: while the card is up the app waits
+// under it (no frames, no audio), as a phone suspends an app under a full-screen ad, and this
+// decides from each frame's input when the card goes.
+#pragma once
+
+#include "platform/house/house_ads.h"
+#include "runtime/input.h"
+
+namespace lirik::house {
+
+class AdCard {
+  public:
+    explicit AdCard(HouseAds& ads) : m_ads(ads) {}
+
+    // True while the card covers the app: the frame's input went to the card, and the world
+    // must not run this frame. Back, or a touch released over the close button, dismisses it;
+    // the app runs again from the next frame.
+    bool take(const InputFrame& input);
+
+  private:
+    HouseAds& m_ads;
+};
+
+}  // namespace lirik::house
