@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -117,7 +118,7 @@ std::optional<std::string> read_all(const std::string& path) {
 }
 
 std::string clock_text(double seconds) {
-    const auto s = static_cast<long>(seconds + 0.5);
+    const long s = std::lround(seconds);
     char text[32];
     std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
     return text;
@@ -143,7 +144,7 @@ class Progress {
                      clock_text(left).c_str());
         std::fflush(stderr);
     }
-    void close() {
+    void close() const {
         if (m_shown) std::fputc('\n', stderr);
     }
 
