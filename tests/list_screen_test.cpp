@@ -257,15 +257,8 @@ TEST(DragScrolling, moves_the_view_by_the_travel_from_the_frame_after_the_press_
         SimOptions options;
         options.display = c.display;
         ListApp app(options);
-        // The start is reached at 850 x 500-style proportions: strokes scale too.
-        const double scale = c.display.h / 500;
-        if (c.start_top > 0) {
-            app.run(ListApp::line(1, "press 400 " + ListApp::num(450 * scale)) +
-                        ListApp::line(2, "move 400 " + ListApp::num((450 - c.start_top) * scale)) +
-                        ListApp::line(3, "release 400 0"),
-                    4);
-            ASSERT_EQ(app.sim().world().view().y, c.start_top);
-        }
+        // The cases that start lower down are on an 850 x 500 display.
+        if (c.start_top > 0) app.scroll_to(c.start_top);
         std::string script = ListApp::line(1, "press 400 " + ListApp::num(c.press_y));
         long f = 2;
         for (double y : c.moves)
@@ -355,6 +348,82 @@ TEST(SongButton, a_release_chooses_only_when_the_finger_never_went_farther_than_
         } else {
             EXPECT_TRUE(release.flags.empty());
             EXPECT_FALSE(release.change);
+        }
+    }
+}
+
+// Touches as the user makes them: a lift and a new press in one frame (a quick double tap, a
+// fast re-swipe) are two touches a frame apart, and a point off the display chooses nothing.
+TEST(Touch, each_scenario_moves_the_list_and_chooses_the_row_as_the_user_sees_them) {
+    const struct {
+        const char* name;
+        double start_top;
+        std::string script;  // relative frames; the lines of one frame run in their order
+        // The view's top edge at the end of each frame, and the slot chosen in the last frame
+        // (whose view is the player's), if any.
+        std::vector<double> views;
+        std::optional<int> chosen;
+    } cases[] = {
+        {"a drag's lift and a new press in one frame: the lift ends the drag where it is, and "
+         "the next drag moves the list from its own press",
+         0,
+         "1 press 400 450\n2 move 400 250\n3 release 400 250\n3 press 400 400\n"
+         "5 move 400 300\n6 release 400 300\n",
+         {0, 200, 200, 200, 300, 300},
+         std::nullopt},
+        {"a double tap on rows 2 and 3 chooses row 2 at its own lift",
+         0,
+         "1 press 400 243\n2 release 400 243\n2 press 400 321\n",
+         {0, 0},
+         2},
+        {"a press and its lift in one frame end the drag, so the next press starts afresh",
+         0,
+         "1 press 400 100\n1 release 400 100\n3 press 400 50\n4 move 400 20\n"
+         "5 release 400 20\n",
+         {0, 0, 0, 30, 30},
+         std::nullopt},
+        {"a tap above the display, where a row scrolled out of view lies, chooses nothing",
+         300,
+         "1 press 400 -20\n2 release 400 -20\n",
+         {300, 300},
+         std::nullopt},
+        {"a press below the display drags nothing",
+         0,
+         "1 press 400 520\n2 move 400 300\n3 move 400 100\n4 release 400 100\n",
+         {0, 0, 0, 0},
+         std::nullopt},
+        {"a drag that leaves the display goes on held at its edge",
+         0,
+         "1 press 400 400\n2 move 400 100\n3 move 400 -200\n4 move 400 -300\n"
+         "5 move 400 50\n6 release 400 50\n",
+         {0, 300, 400, 400, 350, 350},
+         std::nullopt},
+        {"a tap that slides off the bottom edge chooses the row it left, not the one below",
+         16,
+         "1 press 400 497\n2 release 400 503\n",
+         {16, 0},
+         5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListApp app;
+        if (c.start_top > 0) app.scroll_to(c.start_top);
+        const long last = static_cast<long>(c.views.size());
+        const auto shots = app.run(c.script, last);
+        std::vector<double> views;
+        for (long f = 1; f <= last; ++f) {
+            views.push_back(shots.at(f).view_y);
+            if (f < last) {
+                EXPECT_FALSE(shots.at(f).change) << "frame " << f;
+            }
+        }
+        EXPECT_EQ(views, c.views);
+        if (c.chosen) {
+            EXPECT_EQ(shots.at(last).change, "room3");
+            EXPECT_EQ(shots.at(last).flags, std::vector<int>{*c.chosen});
+        } else {
+            EXPECT_FALSE(shots.at(last).change);
+            EXPECT_TRUE(shots.at(last).flags.empty());
         }
     }
 }

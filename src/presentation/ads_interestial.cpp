@@ -22,10 +22,13 @@ bool is_true(const AdValue* value) {
 
 }  // namespace
 
+// Every screen entry creates one, and on phones each load asked here would start a chain of
+// retries of its own beside the one still running: a load outstanding is left to finish.
 void ads_interestial::on_create(Context& ctx) {
     ctx.ads().init(k_interstitial_unit);
-    ctx.ads().load_interstitial();
-    core::globals(ctx).interLoading = 1;
+    core::Globals& g = core::globals(ctx);
+    if (eq(g.interLoading, 0)) ctx.ads().load_interstitial();
+    g.interLoading = 1;
 }
 
 // A shown or failed interstitial is asked for again at the next step, with no pause and no

@@ -26,8 +26,9 @@ class SharedState {
     virtual ~SharedState() = default;
 };
 
-// Touch 0 as a handler sees it. Raw positions are display pixels; travel is the farthest the
-// touch has been from where it went down, in screen units.
+// Touch 0 as a handler sees it. Raw positions are display pixels, always on the display (a
+// touch that went down off it is not seen at all); travel is the farthest the touch has been
+// from where it went down, in screen units.
 struct Touch {
     bool pressed = false;
     bool held = false;

@@ -54,7 +54,7 @@ void World::begin_frame(const InputFrame& input) {
     m_input = input;
     m_display = input.display;
 
-    const TouchFrame& t = input.touch;
+    const TouchFrame t = on_display(input.touch);
     if (t.pressed) {
         m_touch_down_x = t.x;
         m_touch_down_y = t.y;
@@ -81,6 +81,21 @@ void World::begin_frame(const InputFrame& input) {
         key.down = t.held && inside;
         if (was_down && !key.down) m_key_releases.push_back(key.key);
     }
+}
+
+// Touch 0 as far as the display shows the layout: a touch that goes down off it touches
+// nothing until it lifts, and a point of a touch that leaves it is held at its last pixel, so
+// a release never lands on what lies beyond the view.
+TouchFrame World::on_display(TouchFrame t) {
+    const bool on = t.x >= 0 && t.x < m_display.w && t.y >= 0 && t.y < m_display.h;
+    if (t.pressed) m_touch_off_display = !on;
+    if (m_touch_off_display) {
+        m_touch_off_display = t.held && !t.released;
+        return TouchFrame{false, false, false, m_touch.raw_x, m_touch.raw_y};
+    }
+    t.x = std::clamp(t.x, 0.0, std::max(0.0, m_display.w - 1));
+    t.y = std::clamp(t.y, 0.0, std::max(0.0, m_display.h - 1));
+    return t;
 }
 
 bool World::takes_part(const Entity& e) const {

@@ -72,6 +72,7 @@ class World {
     friend class Context;
 
     void begin_frame(const InputFrame& input);
+    TouchFrame on_display(TouchFrame t);
     void run_timers();
     void run_key_releases();
     void run_touch_releases();
@@ -120,6 +121,7 @@ class World {
     InputFrame m_input;
     Touch m_touch;
     double m_touch_down_x = 0, m_touch_down_y = 0;
+    bool m_touch_off_display = false;  // the touch now down went down off the display
     std::vector<int> m_key_releases;
 
     DrawState m_draw_state;

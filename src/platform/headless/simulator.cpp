@@ -73,8 +73,6 @@ void Simulator::set_script(std::vector<ScriptEvent> events) {
 InputFrame Simulator::input_for(long frame) {
     InputFrame input;
     input.display = m_options.display;
-    m_touch.pressed = false;
-    m_touch.released = false;
     while (m_next_event < m_events.size() && m_events[m_next_event].frame < frame)
         ++m_next_event;
     for (; m_next_event < m_events.size() && m_events[m_next_event].frame == frame;
@@ -82,17 +80,13 @@ InputFrame Simulator::input_for(long frame) {
         const ScriptEvent& ev = m_events[m_next_event];
         switch (ev.type) {
             case ScriptEvent::Type::press:
-                m_touch = TouchFrame{true, true, false, ev.x, ev.y};
+                m_touch.press(ev.x, ev.y);
                 break;
             case ScriptEvent::Type::move:
-                m_touch.x = ev.x;
-                m_touch.y = ev.y;
+                m_touch.move(ev.x, ev.y);
                 break;
             case ScriptEvent::Type::release:
-                m_touch.held = false;
-                m_touch.released = true;
-                m_touch.x = ev.x;
-                m_touch.y = ev.y;
+                m_touch.lift(ev.x, ev.y);
                 break;
             case ScriptEvent::Type::key:
                 input.key_releases.push_back(ev.key);
@@ -102,7 +96,9 @@ InputFrame Simulator::input_for(long frame) {
                 break;
         }
     }
-    input.touch = m_touch;
+    // As the desktop's input does: a lift in the frame of its press, or a press in the frame
+    // of a lift, comes a frame later.
+    input.touch = m_touch.take();
     return input;
 }
 

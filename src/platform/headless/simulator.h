@@ -21,6 +21,7 @@
 #include "platform/headless/script.h"
 #include "platform/headless/system.h"
 #include "runtime/kinds.h"
+#include "runtime/touch_sequence.h"
 #include "runtime/world.h"
 
 namespace lirik::fonts {
@@ -99,7 +100,7 @@ class Simulator {
 
     std::vector<ScriptEvent> m_events;
     std::size_t m_next_event = 0;
-    TouchFrame m_touch;
+    TouchSequence m_touch;
     std::vector<std::string> m_last_calls;
 };
 
