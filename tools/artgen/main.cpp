@@ -285,6 +285,19 @@ Canvas list_title() {
     return c;
 }
 
+// The list's header band: for each list backdrop, its own top, opaque behind the title plate and
+// fading to clear below it, so rows that scroll up melt into the backdrop instead of running
+// across the plate. One frame per backdrop, in the order of `backdrops`.
+Canvas header_band(const std::vector<Canvas>& backdrops) {
+    constexpr int k_band_height = 124;  // the app's k_header_band_height
+    constexpr double k_opaque_to = 84;  // just under the plate and its shadow
+    Canvas c(k_width * static_cast<int>(backdrops.size()), k_band_height);
+    for (std::size_t i = 0; i < backdrops.size(); ++i)
+        c.paste(backdrops[i], {static_cast<double>(k_width * static_cast<int>(i)), 0});
+    c.scale_alpha([](Vec p) { return 1.0 - smoothstep(k_opaque_to, k_band_height, p.y); });
+    return c;
+}
+
 Canvas banner() {
     Canvas c(320, 50);
     c.draw(rounded_box({1, 1}, {318, 48}, 12),
@@ -372,6 +385,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // In the order of the app's backdrop picker (src/presentation/backdrop.h): the header band's
+    // frames follow it.
     const std::vector<ListTheme> themes{
         {"background1", 0xFFE8D6, 0xFFF6EE, {0xFFD6A5, 0xFFC4A3, 0xFFB4A2}, Motif::sun},
         {"background8", 0xE3F6EC, 0xF4FBF7, {0xB7E4C7, 0x95D5B2, 0xD8F3DC}, Motif::leaves},
@@ -388,8 +403,10 @@ int main(int argc, char** argv) {
 
     std::vector<Entry> entries;
     entries.push_back({"background0", player_backdrop(), false, 1, 0, 0});
+    std::vector<Canvas> list_backdrops;
     for (const auto& theme : themes) {
-        entries.push_back({theme.name, list_backdrop(theme), false, 1, 0, 0});
+        list_backdrops.push_back(list_backdrop(theme));
+        entries.push_back({theme.name, list_backdrops.back(), false, 1, 0, 0});
     }
     entries.push_back({"sprite0", row_highlight(), true, 2, 0, 0});
     entries.push_back({"sprite1", line_band(), true, 1, 0, 0});
@@ -404,6 +421,8 @@ int main(int argc, char** argv) {
     entries.push_back({"sprite6", banner(), true, 1, 0, 0});
     entries.push_back({"sprite7", interstitial(), false, 1, 0, 0});
     entries.push_back({"sprite8", edge_decoration(), true, 1, 0, 210});
+    entries.push_back({"sprite9", header_band(list_backdrops), true,
+                       static_cast<int>(list_backdrops.size()), 0, 0});
 
     std::ofstream table(pack / "images.tsv", std::ios::binary | std::ios::trunc);
     table << "# name\tfile\tframes\torigin_x\torigin_y  (drawn by tools/artgen)\n";
