@@ -158,6 +158,49 @@ TEST(SdlInput, maps_the_desktop_and_device_keys_to_the_app_codes) {
         EXPECT_EQ(sdl::key_code_for(c.key), c.code) << SDL_GetKeyName(c.key);
 }
 
+// The wheel and the navigation keys become scroll steps in the order they came, never a touch
+// nor a key release; the key's own release is nothing to the app.
+TEST(SdlInput, the_wheel_and_navigation_keys_become_scroll_steps_and_nothing_else) {
+    const struct {
+        SDL_Keycode key;
+        std::optional<ScrollStep> step;
+    } keys[] = {{SDLK_DOWN, ScrollStep{ScrollBy::rows, 1}},
+                {SDLK_UP, ScrollStep{ScrollBy::rows, -1}},
+                {SDLK_PAGEDOWN, ScrollStep{ScrollBy::pages, 1}},
+                {SDLK_PAGEUP, ScrollStep{ScrollBy::pages, -1}},
+                {SDLK_HOME, ScrollStep{ScrollBy::top, 0}},
+                {SDLK_END, ScrollStep{ScrollBy::bottom, 0}},
+                {SDLK_SPACE, std::nullopt},
+                {SDLK_LEFT, std::nullopt}};
+    for (const auto& k : keys)
+        EXPECT_EQ(sdl::scroll_for_key(k.key), k.step) << SDL_GetKeyName(k.key);
+
+    sdl::InputPump pump;
+    const sdl::Viewport same{{850, 500}, 1};
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.preciseY = 1;  // a notch away from the user: up the list
+    pump.feed(wheel, same, {850, 500});
+    wheel.wheel.preciseY = -0.25F;  // a touchpad's small step towards the user
+    pump.feed(wheel, same, {850, 500});
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_END;
+    pump.feed(key, same, {850, 500});
+    key.type = SDL_KEYUP;
+    pump.feed(key, same, {850, 500});
+    wheel.wheel.which = SDL_TOUCH_MOUSEID;  // a copy SDL made of a touch
+    pump.feed(wheel, same, {850, 500});
+
+    InputFrame f = pump.take(same);
+    const std::vector<ScrollStep> want{
+        {ScrollBy::rows, -1}, {ScrollBy::rows, 0.25}, {ScrollBy::bottom, 0}};
+    EXPECT_EQ(f.scrolls, want);
+    EXPECT_TRUE(f.key_releases.empty());
+    EXPECT_FALSE(f.touch.pressed || f.touch.held || f.touch.released);
+    EXPECT_TRUE(pump.take(same).scrolls.empty()) << "steps belong to one frame";
+}
+
 TEST(SdlInput, fits_the_layout_into_the_window_keeping_its_shape) {
     const struct {
         Size window;

@@ -99,6 +99,9 @@ InputFrame Simulator::input_for(long frame) {
             case ScriptEvent::Type::spawn:
                 world().spawn(ev.kind);
                 break;
+            case ScriptEvent::Type::scroll:
+                input.scrolls.push_back(ev.scroll);
+                break;
         }
     }
     input.touch = m_touch;

@@ -21,6 +21,29 @@ std::optional<int> key_code_for(int sdl_keycode) {
     }
 }
 
+std::optional<ScrollStep> scroll_for_key(int sdl_keycode) {
+    switch (sdl_keycode) {
+        case SDLK_UP:
+            return ScrollStep{ScrollBy::rows, -1};
+        case SDLK_DOWN:
+            return ScrollStep{ScrollBy::rows, 1};
+        case SDLK_PAGEUP:
+            return ScrollStep{ScrollBy::pages, -1};
+        case SDLK_PAGEDOWN:
+            return ScrollStep{ScrollBy::pages, 1};
+        case SDLK_HOME:
+            return ScrollStep{ScrollBy::top, 0};
+        case SDLK_END:
+            return ScrollStep{ScrollBy::bottom, 0};
+        default:
+            return std::nullopt;
+    }
+}
+
+ScrollStep scroll_for_wheel(double y) {
+    return {ScrollBy::rows, -y};
+}
+
 Viewport fit_layout(Size window, Size layout) {
     if (window.w <= 0 || window.h <= 0 || layout.w <= 0 || layout.h <= 0) return {layout, 1};
     const double scale = std::min(window.w / layout.w, window.h / layout.h);
@@ -69,6 +92,14 @@ void InputPump::feed(const SDL_Event& event, const Viewport& viewport, Size layo
             break;
         case SDL_KEYUP:
             if (auto code = key_code_for(event.key.keysym.sym)) m_keys.push_back(*code);
+            break;
+        case SDL_KEYDOWN:
+            // Scrolling goes on while a navigation key is held, with the system's repeat.
+            if (auto step = scroll_for_key(event.key.keysym.sym)) m_scrolls.push_back(*step);
+            break;
+        case SDL_MOUSEWHEEL:
+            if (event.wheel.which != SDL_TOUCH_MOUSEID && event.wheel.preciseY != 0)
+                m_scrolls.push_back(scroll_for_wheel(event.wheel.preciseY));
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
@@ -137,8 +168,10 @@ InputFrame InputPump::take(const Viewport& viewport) {
     InputFrame frame;
     frame.touch = m_touch;
     frame.key_releases = std::move(m_keys);
+    frame.scrolls = std::move(m_scrolls);
     frame.display = viewport.pixels;
     m_keys.clear();
+    m_scrolls.clear();
     m_touch.pressed = false;
     m_touch.released = false;
     if (std::exchange(m_lift_pending, false)) lift(m_lift_x, m_lift_y);

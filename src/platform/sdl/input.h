@@ -13,6 +13,11 @@ namespace lirik::sdl {
 
 // The app's key code for a desktop or device key, if it has one.
 std::optional<int> key_code_for(int sdl_keycode);
+// The list's scroll step for a navigation key (arrows, Page Up/Down, Home, End), if it is one.
+std::optional<ScrollStep> scroll_for_key(int sdl_keycode);
+// The scroll step of a wheel or touchpad movement, `y` as SDL reports it (positive away from
+// the user, fractions from a touchpad), so the system's own scrolling direction holds.
+ScrollStep scroll_for_wheel(double y);
 
 // Where the layout shows inside the window: its size in pixels and the scale from layout units.
 struct Viewport {
@@ -44,6 +49,7 @@ class InputPump {
     bool m_lift_pending = false;
     double m_lift_x = 0, m_lift_y = 0;
     std::vector<int> m_keys;
+    std::vector<ScrollStep> m_scrolls;
     bool m_quit = false;
     bool m_exposed = false;
 };
