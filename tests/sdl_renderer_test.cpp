@@ -151,9 +151,15 @@ TEST(SdlInput, maps_the_desktop_and_device_keys_to_the_app_codes) {
     const struct {
         SDL_Keycode key;
         std::optional<int> code;
-    } cases[] = {{SDLK_SPACE, 75},      {SDLK_k, 75},      {SDLK_ESCAPE, 8},
-                 {SDLK_BACKSPACE, 8},   {SDLK_AC_BACK, 8}, {SDLK_RETURN, std::nullopt},
-                 {SDLK_b, std::nullopt}};
+    } cases[] = {{SDLK_SPACE, 75},
+                 {SDLK_k, 75},
+                 {SDLK_ESCAPE, 8},
+                 {SDLK_BACKSPACE, 8},
+                 {SDLK_AC_BACK, 8},
+                 {SDLK_RETURN, k_key_enter},
+                 {SDLK_KP_ENTER, k_key_enter},
+                 {SDLK_b, std::nullopt},
+                 {SDLK_DOWN, std::nullopt}};
     for (const auto& c : cases)
         EXPECT_EQ(sdl::key_code_for(c.key), c.code) << SDL_GetKeyName(c.key);
 }

@@ -35,5 +35,7 @@ struct InputFrame {
 // Key codes the app answers.
 inline constexpr int k_key_back = 8;
 inline constexpr int k_key_pause = 75;
+// Enter: no entity answers it; the desktop's ad card closes on it.
+inline constexpr int k_key_enter = 13;
 
 }  // namespace lirik

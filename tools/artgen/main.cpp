@@ -5,11 +5,13 @@
 //   build/release/tools/artgen/artgen content
 // then commit the PNGs and images.tsv. Output is the same on every run.
 #include <SDL.h>
+#include <SDL_ttf.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -36,6 +38,78 @@ class Scatter final {
 
   private:
     std::uint32_t m_state;
+};
+
+// Words on the cards, in the pack's own typeface (DejaVu Sans, from fonts-dejavu-core), laid on
+// as coverage so they blend like every other shape.
+class Lettering final {
+  public:
+    static constexpr const char* k_font_dir = "/usr/share/fonts/truetype/dejavu";
+
+    Lettering() = default;
+    Lettering(const Lettering&) = delete;
+    Lettering& operator=(const Lettering&) = delete;
+    ~Lettering() {
+        for (auto& [key, font] : m_faces)
+            TTF_CloseFont(font);
+    }
+
+    // The line's width in pixels, or a negative width when the face cannot be opened.
+    double width(const std::string& text, int size, bool bold) {
+        TTF_Font* font = face(size, bold);
+        int w = 0;
+        if (!font || TTF_SizeUTF8(font, text.c_str(), &w, nullptr) != 0) return -1;
+        return w;
+    }
+
+    // `at` is the line's top and its left edge, or its middle when `centred`. False when the
+    // face cannot be opened or the line cannot be drawn.
+    bool write(Canvas& canvas, const std::string& text, Vec at, int size, bool bold, Colour colour,
+               bool centred = false) {
+        TTF_Font* font = face(size, bold);
+        if (!font) return false;
+        SDL_Surface* drawn =
+            TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{255, 255, 255, 255});
+        if (!drawn) return false;
+        SDL_Surface* argb = SDL_ConvertSurfaceFormat(drawn, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(drawn);
+        if (!argb) return false;
+        std::vector<double> coverage(static_cast<std::size_t>(argb->w * argb->h));
+        for (int y = 0; y < argb->h; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(
+                static_cast<const std::uint8_t*>(argb->pixels) + y * argb->pitch);
+            for (int x = 0; x < argb->w; ++x)
+                coverage[static_cast<std::size_t>(y * argb->w + x)] = (row[x] >> 24) / 255.0;
+        }
+        const double left = centred ? at.x - argb->w / 2.0 : at.x;
+        canvas.stamp(coverage, argb->w, {left, at.y}, colour);
+        SDL_FreeSurface(argb);
+        return true;
+    }
+
+    bool failed() const { return m_failed; }
+
+  private:
+    TTF_Font* face(int size, bool bold) {
+        const auto key = std::pair{size, bold};
+        if (auto it = m_faces.find(key); it != m_faces.end()) return it->second;
+        const std::string file =
+            std::string(k_font_dir) + (bold ? "/DejaVuSans-Bold.ttf" : "/DejaVuSans.ttf");
+        TTF_Font* font = TTF_OpenFont(file.c_str(), size);
+        if (!font) {
+            if (!m_failed)
+                std::fprintf(stderr, "artgen: cannot open %s: %s (install fonts-dejavu-core)\n",
+                             file.c_str(), TTF_GetError());
+            m_failed = true;
+            return nullptr;
+        }
+        TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
+        m_faces.emplace(key, font);
+        return font;
+    }
+
+    std::map<std::pair<int, bool>, TTF_Font*> m_faces;
+    bool m_failed = false;
 };
 
 // The word "Lirik" in round strokes: `at` is the top-left of the capitals, `h` their height.
@@ -314,33 +388,55 @@ Canvas banner() {
     return c;
 }
 
-Canvas interstitial() {
+// The house interstitial: it says it is the app's own advertisement, and shows its two close
+// controls (the "Close" chip at the top right and the big button) and the keys that close it.
+// The app's hit areas follow these shapes (src/platform/house/house_ads.h).
+Canvas interstitial(Lettering& words) {
     Canvas c(k_width, k_height);
     c.fill(vertical({hex(0x232A57), hex(0x3A2D6B), hex(0x1B2447)}, 0, k_height));
     c.glow({160, 90}, 300, hex(0x2A9D8F, 0.25));
     c.glow({720, 430}, 340, hex(0xE5989B, 0.2));
+
+    // What this is, at the top left.
+    c.draw(rounded_box({24, 18}, {176, 32}, 16), hex(0xFFFFFF, 0.16), 1.5);
+    words.write(c, "Advertisement", {112, 24}, 16, true, hex(0xFFFFFF, 0.95), true);
+
+    // The close chip, top right.
+    const Vec chip{720, 14};
+    c.draw(rounded_box(chip, {122, 44}, 22), hex(0xFFFFFF, 0.94), 1.5);
+    words.write(c, "Close", chip + Vec{16, 11}, 18, true, hex(0x2B2F5C));
+    const Vec x = chip + Vec{98, 22};
+    c.draw(circle(x, 14), hex(0x2B2F5C), 1.5);
+    c.draw(united({capsule(x + Vec{-5, -5}, x + Vec{5, 5}, 2),
+                   capsule(x + Vec{-5, 5}, x + Vec{5, -5}, 2)}),
+           hex(0xFFFFFF));
+
+    // The message.
     c.draw(rounded_box({181, 98}, {500, 320}, 30), hex(0x0B0F22, 0.35), 18);  // shadow
     c.draw(rounded_box({175, 90}, {500, 320}, 30),
            linear(hex(0xFFF8E7), hex(0xF3E9FF), {175, 90}, {675, 410}), 1.5);
-    const double h = 64;
-    const double stroke = 12;
+    const double h = 56;
+    const double stroke = 11;
     const double w = word_width(h, stroke);
-    draw_word(c, {425 - w / 2 + 20, 130}, h, stroke, hex(0x2B2F5C));
-    draw_note(c, {425 - w / 2 - 24, 186}, 52, hex(0xE76F51));
-    const std::vector<double> bars{30, 52, 40, 68, 46, 60, 34, 50, 26};
+    draw_word(c, {425 - w / 2 + 18, 114}, h, stroke, hex(0x2B2F5C));
+    draw_note(c, {425 - w / 2 - 22, 162}, 46, hex(0xE76F51));
+    words.write(c, "Every word in time with the song.", {425, 190}, 21, true, hex(0x2B2F5C), true);
+    words.write(c, "An advertisement of this app's own,", {425, 226}, 16, false, hex(0x4A4E72),
+                true);
+    words.write(c, "shown where a phone shows a paid one.", {425, 248}, 16, false, hex(0x4A4E72),
+                true);
+    const std::vector<double> bars{22, 38, 30, 48, 34, 44, 26};
     for (std::size_t i = 0; i < bars.size(); ++i) {
-        const double x = 250 + 22.0 * static_cast<double>(i);
-        c.draw(rounded_box({x, 350 - bars[i]}, {12, bars[i]}, 6),
+        const double bx = 222 + 22.0 * static_cast<double>(i);
+        c.draw(rounded_box({bx, 362 - bars[i]}, {12, bars[i]}, 6),
                hex(i % 2 == 0 ? 0x2A9D8F : 0x8E7CC3, 0.85));
     }
-    c.draw(circle({565, 318}, 46), hex(0x2A9D8F), 1.5);
-    draw_play(c, {570, 318}, 46, hex(0xFFFFFF));
-    // The close button, top right.
-    const Vec x{814, 36};
-    c.draw(circle(x, 22), hex(0xFFFFFF, 0.92), 1.5);
-    c.draw(united({capsule(x + Vec{-8, -8}, x + Vec{8, 8}, 2.6),
-                   capsule(x + Vec{-8, 8}, x + Vec{8, -8}, 2.6)}),
-           hex(0x2B2F5C));
+    // The big button closes the card too.
+    c.draw(rounded_box({455, 306}, {180, 56}, 28), hex(0x2A9D8F), 1.5);
+    words.write(c, "Close", {545, 320}, 22, true, hex(0xFFFFFF), true);
+
+    words.write(c, "Esc, Space or Enter closes it, and so does a tap outside the card.", {425, 440},
+                15, false, hex(0xFFFFFF, 0.8), true);
     return c;
 }
 
@@ -401,6 +497,11 @@ int main(int argc, char** argv) {
         {"background17", 0xEEF3E2, 0xFAF6EC, {0xD4E2C3, 0xE9DDC4, 0xB8CBA4}, Motif::hills},
     };
 
+    if (TTF_Init() != 0) {
+        std::fprintf(stderr, "artgen: cannot start the font rasteriser: %s\n", TTF_GetError());
+        return 1;
+    }
+    Lettering words;
     std::vector<Entry> entries;
     entries.push_back({"background0", player_backdrop(), false, 1, 0, 0});
     std::vector<Canvas> list_backdrops;
@@ -419,7 +520,7 @@ int main(int argc, char** argv) {
                        pause_icon(64, hex(0x000000, 0.35), hex(0xFFFFFF, 0.35), hex(0xFFFFFF), 26),
                        true, 2, 0, 0});
     entries.push_back({"sprite6", banner(), true, 1, 0, 0});
-    entries.push_back({"sprite7", interstitial(), false, 1, 0, 0});
+    entries.push_back({"sprite7", interstitial(words), false, 1, 0, 0});
     entries.push_back({"sprite8", edge_decoration(), true, 1, 0, 210});
     entries.push_back({"sprite9", header_band(list_backdrops), true,
                        static_cast<int>(list_backdrops.size()), 0, 0});
@@ -440,6 +541,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "artgen: cannot write images.tsv\n");
         ++failures;
     }
+    if (words.failed()) ++failures;
     std::printf("artgen: %zu images in %s\n", entries.size(), images.string().c_str());
     return failures == 0 ? 0 : 1;
 }

@@ -146,7 +146,7 @@ void run_loop(Desktop& d, World& world) {
     house::AdCard card(d.ads);
     FramePacer pacer(k_fps);
     while (true) {
-        const InputFrame input = pump.poll(d.sdl_renderer);
+        InputFrame input = pump.poll(d.sdl_renderer);
         if (pump.quit()) break;
         if (pump.take_exposed()) d.renderer.invalidate();
         const bool covered = card.take(input);

@@ -16,6 +16,9 @@ std::optional<int> key_code_for(int sdl_keycode) {
         case SDLK_BACKSPACE:
         case SDLK_AC_BACK:
             return k_key_back;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            return k_key_enter;
         default:
             return std::nullopt;
     }
