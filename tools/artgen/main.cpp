@@ -1,9 +1,11 @@
-// artgen: draws every image of the pack and writes content/images/*.png and content/images.tsv.
+// artgen: draws every image of the pack and writes content/images/*.png, content/images.tsv and
+// the window's icon, content/icon.png.
 //
 // Run by hand after changing a picture, from the repository root:
 //   cmake --build --preset release --target artgen
 //   build/release/tools/artgen/artgen content
-// then commit the PNGs and images.tsv. Output is the same on every run.
+// then commit the PNGs and images.tsv. Output is the same on every run. The cards' lettering
+// needs the Debian package fonts-dejavu-core.
 #include <SDL.h>
 #include <SDL_ttf.h>
 
@@ -455,6 +457,19 @@ Canvas edge_decoration() {
     return c;
 }
 
+// The app's window icon: the title plate's colours in a rounded square, a note and a spark.
+Canvas app_icon() {
+    constexpr int k_size = 128;
+    Canvas c(k_size, k_size);
+    c.draw(rounded_box({4, 4}, {120, 120}, 28),
+           linear(hex(0x2B2F5C), hex(0x5A3F86), {0, 0}, {k_size, k_size}), 1.5);
+    c.glow({40, 34}, 70, hex(0x8ECAE6, 0.18));
+    draw_note(c, {54, 90}, 78, hex(0xFFD166));
+    c.draw(circle({96, 34}, 5), hex(0xFFF8E7, 0.95));
+    c.draw(circle({106, 50}, 3.2), hex(0xBDE0FE, 0.9));
+    return c;
+}
+
 struct Entry {
     std::string name;
     Canvas canvas;
@@ -539,6 +554,11 @@ int main(int argc, char** argv) {
     }
     if (!table) {
         std::fprintf(stderr, "artgen: cannot write images.tsv\n");
+        ++failures;
+    }
+    // The icon is the window's, not the frames': it stands beside the table, not in it.
+    if (!app_icon().save_png(pack / "icon.png", true)) {
+        std::fprintf(stderr, "artgen: cannot write icon.png: %s\n", SDL_GetError());
         ++failures;
     }
     if (words.failed()) ++failures;

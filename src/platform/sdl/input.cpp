@@ -97,6 +97,8 @@ void InputPump::feed(const SDL_Event& event, const Viewport& viewport, Size layo
             if (auto code = key_code_for(event.key.keysym.sym)) m_keys.push_back(*code);
             break;
         case SDL_KEYDOWN:
+            if (event.key.keysym.sym == SDLK_F11 && !event.key.repeat)
+                m_fullscreen_toggle = !m_fullscreen_toggle;
             // Scrolling goes on while a navigation key is held, with the system's repeat.
             if (auto step = scroll_for_key(event.key.keysym.sym)) m_scrolls.push_back(*step);
             break;
@@ -183,6 +185,10 @@ InputFrame InputPump::take(const Viewport& viewport) {
 
 bool InputPump::take_exposed() {
     return std::exchange(m_exposed, false);
+}
+
+bool InputPump::take_fullscreen_toggle() {
+    return std::exchange(m_fullscreen_toggle, false);
 }
 
 }  // namespace lirik::sdl

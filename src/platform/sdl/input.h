@@ -37,6 +37,8 @@ class InputPump {
     bool quit() const { return m_quit; }
     // The window needs painting again (shown, exposed, resized).
     bool take_exposed();
+    // F11 was pressed: full screen on or off. A held key's repeats do not count.
+    bool take_fullscreen_toggle();
 
   private:
     void press(double x, double y);
@@ -52,6 +54,7 @@ class InputPump {
     std::vector<ScrollStep> m_scrolls;
     bool m_quit = false;
     bool m_exposed = false;
+    bool m_fullscreen_toggle = false;
 };
 
 }  // namespace lirik::sdl
