@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <clocale>
 #include <cstdio>
 #include <memory>
 #include <system_error>
@@ -213,6 +214,10 @@ std::optional<fs::path> find_pack(const std::vector<fs::path>& where) {
 }
 
 int run_app(const fs::path& build_pack) {
+    // Xlib passes window titles through the C library's character type: in the plain C locale a
+    // title with anything beyond ASCII (the dash, a song's own letters) never reaches the window
+    // manager. Where C.UTF-8 does not exist this changes nothing.
+    std::setlocale(LC_CTYPE, "C.UTF-8");
     SdlSession session;
     if (auto why = start_display()) {
         fail(*why);
