@@ -10,6 +10,7 @@
 #include "catalogue/catalogue.h"
 #include "core/screens.h"
 #include "list/register.h"
+#include "list/scroll_view.h"
 #include "platform/fonts/ttf_metrics.h"
 #include "platform/headless/simulator.h"
 #include "support/packs.h"
@@ -299,6 +300,68 @@ TEST(DragScrolling, brings_row_25_fully_into_view_at_the_bottom) {
     const View& v = app.sim().world().view();
     EXPECT_EQ(v.h, 500);
     EXPECT_GE(v.y + v.h, row_y(25) + 78) << "row 25's band stays below the view";
+}
+
+// The desktop's wheel, touchpad and navigation keys move the list's view through the drag's own
+// clamps, one step at a time in the order they came, and never choose a row. A row is 78 units,
+// a page the view less one row (422).
+TEST(WheelAndKeyScrolling, move_the_view_by_rows_pages_and_to_either_end_within_the_clamps) {
+    const struct {
+        const char* name;
+        std::string script;  // scroll events, relative frames
+        std::vector<double> views;
+    } cases[] = {
+        {"a wheel notch down, then up", "1 scroll rows 1\n2 scroll rows -1\n", {78, 0}},
+        {"up at the top stays at the top", "1 scroll rows -1\n", {0}},
+        {"touchpad fractions add up", "1 scroll rows 0.25\n2 scroll rows 0.5\n", {19.5, 58.5}},
+        {"arrows, several in one frame",
+         "1 scroll rows 1\n1 scroll rows 1\n1 scroll rows 1\n",
+         {234}},
+        {"each step is clamped as it comes", "1 scroll rows -1\n1 scroll rows 1\n", {78}},
+        {"Page Down twice, Page Up",
+         "1 scroll pages 1\n2 scroll pages 1\n3 scroll pages -1\n",
+         {422, 844, 422}},
+        {"End, then down stays at the bottom",
+         "1 scroll bottom\n2 scroll rows 1\n",
+         {k_bottom_top, k_bottom_top}},
+        {"Page Down past the bottom", "1 scroll pages 3\n2 scroll pages 1\n", {1266, k_bottom_top}},
+        {"End, Page Up, Home",
+         "1 scroll bottom\n2 scroll pages -1\n3 scroll top\n",
+         {k_bottom_top, k_bottom_top - 422, 0}},
+        {"a fast flick of the wheel", "1 scroll rows 100\n2 scroll rows -100\n", {k_bottom_top, 0}},
+        {"a wheel step in the middle of a drag adds to the finger's travel",
+         "1 press 400 400\n2 move 400 350\n3 move 400 300\n3 scroll rows 1\n4 release 400 300\n",
+         {0, 50, 178, 178}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListApp app;
+        const auto shots = app.run(c.script, static_cast<long>(c.views.size()));
+        std::vector<double> views;
+        for (const auto& [frame, shot] : shots) {
+            views.push_back(shot.view_y);
+            EXPECT_TRUE(shot.flags.empty()) << "frame " << frame << " chose a row";
+            EXPECT_FALSE(shot.change) << "frame " << frame;
+        }
+        EXPECT_EQ(views, c.views);
+        EXPECT_EQ(app.sim().world().screen_name(), "room_menu");
+    }
+}
+
+TEST(WheelAndKeyScrolling, clamp_the_top_first_and_the_bottom_second_like_the_drag) {
+    const struct {
+        double top, view_h, area_h, want;
+    } cases[] = {
+        {-10, 500, 2180, 0},     {0, 500, 2180, 0},       {900, 500, 2180, 900},
+        {1680, 500, 2180, 1680}, {1700, 500, 2180, 1680}, {100, 500, 300, -200},
+        {-50, 500, 300, -200},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(list::clamp_view_top(c.top, c.view_h, c.area_h), c.want)
+            << c.top << " in " << c.view_h << " of " << c.area_h;
+    // Home and End on an area shorter than the view land on the bottom clamp too.
+    for (ScrollBy by : {ScrollBy::top, ScrollBy::bottom})
+        EXPECT_EQ(list::clamp_view_top(list::scrolled_top({by, 0}, 0, 500, 300), 500, 300), -200);
 }
 
 TEST(SongButton, a_release_chooses_only_when_the_finger_never_went_farther_than_12_units) {

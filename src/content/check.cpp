@@ -279,7 +279,7 @@ struct ImageFigures {
     int height;       // 0: any
 };
 
-constexpr std::array<ImageFigures, 17> k_images = {{
+constexpr std::array<ImageFigures, 18> k_images = {{
     {"background0", 1, 850, 500},
     {"background1", 1, 850, 500},
     {"background8", 1, 850, 500},
@@ -297,6 +297,7 @@ constexpr std::array<ImageFigures, 17> k_images = {{
     {"sprite6", 1, 320, 50},
     {"sprite7", 1, 850, 500},
     {"sprite8", 0, 0, 0},
+    {"sprite9", 7, 850, 124},  // one header band per list backdrop
 }};
 
 constexpr std::array<std::string_view, 2> k_fonts = {"font0", "font1"};

@@ -1,4 +1,4 @@
-// list edge overlay: the sprite8 decoration at the left edge, behind the rows
+// list edge overlay: the sprite8 decoration at the left edge, beside the rows
 #pragma once
 
 #include "presentation/view_drawer.h"

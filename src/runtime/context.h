@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "runtime/ads.h"
 #include "runtime/audio.h"
 #include "runtime/drawing.h"
 #include "runtime/geometry.h"
+#include "runtime/input.h"
 #include "runtime/kinds.h"
 #include "runtime/system.h"
 #include "runtime/text_layout.h"
@@ -48,6 +50,8 @@ class Context {
     Random& random();
 
     const Touch& touch() const;
+    // This frame's scroll steps, in order (runtime/input.h).
+    const std::vector<ScrollStep>& scrolls() const;
     Size display() const;
     // Touch 0 in screen units, through the view as it stands now: handlers that run after the
     // view has moved in this frame see the point under the finger in the moved view.

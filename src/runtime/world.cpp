@@ -332,6 +332,9 @@ Random& Context::random() {
 const Touch& Context::touch() const {
     return m_world.m_touch;
 }
+const std::vector<ScrollStep>& Context::scrolls() const {
+    return m_world.m_input.scrolls;
+}
 Size Context::display() const {
     return m_world.m_display;
 }

@@ -94,6 +94,9 @@ InputFrame Simulator::input_for(long frame) {
             case ScriptEvent::Type::spawn:
                 world().spawn(ev.kind);
                 break;
+            case ScriptEvent::Type::scroll:
+                input.scrolls.push_back(ev.scroll);
+                break;
         }
     }
     // As the desktop's input does: a lift in the frame of its press, or a press in the frame

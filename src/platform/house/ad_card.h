@@ -13,12 +13,15 @@ class AdCard {
     explicit AdCard(HouseAds& ads) : m_ads(ads) {}
 
     // True while the card covers the app: the frame's input went to the card, and the world
-    // must not run this frame. Back, or a touch released over the close button, dismisses it;
-    // the app runs again from the next frame.
-    bool take(const InputFrame& input);
+    // must not run this frame. Back (Escape), the pause key (Space), Enter, or a touch released
+    // on a close button or outside the card's message closes it; the app runs again from the
+    // next frame. A touch that went down on the card stays the card's until it lifts: `input`
+    // comes back without it, so the app never sees half a tap.
+    bool take(InputFrame& input);
 
   private:
     HouseAds& m_ads;
+    bool m_touch_taken = false;
 };
 
 }  // namespace lirik::house

@@ -4,12 +4,15 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <clocale>
 #include <cstdio>
 #include <memory>
 #include <system_error>
 
 #include "app/assembly.h"
+#include "catalogue/catalogue.h"
 #include "content/pack.h"
+#include "core/screens.h"
 #include "platform/fonts/ttf_metrics.h"
 #include "platform/house/ad_card.h"
 #include "platform/house/house_ads.h"
@@ -29,7 +32,7 @@ namespace {
 constexpr int k_fps = 30;
 constexpr int k_layout_w = 850;
 constexpr int k_layout_h = 500;
-constexpr const char* k_title = "Lirik";
+constexpr std::string_view k_title = "Lirik";
 
 void fail(const std::string& message) {
     std::fprintf(stderr, "lirik: %s\n", message.c_str());
@@ -83,9 +86,9 @@ Overlay overlay_of(const house::HouseAds& ads) {
 
 // Opens the window and a renderer for it at the layout's size; an explanation when it cannot.
 std::optional<std::string> open_window(Window& win, Os os) {
-    win.window =
-        SDL_CreateWindow(k_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, k_layout_w,
-                         k_layout_h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    win.window = SDL_CreateWindow(std::string(k_title).c_str(), SDL_WINDOWPOS_CENTERED,
+                                  SDL_WINDOWPOS_CENTERED, k_layout_w, k_layout_h,
+                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!win.window) return std::string("cannot open the window: ") + SDL_GetError();
     // The software renderer presents through the window's own surface; left to itself SDL
     // would present that surface through GL, loading a software GL stack for nothing.
@@ -130,8 +133,24 @@ std::optional<content::Pack> load_app_pack(const fs::path& build_pack) {
     return std::move(loaded.pack);
 }
 
+// The app's icon, drawn by artgen beside the pack's images; a window without one is no fault.
+void set_icon(SDL_Window* window, const fs::path& pack_root) {
+    SDL_Surface* icon = IMG_Load((pack_root / "icon.png").string().c_str());
+    if (!icon) return;
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
+}
+
+// Full screen at the desktop's own resolution, so nothing changes mode; the layout stays
+// letterboxed in it as in any window, and touches keep the same mapping.
+void toggle_fullscreen(SDL_Window* window) {
+    const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+    SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
 // What the loop drives each frame besides the world.
 struct Desktop {
+    SDL_Window* window;
     SDL_Renderer* sdl_renderer;
     SdlRenderer& renderer;
     DeviceAudio& audio;
@@ -141,19 +160,27 @@ struct Desktop {
 
 // One frame per pass: read the input, let the ad card take it or run the world, show the
 // frame with the ads over it, wait for the next frame's time.
-void run_loop(Desktop& d, World& world) {
+void run_loop(Desktop& d, app::Assembly& app) {
+    World& world = app.world();
     InputPump pump;
     house::AdCard card(d.ads);
     FramePacer pacer(k_fps);
+    std::string title(k_title);
     while (true) {
-        const InputFrame input = pump.poll(d.sdl_renderer);
+        InputFrame input = pump.poll(d.sdl_renderer);
         if (pump.quit()) break;
+        if (pump.take_fullscreen_toggle()) toggle_fullscreen(d.window);
         if (pump.take_exposed()) d.renderer.invalidate();
         const bool covered = card.take(input);
         d.audio.hold(covered);
         if (!covered) {
             world.run_frame(input);
             if (world.ended() || d.system.ended()) break;
+        }
+        if (std::string now = window_title(world.screen_name(), app.globals(), app.pack());
+            now != title) {
+            title = std::move(now);
+            SDL_SetWindowTitle(d.window, title.c_str());
         }
         d.renderer.set_overlay(overlay_of(d.ads));
         d.renderer.flush();
@@ -162,6 +189,21 @@ void run_loop(Desktop& d, World& world) {
 }
 
 }  // namespace
+
+std::string window_title(std::string_view screen, const core::Globals& globals,
+                         const content::Pack& pack) {
+    std::string title(k_title);
+    if (screen != core::k_player_screen) return title;
+    for (int slot : globals.selected_slots()) {
+        if (!catalogue::slot_info(slot).listed()) continue;
+        std::string_view row = pack.slot(slot).row;
+        if (const auto dash = row.find(" - "); dash != std::string_view::npos)
+            row.remove_prefix(dash + 3);
+        if (!row.empty()) title.append(" \u2014 ").append(row);
+        break;
+    }
+    return title;
+}
 
 std::optional<fs::path> find_pack(const std::vector<fs::path>& where) {
     for (const fs::path& dir : where) {
@@ -172,6 +214,10 @@ std::optional<fs::path> find_pack(const std::vector<fs::path>& where) {
 }
 
 int run_app(const fs::path& build_pack) {
+    // Xlib passes window titles through the C library's character type: in the plain C locale a
+    // title with anything beyond ASCII (the dash, a song's own letters) never reaches the window
+    // manager. Where C.UTF-8 does not exist this changes nothing.
+    std::setlocale(LC_CTYPE, "C.UTF-8");
     SdlSession session;
     if (auto why = start_display()) {
         fail(*why);
@@ -193,6 +239,7 @@ int run_app(const fs::path& build_pack) {
         fail(*why);
         return 1;
     }
+    set_icon(win.window, pack->root);
     SdlRenderer renderer(win.renderer, *pack, *fonts);
 
     mixer::TrackBank bank(pack->tracks, mixer::read_whole_file);
@@ -205,8 +252,8 @@ int run_app(const fs::path& build_pack) {
     app::Assembly app(Services{*audio, ads, system, random, *fonts, renderer}, *pack);
     app.start();
 
-    Desktop desktop{win.renderer, renderer, *audio, ads, system};
-    run_loop(desktop, app.world());
+    Desktop desktop{win.window, win.renderer, renderer, *audio, ads, system};
+    run_loop(desktop, app);
     return 0;
 }
 

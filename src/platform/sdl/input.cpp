@@ -16,9 +16,35 @@ std::optional<int> key_code_for(int sdl_keycode) {
         case SDLK_BACKSPACE:
         case SDLK_AC_BACK:
             return k_key_back;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            return k_key_enter;
         default:
             return std::nullopt;
     }
+}
+
+std::optional<ScrollStep> scroll_for_key(int sdl_keycode) {
+    switch (sdl_keycode) {
+        case SDLK_UP:
+            return ScrollStep{ScrollBy::rows, -1};
+        case SDLK_DOWN:
+            return ScrollStep{ScrollBy::rows, 1};
+        case SDLK_PAGEUP:
+            return ScrollStep{ScrollBy::pages, -1};
+        case SDLK_PAGEDOWN:
+            return ScrollStep{ScrollBy::pages, 1};
+        case SDLK_HOME:
+            return ScrollStep{ScrollBy::top, 0};
+        case SDLK_END:
+            return ScrollStep{ScrollBy::bottom, 0};
+        default:
+            return std::nullopt;
+    }
+}
+
+ScrollStep scroll_for_wheel(double y) {
+    return {ScrollBy::rows, -y};
 }
 
 Viewport fit_layout(Size window, Size layout) {
@@ -80,6 +106,16 @@ void InputPump::feed(const SDL_Event& event, const Viewport& viewport, Size layo
         case SDL_KEYUP:
             if (auto code = key_code_for(event.key.keysym.sym)) m_keys.push_back(*code);
             break;
+        case SDL_KEYDOWN:
+            if (event.key.keysym.sym == SDLK_F11 && !event.key.repeat)
+                m_fullscreen_toggle = !m_fullscreen_toggle;
+            // Scrolling goes on while a navigation key is held, with the system's repeat.
+            if (auto step = scroll_for_key(event.key.keysym.sym)) m_scrolls.push_back(*step);
+            break;
+        case SDL_MOUSEWHEEL:
+            if (event.wheel.which != SDL_TOUCH_MOUSEID && event.wheel.preciseY != 0)
+                m_scrolls.push_back(scroll_for_wheel(event.wheel.preciseY));
+            break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
         case SDL_MOUSEMOTION: {
@@ -124,13 +160,19 @@ InputFrame InputPump::take(const Viewport& viewport) {
     InputFrame frame;
     frame.touch = m_touch.take();
     frame.key_releases = std::move(m_keys);
+    frame.scrolls = std::move(m_scrolls);
     frame.display = viewport.pixels;
     m_keys.clear();
+    m_scrolls.clear();
     return frame;
 }
 
 bool InputPump::take_exposed() {
     return std::exchange(m_exposed, false);
+}
+
+bool InputPump::take_fullscreen_toggle() {
+    return std::exchange(m_fullscreen_toggle, false);
 }
 
 }  // namespace lirik::sdl
