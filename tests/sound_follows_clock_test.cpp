@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ struct Visit {
     int replays;                   // replays the visit must show
     int resumes;                   // resumes the visit must show
 };
+
+void PrintTo(const Visit& visit, std::ostream* os) {
+    *os << visit.name;
+}
 
 class SoundFollowsClock : public ::testing::TestWithParam<Visit> {};
 
