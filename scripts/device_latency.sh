@@ -5,7 +5,8 @@
 # Prints devicecheck's figures, the server's latency for the stream, and its underruns.
 #
 #   scripts/device_latency.sh [BUILD_DIR] [SECONDS] [BUFFER ...]
-# Needs pulseaudio and pulseaudio-utils (Debian).
+# Needs pulseaudio and pulseaudio-utils (Debian). PLAIN=1 runs the app without the right to
+# raise its audio thread's priority, as an unprivileged user would (SDL asks for the highest).
 set -euo pipefail
 build=${1:-build/release}
 seconds=${2:-20}
@@ -14,6 +15,8 @@ buffers=("$@")
 [[ ${#buffers[@]} -gt 0 ]] || buffers=(128 256 512 1024)
 check=$build/tools/devicecheck/devicecheck
 cores=0,1
+plain=()
+[[ -n ${PLAIN:-} ]] && plain=(setpriv --bounding-set=-sys_nice,-sys_resource --inh-caps=-all)
 
 dir=$(mktemp -d)
 cat > "$dir/default.pa" <<PA
@@ -38,7 +41,7 @@ for buffer in "${buffers[@]}"; do
         (sleep $((seconds / 2)); pactl list sink-inputs | grep -E "Buffer Latency|Sink Latency" |
             tr -d '\t' | paste -sd' ' > "$dir/latency") &
         probe=$!
-        echo "== $load: $(taskset -c $cores "$check" "${args[@]}")"
+        echo "== $load: $(taskset -c $cores ${plain[@]+"${plain[@]}"} "$check" "${args[@]}")"
         wait $probe
         echo "   server: $(cat "$dir/latency")"
         # Underruns while the stream ran: the one as it drains at the close is no fault.

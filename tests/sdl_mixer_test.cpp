@@ -177,6 +177,26 @@ TEST_F(MixerTest, a_resume_goes_back_to_where_the_pause_began_however_far_the_fa
     }
 }
 
+TEST_F(MixerTest,
+       a_pause_just_before_the_end_keeps_the_track_playing_and_the_resume_plays_its_rest) {
+    mixer::Mixer m(OutputFormat{k_rate, 1});
+    std::string error;
+    m.add("a", mixer::Decoder::open(bank->get("a"), 0, error), 0);
+    const auto length = static_cast<int>(ref_a.size());
+    const int rest = fade() / 2;  // the fade-out runs into the end
+    std::vector<float> block(static_cast<std::size_t>(length));
+    m.mix(block.data(), length - rest);
+    m.pause_all();
+    m.mix(block.data(), 4 * fade());
+    m.reap();
+    EXPECT_TRUE(m.is_playing("a")) << "a paused track plays";
+    m.resume_all();
+    m.mix(block.data(), rest - 1);
+    EXPECT_TRUE(m.is_playing("a"));
+    m.mix(block.data(), 1);
+    EXPECT_FALSE(m.is_playing("a")) << "ends with its last frame";
+}
+
 TEST_F(MixerTest, a_voice_plays_for_exactly_its_length) {
     const auto length = static_cast<std::int64_t>(ref_a.size());
     audio->play("a");

@@ -68,7 +68,9 @@ class Mixer::Voice {
             const auto f = static_cast<std::int64_t>(m_pos);
             float l = 0, r = 0;
             if (f >= m_total || !frame_at(f, l, r)) {
-                m_state = State::done;
+                // A pause's fade that runs into the end waits for the resume, which goes back
+                // before it: a paused track still plays.
+                if (!m_marked) m_state = State::done;
                 break;
             }
             const double frac = m_pos - static_cast<double>(f);
@@ -94,7 +96,7 @@ class Mixer::Voice {
             }
             m_pos += m_step;
             // Ends with its last frame, so it stops counting as playing right at its length.
-            if (m_pos >= static_cast<double>(m_total)) m_state = State::done;
+            if (m_pos >= static_cast<double>(m_total) && !m_marked) m_state = State::done;
         }
     }
 
