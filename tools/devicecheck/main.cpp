@@ -12,6 +12,7 @@
 // play waits for the callback that first mixes it.
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <chrono>
@@ -107,6 +108,7 @@ int main(int argc, char** argv) {
 
     std::atomic<bool> stop{false};
     std::vector<std::thread> hogs;
+    hogs.reserve(static_cast<std::size_t>(std::max(0, o.hogs)));
     for (int i = 0; i < o.hogs; ++i)
         hogs.emplace_back([&] {
             while (!stop.load(std::memory_order_relaxed)) {

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -158,9 +159,7 @@ void print(const char* label, const Summary& s) {
                 s.p95 * 1e3, s.worst * 1e3);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     std::vector<std::string> positional;
     std::string content_dir = LIRIK_CONTENT_DIR;
     for (int i = 1; i < argc; ++i) {
@@ -232,4 +231,16 @@ int main(int argc, char** argv) {
     print("| after", summarise(replayed));
     std::printf("\n");
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        // A trace whose fields are not what lyricsim writes.
+        std::fprintf(stderr, "syncmeter: %s\n", e.what());
+        return 2;
+    }
 }
