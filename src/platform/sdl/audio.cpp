@@ -8,9 +8,10 @@
 
 namespace lirik::sdl {
 
-// The power of two of at least 20 ms: 512 frames at 22050 Hz. A quarter of that underran on
-// two busy cores, half of it now and then; every marks lands this much later than the clock
-// says, and a play waits up to one more buffer for the next callback.
+// The power of two that holds 20 ms: 512 frames at 22050 Hz (23.2 ms). Half of it underran
+// now and then on two busy cores, a quarter of it even when idle (scripts/device_latency.sh).
+// A play waits up to one buffer for the callback that mixes it, and what the callback mixes
+// plays after about one more buffer queued in the device.
 int DeviceAudio::default_buffer_frames(int rate) {
     int n = 128;
     while (n < rate / 50)

@@ -26,8 +26,8 @@ struct DeviceTiming {
 
 class DeviceAudio final : public mixer::MixerAudio {
   public:
-    // 512 frames at 22050 Hz, 23 ms: the smallest that played without underruns on two busy
-    // cores (tools/devicecheck).
+    // The smallest power of two that played without underruns on two busy cores: 512 frames
+    // at 22050 Hz, 23.2 ms.
     static int default_buffer_frames(int rate);
 
     // Opens the default device at the format with a buffer of `buffer_frames` (0: the
