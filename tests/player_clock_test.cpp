@@ -99,11 +99,19 @@ TEST(ClockSamplers, the_last_sampler_to_step_decides_the_clock_of_the_frame) {
     }
 }
 
-TEST(ClockSamplers, the_debug_overlay_is_off_unless_asked_for) {
+// object1 samples ahead of musik_1 with or without its overlay, so musik_1 finds this frame's
+// clock.
+TEST(ClockSamplers, the_sampler_ahead_of_musik_1_shows_its_debug_overlay_only_when_asked_for) {
     PlayerRun plain(1);
-    EXPECT_FALSE(plain.has("object1"));
-    EXPECT_TRUE(plain.has("musik_1"));
-    EXPECT_FALSE(plain.has("sound_track")) << "its fast clock would pull the pointers off";
+    std::vector<std::string> samplers;
+    for (const auto& e : plain.world().entities())
+        if (e->kind() == "object1" || e->kind() == "musik_1" || e->kind() == "sound_track")
+            samplers.push_back(e->kind());
+    EXPECT_EQ(samplers, (std::vector<std::string>{"object1", "musik_1"}))
+        << "sound_track's fast clock would pull the pointers off";
+    plain.run_to(2);
+    for (const DrawOp& op : plain.world().last_drawing().ops)
+        EXPECT_NE(op.by, "object1");
 
     headless::SimOptions options;
     options.debug_overlay = true;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "catalogue/catalogue.h"
 #include "player_fixture.h"
 
@@ -22,17 +24,16 @@ std::vector<long> stops(PlayerRun& run, long last, std::string_view track) {
 }
 
 // The start position was set in the step of the frame before the replay, to the clock that
-// musik_1 found there: the value of two frames before.
-TEST(Resync, stops_and_replays_the_track_in_one_timer_pass_from_the_clock_before_its_last_step) {
+// musik_1 found there: object1 had sampled that frame's clock already.
+TEST(Resync, stops_and_replays_the_track_in_one_timer_pass_from_the_clock_of_the_frame_before) {
     PlayerRun run(5);
     const std::string track = "sound14";
     for (long cycle : {200, 600, 1000}) {
-        run.run_to(cycle - 2);
-        const double clock_before = run.globals().waktu;
         run.run_to(cycle - 1);
+        const double clock_before = run.globals().waktu;
         EXPECT_EQ(run.count_calls_starting("stop"), 0) << "frame " << cycle - 1;
         run.run_to(cycle);
-        EXPECT_NEAR(run.globals().waktu - clock_before, clock_after(2), 1e-9);
+        EXPECT_NEAR(run.globals().waktu - clock_before, clock_after(1), 1e-9);
         const auto& calls = run.calls();
         const long stop = index_of(calls, "stop " + track);
         const long play = index_of(calls, play_call(track, clock_before));
@@ -70,16 +71,45 @@ TEST(Resync, a_song_shorter_than_the_first_stop_is_never_resynchronised) {
     EXPECT_FALSE(run.on_player()) << "it simply ended";
 }
 
+// The replay is a restart of a playing track: one that Back silenced, or that ended, in the
+// frames before a stop is not started again.
+TEST(Resync, a_track_that_no_longer_plays_at_the_stop_is_not_started_again) {
+    struct Case {
+        const char* name;
+        std::optional<long> back;
+        std::optional<double> track_seconds;
+    };
+    const Case cases[] = {
+        {"Back five frames before", 195, std::nullopt},
+        {"Back the frame before", 199, std::nullopt},
+        {"the song ended four frames before", std::nullopt, 196.0 / 30.0},
+    };
+    for (const Case& c : cases) {
+        headless::SimOptions options;
+        options.track_seconds = c.track_seconds;
+        PlayerRun run(5, options);
+        if (c.back) run.back(*c.back);
+        long plays = 0, stops_of_the_track = 0;
+        while (run.frame() < 200) {
+            run.step();
+            plays += run.count_calls_starting("play");
+            stops_of_the_track += run.count_calls_starting("stop sound14");
+        }
+        EXPECT_EQ(stops_of_the_track, 1) << c.name << ": the stop still comes";
+        EXPECT_EQ(plays, 0) << c.name;
+        EXPECT_TRUE(run.sim().audio().playing().empty()) << c.name;
+    }
+}
+
 TEST(Resync, keeps_every_listed_track_starting_at_the_clock_and_the_list_puts_them_back_to_0) {
     PlayerRun run(5);
     run.run_to(120);
-    const double previous_clock = clock_after(118);
+    const double clock = clock_after(119);  // this frame's, sampled by object1
     for (int track = 0; track < catalogue::k_listed_tracks; ++track)
-        EXPECT_NEAR(run.sim().audio().start_position(catalogue::listed_track(track)),
-                    previous_clock, 1e-9)
+        EXPECT_NEAR(run.sim().audio().start_position(catalogue::listed_track(track)), clock, 1e-9)
             << track;
     EXPECT_EQ(run.sim().audio().start_position("sound28"), 0) << "a dormant slot's own track";
-    EXPECT_NEAR(run.vars_of("musik_1")["seconds"].get<double>(), previous_clock, 1e-6);
+    EXPECT_NEAR(run.vars_of("musik_1")["seconds"].get<double>(), clock, 1e-6);
 
     run.back(130);
     run.run_to(135);

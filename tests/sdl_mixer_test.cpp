@@ -141,11 +141,60 @@ TEST_F(MixerTest, a_paused_voice_counts_as_playing_holds_its_place_and_goes_on_a
 
     audio->resume_all();
     frames(2);
-    // The pause's fade-out moved the voice on by one fade; the resume fades in from there.
+    // The pause faded out over the track past where it began; the resume fades in from there.
     const std::int64_t resumed = 310 * k_per_frame;
-    const std::int64_t at = 10 * k_per_frame + fade();
-    for (std::int64_t j = fade(); j < 2 * k_per_frame; ++j)
-        ASSERT_FLOAT_EQ(out(resumed + j), ref_a[static_cast<std::size_t>(at + j)]) << j;
+    const std::int64_t at = 10 * k_per_frame;
+    for (std::int64_t j = 0; j < 2 * k_per_frame; ++j) {
+        const float gain = std::min(1.0F, static_cast<float>(j + 1) / static_cast<float>(fade()));
+        ASSERT_FLOAT_EQ(out(resumed + j), ref_a[static_cast<std::size_t>(at + j)] * gain) << j;
+    }
+}
+
+// A device mixes in blocks of its own size, so a resume may come before the pause's fade is
+// through; wherever it comes, the track goes on from the sample where the pause began.
+TEST_F(MixerTest, a_resume_goes_back_to_where_the_pause_began_however_far_the_fade_got) {
+    struct Case {
+        int block;         // frames a mix call asks for
+        int paused_mixes;  // mix calls while paused
+    };
+    const Case cases[] = {{16, 1}, {16, 3}, {64, 1}, {735, 1}, {735, 20}, {1, 500}};
+    for (const Case& c : cases) {
+        mixer::Mixer m(OutputFormat{k_rate, 1});
+        std::string error;
+        m.add("a", mixer::Decoder::open(bank->get("a"), 0, error), 0);
+        std::vector<float> block(static_cast<std::size_t>(c.block));
+        for (int i = 0; i < 7; ++i)
+            m.mix(block.data(), c.block);
+        const double paused_at = m.positions("a").at(0);
+        ASSERT_EQ(paused_at, 7.0 * c.block);
+        m.pause_all();
+        for (int i = 0; i < c.paused_mixes; ++i)
+            m.mix(block.data(), c.block);
+        m.resume_all();
+        m.mix(block.data(), c.block);
+        EXPECT_EQ(m.positions("a"), (std::vector<double>{paused_at + c.block}))
+            << "blocks of " << c.block << ", " << c.paused_mixes << " paused";
+    }
+}
+
+TEST_F(MixerTest,
+       a_pause_just_before_the_end_keeps_the_track_playing_and_the_resume_plays_its_rest) {
+    mixer::Mixer m(OutputFormat{k_rate, 1});
+    std::string error;
+    m.add("a", mixer::Decoder::open(bank->get("a"), 0, error), 0);
+    const auto length = static_cast<int>(ref_a.size());
+    const int rest = fade() / 2;  // the fade-out runs into the end
+    std::vector<float> block(static_cast<std::size_t>(length));
+    m.mix(block.data(), length - rest);
+    m.pause_all();
+    m.mix(block.data(), 4 * fade());
+    m.reap();
+    EXPECT_TRUE(m.is_playing("a")) << "a paused track plays";
+    m.resume_all();
+    m.mix(block.data(), rest - 1);
+    EXPECT_TRUE(m.is_playing("a"));
+    m.mix(block.data(), 1);
+    EXPECT_FALSE(m.is_playing("a")) << "ends with its last frame";
 }
 
 TEST_F(MixerTest, a_voice_plays_for_exactly_its_length) {

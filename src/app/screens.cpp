@@ -97,11 +97,17 @@ ScreenDef player_screen(const ScreenOptions& options) {
     s.placed.push_back(place<presentation::ads_interestial>());
     s.placed.push_back(place<presentation::ads_baner>());
     s.placed.push_back(place<presentation::draw_back>());
-    // The clock is the mover and musik_1. The 0.2 % fast sampler sound_track stays off the
-    // screen, or it would pull the pointers off their cues.
+    // The clock is the mover, object1 and musik_1. object1 samples ahead of musik_1, so that
+    // musik_1 finds this frame's clock and its replays start one frame behind the clock, not
+    // two; its overlay shows only when asked for. The 0.2 % fast sampler sound_track stays off
+    // the screen, or it would pull the pointers off their cues.
     s.placed.push_back(place<player::object46>());
+    Placement sampler = place<player::object1>();
+    sampler.creation_code = [overlay = options.debug_overlay](Context&, Entity& e) {
+        if (auto* o = dynamic_cast<player::object1*>(&e)) o->show_overlay(overlay);
+    };
+    s.placed.push_back(std::move(sampler));
     s.placed.push_back(place<player::musik_1>());
-    if (options.debug_overlay) s.placed.push_back(place<player::object1>());
     s.placed.push_back(place<player::panggil>());
     s.placed.push_back(place<pointers::object99>(pointers::k_marker_start));
     s.placed.push_back(place<pointers::object100>(pointers::k_cursor_start));

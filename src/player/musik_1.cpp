@@ -23,14 +23,24 @@ void musik_1::on_create(Context&) {
 }
 
 // The replay timer is set to 1 from the stop timer's handler, so both fire in one timer pass,
-// before any step handler: the end watcher never sees the track silent.
+// before any step handler: the end watcher never sees the track silent. Only a track that still
+// played at the stop is played again: one that Back silenced, or that ended, stays silent.
 void musik_1::on_timer(Context& ctx, int timer) {
     const bool running = core::globals(ctx).running();
     if (timer == k_stop_timer) {
-        if (running) for_each_selected_track(ctx, [&](auto track) { ctx.audio().stop(track); });
+        m_replaying.clear();
+        if (running) {
+            for_each_selected_track(ctx, [&](std::string_view track) {
+                if (ctx.audio().is_playing(track)) m_replaying.push_back(track);
+                ctx.audio().stop(track);
+            });
+        }
         set_timer(k_replay_timer, 1);
     } else {
-        if (running) for_each_selected_track(ctx, [&](auto track) { ctx.audio().play(track); });
+        if (running)
+            for (std::string_view track : m_replaying)
+                ctx.audio().play(track);
+        m_replaying.clear();
         set_timer(k_stop_timer, k_cycle);
     }
 }

@@ -2,6 +2,9 @@
 // 400 frames and keeps every listed track's start position on the clock.
 #pragma once
 
+#include <string_view>
+#include <vector>
+
 #include "runtime/entity.h"
 
 namespace lirik::player {
@@ -20,7 +23,9 @@ class musik_1 final : public Entity {
     static constexpr int k_cycle = 400;       // frames from one replay to the next stop
 
   private:
-    double m_seconds = 0;  // the clock as it stood when this frame's step began
+    // The clock as it stood when this step began: this frame's, as object1 samples first.
+    double m_seconds = 0;
+    std::vector<std::string_view> m_replaying;  // tracks the stop found playing
 };
 
 }  // namespace lirik::player

@@ -25,6 +25,7 @@ void object1::on_step(Context& ctx) {
 
 // Screen coordinates, not the view's, and whatever font, colour and alignment are in force.
 void object1::on_draw(Context& ctx) {
+    if (!m_overlay) return;
     const core::Globals& g = core::globals(ctx);
     ctx.draw_text(100, 100, overlay_number(g.waktu));
     ctx.draw_text(50, 50, overlay_number(g.panjang));

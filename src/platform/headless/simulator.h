@@ -41,7 +41,7 @@ struct SimOptions {
     std::optional<double> track_seconds;  // every track lasts this long
     Size display{850, 500};
     bool draw = false;           // the trace lists each frame's draw operations
-    bool debug_overlay = false;  // place the clock sampler's debug overlay on the player
+    bool debug_overlay = false;  // show the clock sampler's debug overlay on the player
     // Also play everything through the real mixer on the frame clock and keep what it mixed.
     bool listen = false;
     // Keep all that it mixed; without, only the last frame's stays (for a tool that streams it).

@@ -38,6 +38,24 @@ class Mixer::Voice {
 
     const std::string& track() const { return m_track; }
     State state() const { return m_state; }
+    double position() const { return m_pos; }
+
+    // Where a pause begins: the fade-out plays on past it, and the resume goes back to it.
+    void mark() {
+        m_mark = m_pos;
+        m_marked = true;
+    }
+    void back_to_mark() {
+        if (!m_marked) return;
+        m_marked = false;
+        m_pos = m_mark;
+        const auto f = static_cast<std::int64_t>(m_pos);
+        if (f < m_block_start) {
+            m_block_start = f;
+            m_block_count = 0;
+            m_need_seek = true;
+        }
+    }
 
     void stop() {
         if (m_state != State::playing) return;
@@ -50,7 +68,9 @@ class Mixer::Voice {
             const auto f = static_cast<std::int64_t>(m_pos);
             float l = 0, r = 0;
             if (f >= m_total || !frame_at(f, l, r)) {
-                m_state = State::done;
+                // A pause's fade that runs into the end waits for the resume, which goes back
+                // before it: a paused track still plays.
+                if (!m_marked) m_state = State::done;
                 break;
             }
             const double frac = m_pos - static_cast<double>(f);
@@ -76,7 +96,7 @@ class Mixer::Voice {
             }
             m_pos += m_step;
             // Ends with its last frame, so it stops counting as playing right at its length.
-            if (m_pos >= static_cast<double>(m_total)) m_state = State::done;
+            if (m_pos >= static_cast<double>(m_total) && !m_marked) m_state = State::done;
         }
     }
 
@@ -109,9 +129,11 @@ class Mixer::Voice {
             m_block_count = 0;
             m_need_seek = false;
         }
-        // Keep the frame under the read position: interpolation may still need it.
+        // Keep the frame under the read position: interpolation may still need it. During a
+        // pause's fade, keep from where the pause began, which the resume goes back to.
+        const double keep = m_marked ? std::min(m_pos, m_mark) : m_pos;
         const std::int64_t keep_from = std::clamp<std::int64_t>(
-            static_cast<std::int64_t>(m_pos), m_block_start, m_block_start + m_block_count);
+            static_cast<std::int64_t>(keep), m_block_start, m_block_start + m_block_count);
         const auto drop = static_cast<int>(keep_from - m_block_start);
         if (drop > 0) {
             m_block_count -= drop;
@@ -149,6 +171,8 @@ class Mixer::Voice {
     int m_fade_in_left;
     int m_fade_out_left = 0;
     State m_state = State::playing;
+    double m_mark = 0;
+    bool m_marked = false;
 };
 
 Mixer::Mixer(OutputFormat format)
@@ -189,9 +213,28 @@ bool Mixer::is_playing(std::string_view track) const {
     });
 }
 
+void Mixer::follow_pause() {
+    if (m_paused == m_pause_marked) return;
+    m_pause_marked = m_paused;
+    for (auto& v : m_voices) {
+        if (m_paused)
+            v->mark();
+        else
+            v->back_to_mark();
+    }
+}
+
+std::vector<double> Mixer::positions(std::string_view track) const {
+    std::vector<double> out;
+    for (const auto& v : m_voices)
+        if (v->track() == track && v->state() != Voice::State::done) out.push_back(v->position());
+    return out;
+}
+
 void Mixer::mix(float* out, int frames) {
     std::fill(out, out + static_cast<std::ptrdiff_t>(frames) * m_format.channels, 0.0F);
     if (frames <= 0) return;
+    follow_pause();
     if (m_scratch.size() < static_cast<std::size_t>(frames))
         m_scratch.resize(static_cast<std::size_t>(frames));
     // The master level ramps towards its target a step a frame; once paused and silent, voices
@@ -218,6 +261,7 @@ void Mixer::mix(float* out, int frames) {
 }
 
 void Mixer::skip(int frames) {
+    follow_pause();
     if (m_paused) {
         m_level = 0;
         return;

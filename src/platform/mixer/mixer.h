@@ -31,12 +31,15 @@ class Mixer {
     // Every voice of the track fades out and no longer counts as playing.
     void stop(std::string_view track);
     void stop_all();
-    // Paused voices hold their place and still count as playing.
+    // Paused voices hold their place and still count as playing. The pause fades out over the
+    // track past that place; the resume goes back to it, so pausing never moves a track on.
     void pause_all();
     void resume_all();
     bool paused() const { return m_paused; }
     bool is_playing(std::string_view track) const;
     std::size_t voice_count() const { return m_voices.size(); }
+    // Where each voice of the track stands, in frames of the track.
+    std::vector<double> positions(std::string_view track) const;
 
     // Writes `frames` interleaved frames of output (overwriting `out`).
     void mix(float* out, int frames);
@@ -49,10 +52,14 @@ class Mixer {
   private:
     class Voice;
 
+    // Marks every voice where a pause begins, and takes them back there when it ends.
+    void follow_pause();
+
     OutputFormat m_format;
     int m_fade_frames;
     std::vector<std::unique_ptr<Voice>> m_voices;
     bool m_paused = false;
+    bool m_pause_marked = false;  // the voices hold the place where the pause began
     int m_level;  // master gain in fade steps: down to 0 on pause and back, so a pause does not
                   // click
     std::vector<float> m_scratch;

@@ -102,6 +102,13 @@ bool MixerAudio::is_playing(std::string_view track) const {
     return playing;
 }
 
+std::vector<double> MixerAudio::positions(std::string_view track) const {
+    lock();
+    auto out = m_mixer.positions(track);
+    unlock();
+    return out;
+}
+
 void MixerAudio::set_start_position(std::string_view track, double seconds) {
     auto it = m_start.find(track);
     if (it == m_start.end())

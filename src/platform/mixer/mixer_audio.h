@@ -57,6 +57,8 @@ class MixerAudio : public Audio {
     void end_frame() override;
 
     const OutputFormat& format() const { return m_mixer.format(); }
+    // Where each voice of the track stands, in frames of the track.
+    std::vector<double> positions(std::string_view track) const;
 
   protected:
     // Held around every use of the mixer; a device's callback takes the same lock.

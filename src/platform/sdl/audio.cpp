@@ -2,27 +2,28 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 namespace lirik::sdl {
 
-namespace {
-
-// About 20 ms a buffer: small enough for the marks to land on time, large enough not to starve.
-int buffer_frames_for(int rate) {
-    int n = 256;
+// The power of two that holds 20 ms: 512 frames at 22050 Hz (23.2 ms). Half of it underran
+// now and then on two busy cores, a quarter of it even when idle (scripts/device_latency.sh).
+// A play waits up to one buffer for the callback that mixes it, and what the callback mixes
+// plays after about one more buffer queued in the device.
+int DeviceAudio::default_buffer_frames(int rate) {
+    int n = 128;
     while (n < rate / 50)
         n *= 2;
     return n;
 }
 
-}  // namespace
-
 DeviceAudio::DeviceAudio(mixer::TrackBank& bank, mixer::OutputFormat format)
     : MixerAudio(bank, format) {}
 
-std::unique_ptr<DeviceAudio> DeviceAudio::open(mixer::TrackBank& bank, mixer::OutputFormat format) {
+std::unique_ptr<DeviceAudio> DeviceAudio::open(mixer::TrackBank& bank, mixer::OutputFormat format,
+                                               int buffer_frames) {
     std::unique_ptr<DeviceAudio> a(new DeviceAudio(bank, format));
     const char* why = nullptr;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -32,7 +33,8 @@ std::unique_ptr<DeviceAudio> DeviceAudio::open(mixer::TrackBank& bank, mixer::Ou
         want.freq = format.rate;
         want.format = AUDIO_F32SYS;
         want.channels = static_cast<Uint8>(format.channels);
-        want.samples = static_cast<Uint16>(buffer_frames_for(format.rate));
+        want.samples = static_cast<Uint16>(buffer_frames > 0 ? buffer_frames
+                                                             : default_buffer_frames(format.rate));
         want.callback = &DeviceAudio::callback;
         want.userdata = a.get();
         SDL_AudioSpec have{};
@@ -58,8 +60,53 @@ DeviceAudio::~DeviceAudio() {
 void DeviceAudio::callback(void* self, std::uint8_t* stream, int len) {
     auto* a = static_cast<DeviceAudio*>(self);
     const int frame_bytes = static_cast<int>(sizeof(float)) * a->format().channels;
+    const int frames = len / frame_bytes;
+    a->note_callback(frames);
     // SDL hands the stream as bytes; its format is the float format asked for.
-    a->mixer().mix(reinterpret_cast<float*>(stream), len / frame_bytes);
+    a->mixer().mix(reinterpret_cast<float*>(stream), frames);
+}
+
+void DeviceAudio::note_callback(int frames) {
+    const std::uint64_t now = SDL_GetPerformanceCounter();
+    const auto freq = static_cast<double>(SDL_GetPerformanceFrequency());
+    DeviceTiming& t = m_timing;
+    ++t.callbacks;
+    if (m_last_callback != 0) {
+        const double gap = static_cast<double>(now - m_last_callback) / freq;
+        t.worst_gap = std::max(t.worst_gap, gap);
+        if (gap > 2.0 * frames / format().rate) ++t.late;
+    }
+    m_last_callback = now;
+    if (m_play_at != 0) {
+        const double pickup = static_cast<double>(now - m_play_at) / freq;
+        ++t.pickups;
+        t.pickup_total += pickup;
+        t.worst_pickup = std::max(t.worst_pickup, pickup);
+        m_play_at = 0;
+    }
+}
+
+void DeviceAudio::play(std::string_view track) {
+    const std::uint64_t now = SDL_GetPerformanceCounter();
+    MixerAudio::play(track);
+    if (!m_device) return;
+    lock();
+    m_play_at = now;
+    unlock();
+}
+
+void DeviceAudio::reset_timing() {
+    lock();
+    m_timing = {};
+    m_play_at = 0;
+    unlock();
+}
+
+DeviceTiming DeviceAudio::timing() const {
+    lock();
+    const DeviceTiming t = m_timing;
+    unlock();
+    return t;
 }
 
 void DeviceAudio::lock() const {

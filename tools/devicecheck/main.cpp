@@ -1,0 +1,154 @@
+// devicecheck: a song on the real audio device, resynchronised as the player does, at a chosen
+// buffer size; reports how the device's callback kept time.
+//
+//   devicecheck [--buffer FRAMES] [--seconds S] [--track NAME] [--busy MS] [--hogs N]
+//               [--cycle FRAMES] [--content DIR]
+//
+// --busy keeps the frame loop's thread working MS of every frame, as a heavy renderer would;
+// --hogs adds N threads that spin, so the callback competes for the cores. --cycle replays the
+// track more often than the player's 400 frames, for more plays to time. Run it under
+// `taskset -c 0,1` for a two-core machine. The device's own underruns are its server's to tell
+// (see scripts/device_latency.sh); this reports the callback's side: its gaps, and how long a
+// play waits for the callback that first mixes it.
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "content/pack.h"
+#include "platform/mixer/mixer_audio.h"
+#include "platform/sdl/audio.h"
+#include "platform/sdl/pacer.h"
+
+using namespace lirik;
+
+namespace {
+
+struct Options {
+    int buffer = 0;
+    double seconds = 20;
+    std::string track = "sound33";
+    double busy_ms = 0;
+    int hogs = 0;
+    long cycle = 400;
+    std::string content = LIRIK_CONTENT_DIR;
+};
+
+template <typename T>
+bool parse(std::string_view text, T& out) {
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc{} && end == text.data() + text.size();
+}
+
+bool parse_args(int argc, char** argv, Options& o) {
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string_view opt = argv[i];
+        const std::string_view value = argv[i + 1];
+        bool ok = true;
+        if (opt == "--buffer")
+            ok = parse(value, o.buffer);
+        else if (opt == "--seconds")
+            ok = parse(value, o.seconds);
+        else if (opt == "--track")
+            o.track = value;
+        else if (opt == "--busy")
+            ok = parse(value, o.busy_ms);
+        else if (opt == "--hogs")
+            ok = parse(value, o.hogs);
+        else if (opt == "--cycle")
+            ok = parse(value, o.cycle) && o.cycle > 0;
+        else if (opt == "--content")
+            o.content = value;
+        else
+            ok = false;
+        if (!ok) return false;
+    }
+    return argc % 2 == 1;
+}
+
+void spin_for(double ms) {
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::duration<double, std::milli>(ms);
+    while (std::chrono::steady_clock::now() < until) {
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (!parse_args(argc, argv, o)) {
+        std::fprintf(stderr,
+                     "usage: devicecheck [--buffer FRAMES] [--seconds S] [--track NAME] "
+                     "[--busy MS] [--hogs N] [--cycle FRAMES] [--content DIR]\n");
+        return 2;
+    }
+    const auto loaded = content::load_pack(o.content);
+    if (!loaded.pack) {
+        for (const auto& e : loaded.errors)
+            std::fprintf(stderr, "devicecheck: %s\n", e.to_string().c_str());
+        return 3;
+    }
+    if (SDL_Init(SDL_INIT_TIMER) != 0) {
+        std::fprintf(stderr, "devicecheck: %s\n", SDL_GetError());
+        return 1;
+    }
+    mixer::TrackBank bank(loaded.pack->tracks, mixer::read_whole_file);
+    const auto first = bank.first_format();
+    const mixer::OutputFormat format{first ? first->rate : 44100, 2};
+    auto audio = sdl::DeviceAudio::open(bank, format, o.buffer);
+    if (!audio->has_device()) return 1;
+
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> hogs;
+    hogs.reserve(static_cast<std::size_t>(std::max(0, o.hogs)));
+    for (int i = 0; i < o.hogs; ++i)
+        hogs.emplace_back([&] {
+            while (!stop.load(std::memory_order_relaxed)) {
+            }
+        });
+
+    // The player's cycle: the track from the start, then a stop and a replay at the clock's
+    // place in frame 200 and every 400 frames (the cycle) after.
+    sdl::FramePacer pacer(30);
+    pacer.restart();
+    audio->play(o.track);
+    const long frames = static_cast<long>(o.seconds * 30);
+    for (long n = 1; n <= frames; ++n) {
+        // The stream's start is no part of the figures: a server may take a block of a second or
+        // two before it plays at the asked latency.
+        if (n == 90) audio->reset_timing();
+        if (n >= 200 && (n - 200) % o.cycle == 0) {
+            audio->set_start_position(o.track, static_cast<double>(n - 1) / 30.0);
+            audio->stop(o.track);
+            audio->play(o.track);
+        }
+        if (o.busy_ms > 0) spin_for(o.busy_ms);
+        audio->end_frame();
+        pacer.wait();
+    }
+    stop = true;
+    for (auto& t : hogs)
+        t.join();
+
+    const sdl::DeviceTiming t = audio->timing();
+    const double period = static_cast<double>(audio->buffer_frames()) / format.rate;
+    std::printf(
+        "driver %s, %d Hz, buffer %d frames (%.1f ms): %ld callbacks, worst gap %.1f ms, %ld "
+        "more than two buffers apart; %ld plays waited %.1f ms on average, %.1f ms at worst, "
+        "for the callback; %ld frame overruns\n",
+        SDL_GetCurrentAudioDriver(), format.rate, audio->buffer_frames(), period * 1e3, t.callbacks,
+        t.worst_gap * 1e3, t.late, t.pickups,
+        t.pickups ? t.pickup_total / static_cast<double>(t.pickups) * 1e3 : 0.0,
+        t.worst_pickup * 1e3, pacer.overruns());
+    audio.reset();
+    SDL_Quit();
+    return 0;
+}
