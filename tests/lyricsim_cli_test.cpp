@@ -67,14 +67,14 @@ TEST(Lyricsim, refuses_a_bad_option_with_status_2_and_says_why) {
         {"--frames", "--frames: expected a value"},
     };
     for (const auto& c : cases) {
-        const ToolRun run = lyricsim("--content " + k_tiny_pack + " " + c.args);
+        const ToolRun run = lyricsim("--no-check --content " + k_tiny_pack + " " + c.args);
         EXPECT_EQ(run.status, 2) << c.args;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << c.args << ": " << run.output;
     }
 }
 
 TEST(Lyricsim, names_the_script_line_of_a_malformed_event) {
-    const ToolRun run = lyricsim("--content " + k_tiny_pack, "# fine\n10 key 8\n12 jump 3 4\n");
+    const ToolRun run = lyricsim("--no-check --content " + k_tiny_pack, "# fine\n10 key 8\n12 jump 3 4\n");
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.output.find("run.script:3: unknown event 'jump'"), std::string::npos)
         << run.output;
@@ -87,7 +87,7 @@ TEST(Lyricsim, exits_with_status_3_and_the_loader_errors_on_an_invalid_pack) {
 }
 
 TEST(Lyricsim, traces_each_frame_after_its_last_phase_with_the_screen_it_ran_on) {
-    const ToolRun run = lyricsim("--frames 3 --trace - --content " + k_tiny_pack);
+    const ToolRun run = lyricsim("--frames 3 --trace - --no-check --content " + k_tiny_pack);
     ASSERT_EQ(run.status, 0) << run.output;
     const auto lines = trace_lines(run.output);
     ASSERT_EQ(lines.size(), 3u);
@@ -107,7 +107,7 @@ TEST(Lyricsim, writes_every_nth_frame_and_spawns_a_kind_before_the_frames_timers
     // A spawned boot entity asks for the next screen at its creation, so the frame it joins
     // ends on the player.
     const ToolRun run =
-        lyricsim("--frames 6 --every 2 --trace - --content " + k_tiny_pack, "4 spawn object90\n");
+        lyricsim("--frames 6 --every 2 --trace - --no-check --content " + k_tiny_pack, "4 spawn object90\n");
     ASSERT_EQ(run.status, 0) << run.output;
     const auto lines = trace_lines(run.output);
     ASSERT_EQ(lines.size(), 3u);
@@ -120,7 +120,7 @@ TEST(Lyricsim, writes_every_nth_frame_and_spawns_a_kind_before_the_frames_timers
 TEST(Lyricsim, reads_a_trace_file_option_and_stops_at_the_frame_limit) {
     const fs::path trace = fs::temp_directory_path() / "lyricsim_trace_test.jsonl";
     const ToolRun run =
-        lyricsim("--frames 10 --every 5 --trace " + trace.string() + " --content " + k_tiny_pack);
+        lyricsim("--frames 10 --every 5 --trace " + trace.string() + " --no-check --content " + k_tiny_pack);
     ASSERT_EQ(run.status, 0) << run.output;
     std::ifstream in(trace);
     std::stringstream text;
@@ -134,7 +134,7 @@ TEST(Lyricsim, reads_a_trace_file_option_and_stops_at_the_frame_limit) {
 TEST(Lyricsim, writes_what_the_mixer_played_as_a_wav_file_of_rate_over_30_samples_a_frame) {
     const fs::path wav = fs::temp_directory_path() / "lyricsim_listen_test.wav";
     const ToolRun run =
-        lyricsim("--frames 90 --listen " + wav.string() + " --content " + k_tiny_pack);
+        lyricsim("--frames 90 --listen " + wav.string() + " --no-check --content " + k_tiny_pack);
     ASSERT_EQ(run.status, 0) << run.output;
     std::ifstream in(wav, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), {});

@@ -113,12 +113,11 @@ struct LoadResult {
     std::vector<LoadError> errors;
 };
 
-struct LoadOptions {
-    // The track generator reads the tables before the tracks exist.
-    bool require_tracks = true;
-};
+class TrackProbe;
 
-// Reads the pack at `dir`. Never throws; every problem becomes a LoadError.
-LoadResult load_pack(const std::filesystem::path& dir, const LoadOptions& options = {});
+// Reads the pack at `dir`. Never throws; every problem becomes a LoadError. Each track is
+// opened and measured through `tracks`; without one (the track generator reads the tables
+// before the tracks exist) the tracks are listed but not opened.
+LoadResult load_pack(const std::filesystem::path& dir, const TrackProbe* tracks);
 
 }  // namespace lirik::content

@@ -6,6 +6,7 @@
 
 #include "content/check.h"
 #include "content/pack.h"
+#include "platform/mixer/track_probe.h"
 
 namespace {
 
@@ -48,7 +49,8 @@ std::string summary(const lirik::content::Pack& pack) {
 }
 
 int check(const std::string& dir, bool require_tracks) {
-    const auto result = lirik::content::load_pack(dir, {.require_tracks = require_tracks});
+    const lirik::mixer::VorbisTrackProbe probe;
+    const auto result = lirik::content::load_pack(dir, require_tracks ? &probe : nullptr);
     std::vector<lirik::content::LoadError> errors = result.errors;
     if (result.pack) errors = lirik::content::check_pack(*result.pack);
     for (const auto& e : errors)

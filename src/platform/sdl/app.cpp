@@ -8,12 +8,15 @@
 #include <memory>
 #include <system_error>
 
+#include "content/check.h"
 #include "content/pack.h"
+#include "content/text_source.h"
 #include "core/globals.h"
 #include "core/kinds.h"
 #include "core/screens.h"
 #include "platform/fonts/ttf_metrics.h"
 #include "platform/mixer/mixer_audio.h"
+#include "platform/mixer/track_probe.h"
 #include "platform/sdl/audio.h"
 #include "platform/sdl/input.h"
 #include "platform/sdl/pacer.h"
@@ -85,15 +88,37 @@ Overlay overlay_of(const presentation::HouseAds& ads) {
 }  // namespace
 
 std::optional<fs::path> find_pack(const std::vector<fs::path>& where) {
+    // A folder that is there but cannot be read is taken too: the loader then says why, and
+    // the app never switches packs behind the user's back.
     for (const fs::path& dir : where) {
         std::error_code ec;
-        if (fs::is_regular_file(dir / "fonts.tsv", ec)) return dir;
+        if (fs::status(dir, ec).type() != fs::file_type::not_found) return dir;
     }
     return std::nullopt;
 }
 
 int run_app(const fs::path& build_pack) {
     SdlSession session;
+    // The pack first: one that cannot be used is refused before any window opens.
+    const std::vector<fs::path> where = pack_candidates(build_pack);
+    const auto dir = find_pack(where);
+    if (!dir) {
+        std::string looked;
+        for (const fs::path& d : where)
+            looked += "\n  " + content::text::shown_path(d);
+        fail("no content pack found; looked for" + looked +
+             "\nbuild it from the source tree with `cmake --build --preset release`");
+        return 3;
+    }
+    const mixer::VorbisTrackProbe probe;
+    content::LoadResult loaded = content::load_pack(*dir, &probe);
+    if (loaded.pack) loaded.errors = content::check_pack(*loaded.pack);
+    if (!loaded.errors.empty()) {
+        for (const content::LoadError& e : loaded.errors)
+            fail(e.to_string());
+        fail("the content pack at " + content::text::shown_path(*dir) + " cannot be used");
+        return 3;
+    }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         fail(std::string("cannot start the display: ") + SDL_GetError());
         return 1;
@@ -106,23 +131,6 @@ int run_app(const fs::path& build_pack) {
         return 1;
     }
 
-    const std::vector<fs::path> where = pack_candidates(build_pack);
-    const auto dir = find_pack(where);
-    if (!dir) {
-        std::string looked;
-        for (const fs::path& d : where)
-            looked += "\n  " + (d / "fonts.tsv").string();
-        fail("no content pack found; looked for" + looked +
-             "\nbuild it from the source tree with `cmake --build --preset release`");
-        return 1;
-    }
-    content::LoadResult loaded = content::load_pack(*dir);
-    if (!loaded.pack) {
-        for (const content::LoadError& e : loaded.errors)
-            fail(e.to_string());
-        fail("the content pack at " + dir->string() + " cannot be used");
-        return 1;
-    }
     const content::Pack& pack = *loaded.pack;
 
     std::string error;

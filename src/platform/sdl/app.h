@@ -9,11 +9,11 @@
 
 namespace lirik::sdl {
 
-// The first of the folders that holds a pack (its fonts.tsv).
+// The first of the folders that is there at all, readable or not.
 std::optional<std::filesystem::path> find_pack(const std::vector<std::filesystem::path>& where);
 
 // Runs the app; the pack is looked for beside the executable, then at `build_pack`. Returns the
-// process's exit status; every failure is explained on stderr.
+// process's exit status (3 for a pack that cannot be used); every failure is explained on stderr.
 int run_app(const std::filesystem::path& build_pack);
 
 }  // namespace lirik::sdl
