@@ -11,7 +11,9 @@ namespace lirik::content::binary {
 namespace {
 
 std::uint32_t be32(std::string_view bytes, std::size_t at) {
-    const auto b = [&](std::size_t k) { return std::uint32_t{static_cast<unsigned char>(bytes[at + k])}; };
+    const auto b = [&](std::size_t k) {
+        return std::uint32_t{static_cast<unsigned char>(bytes[at + k])};
+    };
     return (b(0) << 24) | (b(1) << 16) | (b(2) << 8) | b(3);
 }
 

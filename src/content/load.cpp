@@ -64,6 +64,8 @@ bool lies_within(const fs::path& real, const fs::path& base) {
 
 std::string kind_of(fs::file_type type) {
     switch (type) {
+        case fs::file_type::regular:
+            return "a file";
         case fs::file_type::directory:
             return "a folder";
         case fs::file_type::fifo:
@@ -443,8 +445,9 @@ class Loader final {
         std::error_code ec;
         const fs::file_status status = fs::status(dir, ec);
         if (!ec && !fs::is_directory(status)) {
-            error(dir, 0, std::string("expected a folder, got ") +
-                             (fs::exists(status) ? "a file" : "nothing"));
+            error(dir, 0,
+                  std::string("expected a folder, got ") +
+                      (fs::exists(status) ? "a file" : "nothing"));
             return false;
         }
         const fs::path real = ec ? fs::path() : fs::canonical(dir, ec);

@@ -254,8 +254,8 @@ int main(int argc, char** argv) {
         } else {
             trace_file.open(*args.trace);
             if (!trace_file) {
-                std::cerr << "lyricsim: cannot write trace " << content::text::shown_path(*args.trace)
-                          << "\n";
+                std::cerr << "lyricsim: cannot write trace "
+                          << content::text::shown_path(*args.trace) << "\n";
                 return 2;
             }
             trace = &trace_file;

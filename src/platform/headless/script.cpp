@@ -82,8 +82,7 @@ ScriptResult parse_script(std::string_view text, std::string_view source,
         ScriptEvent ev;
         ev.line = line_number;
         if (!parse_number(w[0], ev.frame) || ev.frame < 1 || ev.frame > k_max_script_frame)
-            return fail("expected a frame number from 1 to 1000000000, got '" + shown(w[0]) +
-                        "'");
+            return fail("expected a frame number from 1 to 1000000000, got '" + shown(w[0]) + "'");
         if (w.size() < 2) return fail("expected an event after the frame number");
         const std::string_view name = w[1];
         const std::size_t args = w.size() - 2;
