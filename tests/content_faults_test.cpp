@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "content/binary_files.h"
 #include "content/check.h"
 #include "content/pack.h"
 #include "content_test_pack.h"
@@ -289,6 +290,35 @@ TEST(PackFaults, the_checker_lyricsim_and_the_app_refuse_the_same_files_at_start
         EXPECT_EQ(started.status, 3);
         EXPECT_NE(started.output.find(b.expected), std::string::npos) << started.output;
     }
+}
+
+// Inputs the fuzzers found, and the edges next to them.
+TEST(BinaryFiles, a_font_header_that_points_anywhere_is_refused_without_a_crash) {
+    const std::string header = be32(0x00010000) + std::string("\0\1\0\0\0\0\0\0", 8);
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* expected;
+    } cases[] = {
+        {"a collection whose first font is itself", "ttcf" + be32(0x00010000) + be32(1) + be32(0),
+         "a collection whose first font lies"},
+        {"a collection inside a collection",
+         "ttcf" + be32(0x00010000) + be32(1) + be32(16) + "ttcf" + std::string(12, '\0'),
+         "a collection whose first font lies"},
+        {"a collection past its end", "ttcf" + be32(0x00010000) + be32(1) + be32(0xFFFFFFF0),
+         "a collection whose first font lies"},
+        {"no fonts in a collection", "ttcf" + be32(0x00010000) + be32(0) + be32(16),
+         "a collection without fonts"},
+        {"a table past the end", header + "head" + be32(0) + be32(28) + be32(0xFFFFFFFF),
+         "table 'head' lies past the end"},
+        {"a table directory cut short", header + "he", "table directory is cut short"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string problem = binary::check_font(c.bytes);
+        EXPECT_NE(problem.find(c.expected), std::string::npos) << problem;
+    }
+    EXPECT_EQ(binary::check_font(read_bytes(testing::k_dejavu)), "");
 }
 
 TEST(PackFaults, blocks_past_what_the_layout_shows_are_refused_with_their_line) {

@@ -112,27 +112,22 @@ PngSize check_png(std::string_view bytes) {
     }
 }
 
-std::string check_font(std::string_view bytes) {
-    if (bytes.size() < 12) return "not a font: too short for a font header";
-    const std::uint32_t version = be32(bytes, 0);
-    if (version == 0x74746366) {  // 'ttcf': a collection; its first font is the one used
-        if (bytes.size() < 16) return "not a font: a collection without fonts";
-        const std::uint32_t first = be32(bytes, 12);
-        if (be32(bytes, 8) == 0 || first > bytes.size() - 12) {
-            return "not a font: a collection without fonts";
-        }
-        return check_font(bytes.substr(first));
-    }
+namespace {
+
+// One font of a file. Offsets of its tables count from the start of the file (`bytes`).
+std::string check_one_font(std::string_view bytes, std::size_t start) {
+    if (bytes.size() - start < 12) return "not a font: too short for a font header";
+    const std::uint32_t version = be32(bytes, start);
     if (version != 0x00010000 && version != 0x74727565 && version != 0x4F54544F) {
         return "not a font: expected a TrueType or OpenType font";
     }
-    const std::size_t tables = be16(bytes, 4);
-    if (tables == 0 || bytes.size() - 12 < tables * 16) {
+    const std::size_t tables = be16(bytes, start + 4);
+    if (tables == 0 || bytes.size() - start - 12 < tables * 16) {
         return "corrupt font: its table directory is cut short";
     }
     bool head = false, cmap = false, hmtx = false, outlines = false;
     for (std::size_t t = 0; t < tables; ++t) {
-        const std::size_t record = 12 + t * 16;
+        const std::size_t record = start + 12 + t * 16;
         const std::string_view tag = bytes.substr(record, 4);
         const std::uint32_t offset = be32(bytes, record + 8);
         const std::uint32_t length = be32(bytes, record + 12);
@@ -153,6 +148,20 @@ std::string check_font(std::string_view bytes) {
         return "corrupt font: expected the tables head, cmap, hmtx and glyph outlines";
     }
     return {};
+}
+
+}  // namespace
+
+std::string check_font(std::string_view bytes) {
+    if (bytes.size() < 12) return "not a font: too short for a font header";
+    if (be32(bytes, 0) != 0x74746366) return check_one_font(bytes, 0);
+    // 'ttcf': a collection, whose first font is the one used.
+    if (bytes.size() < 16 || be32(bytes, 8) == 0) return "not a font: a collection without fonts";
+    const std::uint32_t first = be32(bytes, 12);
+    if (first < 16 || first > bytes.size() - 12 || be32(bytes, first) == 0x74746366) {
+        return "corrupt font: a collection whose first font lies outside it";
+    }
+    return check_one_font(bytes, first);
 }
 
 }  // namespace lirik::content::binary

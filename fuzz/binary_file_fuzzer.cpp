@@ -1,0 +1,20 @@
+// The structure checks of images and fonts, on the input's bytes.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "content/binary_files.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+#if LIRIK_FUZZ_FONT
+    (void)lirik::content::binary::check_font(bytes);
+#else
+    const auto png = lirik::content::binary::check_png(bytes);
+    if (png.problem.empty() &&
+        (png.width < 1 || png.width > 1700 || png.height < 1 || png.height > 500)) {
+        __builtin_trap();  // accepted a size no image of the catalogue has
+    }
+#endif
+    return 0;
+}
