@@ -6,6 +6,7 @@
 
 #include "content/check.h"
 #include "content/pack.h"
+#include "content/text_source.h"
 #include "platform/mixer/track_probe.h"
 
 namespace {
@@ -57,7 +58,7 @@ int check(const std::string& dir, bool require_tracks) {
         std::printf("%s\n", e.to_string().c_str());
     if (!errors.empty()) {
         std::fprintf(stderr, "lyricpack: %zu problem%s in %s\n", errors.size(),
-                     errors.size() == 1 ? "" : "s", dir.c_str());
+                     errors.size() == 1 ? "" : "s", lirik::content::text::shown_path(dir).c_str());
         return code(Exit::failures);
     }
     std::printf("%s\n", summary(*result.pack).c_str());
