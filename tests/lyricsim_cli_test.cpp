@@ -220,6 +220,7 @@ TEST(Lyricsim, refuses_bad_scripts_and_values_with_2_and_failed_writes_with_1) {
         {"--track-seconds nan", "", "--track-seconds: expected seconds from 0 to 86400", 2},
         {"--track-seconds inf", "", "--track-seconds: expected seconds from 0 to 86400", 2},
         {"--track-seconds 1e9", "", "--track-seconds: expected seconds from 0 to 86400", 2},
+        {"--display 100000x500", "", "--display: no side may pass 65536 pixels", 2},
         {"--frames 5 --trace /dev/full", "", "cannot write trace /dev/full", 1},
         {"--frames 5 --listen /dev/full", "", "cannot write /dev/full", 1},
     };

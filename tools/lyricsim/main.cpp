@@ -91,6 +91,7 @@ Size parse_display(std::string_view text) {
     const int w = number<int>("--display", text.substr(0, x));
     const int h = number<int>("--display", text.substr(x + 1));
     if (w <= 0 || h <= 0) throw UsageError{"--display: both sides must be positive"};
+    if (w > 65536 || h > 65536) throw UsageError{"--display: no side may pass 65536 pixels"};
     return {static_cast<double>(w), static_cast<double>(h)};
 }
 
