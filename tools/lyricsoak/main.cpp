@@ -152,9 +152,9 @@ class Generator {
                 events.push_back(key(f, k_key_back));
             } else if (roll < 0.0235) {
                 events.push_back(key(f, k_key_pause));
-            } else if (roll < 0.0242) {
+            } else if (roll < 0.0255) {
                 events.push_back(spawn(f));
-            } else if (roll < 0.0245) {
+            } else if (roll < 0.0258) {
                 m_busy_until = f + static_cast<long>(uniform(100, 3000));  // a stretch of listening
                 m_drag = false;
                 m_idle = true;
@@ -164,6 +164,7 @@ class Generator {
     }
 
     const std::deque<std::string>& recent() const { return m_recent; }
+    const std::set<int>& spawned_slots() const { return m_spawned_slots; }
 
   private:
     double uniform(double a, double b) {
@@ -211,16 +212,29 @@ class Generator {
         return ev;
     }
 
+    // Half the spawns are of a per-slot kind, the slots taken in turn so that all thirty come
+    // up; the kind is one of those whose range holds the slot.
     ScriptEvent spawn(long f) {
-        const auto& kind = k_spawn_kinds[std::uniform_int_distribution<std::size_t>(
-            0, std::size(k_spawn_kinds) - 1)(m_random)];
+        constexpr std::size_t per_slot_from = std::size(k_spawn_kinds) - 3;
         ScriptEvent ev;
         ev.frame = f;
         ev.type = ScriptEvent::Type::spawn;
-        ev.kind = KindName{kind.name, std::nullopt};
-        if (kind.last_slot >= kind.first_slot) {
-            ev.kind.slot =
-                std::uniform_int_distribution<int>(kind.first_slot, kind.last_slot)(m_random);
+        if (uniform(0, 1) < 0.5) {
+            const int slot = m_next_slot;
+            m_next_slot = m_next_slot % 30 + 1;
+            std::vector<const SpawnKind*> fits;
+            for (std::size_t k = per_slot_from; k < std::size(k_spawn_kinds); ++k) {
+                const SpawnKind& kind = k_spawn_kinds[k];
+                if (slot >= kind.first_slot && slot <= kind.last_slot) fits.push_back(&kind);
+            }
+            const SpawnKind& kind =
+                *fits[std::uniform_int_distribution<std::size_t>(0, fits.size() - 1)(m_random)];
+            ev.kind = KindName{kind.name, slot};
+            m_spawned_slots.insert(slot);
+        } else {
+            const SpawnKind& kind = k_spawn_kinds[std::uniform_int_distribution<std::size_t>(
+                0, per_slot_from - 1)(m_random)];
+            ev.kind = KindName{kind.name, std::nullopt};
         }
         note(std::to_string(f) + " spawn " + ev.kind.to_string());
         return ev;
@@ -238,6 +252,8 @@ class Generator {
     bool m_idle = false;
     double m_x = 0, m_y = 0, m_dx = 0, m_dy = 0;
     std::deque<std::string> m_recent;
+    std::set<int> m_spawned_slots;
+    int m_next_slot = 1;
 };
 
 // The calls each platform call name makes, by the number of its words.
@@ -437,8 +453,12 @@ int main(int argc, char** argv) {
                     ++slots_opened[slot];
             }
         }
+        // A spawned sheet or clock sampler plays its track wherever it is made.
         for (const std::string& recent : generator.recent()) {
-            if (recent.starts_with(std::to_string(sim->frame()) + " spawn"))
+            const std::string spawn = std::to_string(sim->frame()) + " spawn ";
+            if (recent.starts_with(spawn + "lyric_sheet") ||
+                recent.starts_with(spawn + "caption_sheet") ||
+                recent.starts_with(spawn + "musik_1"))
                 spawned_this_visit = true;
         }
         for (const auto& e : sim->world().entities()) {
@@ -482,7 +502,12 @@ int main(int argc, char** argv) {
     std::printf("  player visits by selected slot:");
     for (const auto& [slot, visits] : slots_opened)
         std::printf(" %d:%ld", slot, visits);
-    std::printf("\n  slots with an entity on some screen: %zu of 30\n", slots_seen.size());
+    std::printf("\n  slots spawned: %zu of 30; met in a per-slot entity after a frame: %zu of 30",
+                generator.spawned_slots().size(), slots_seen.size());
+    for (int slot = 1; slot <= 30; ++slot) {
+        if (!slots_seen.contains(slot)) std::printf(" (not %d)", slot);
+    }
+    std::printf("\n");
     std::printf("  markers checked on %ld entity frames, readouts on %ld\n",
                 checker.marker_frames(), checker.readout_frames());
     if (warm_rss) {
