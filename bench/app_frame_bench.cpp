@@ -16,7 +16,7 @@ const lirik::mixer::VorbisTrackProbe k_vorbis;
 using namespace lirik;
 
 const content::Pack& shipped_pack() {
-    static const content::LoadResult loaded = content::load_pack(LIRIK_CONTENT_DIR, &k_vorbis);
+    static const content::LoadResult loaded = content::load_pack(LIRIK_CONTENT_DIR, k_vorbis);
     if (!loaded.pack) {
         for (const auto& e : loaded.errors)
             std::cerr << e.to_string() << "\n";
@@ -51,13 +51,13 @@ void list_frame_while_dragging(benchmark::State& state) {
     auto sim = simulator();
     constexpr long k_frames = 2'000'000;
     std::vector<headless::ScriptEvent> events;
-    events.push_back({2, headless::ScriptEvent::Type::press, 400, 450, 0, {}, 0});
+    events.push_back({2, headless::ScriptEvent::Type::press, 400, 450, 0, {}, 0, {}});
     for (long f = 3; f < k_frames; ++f) {
         // Up and down the list, 8 pixels a frame, turning every 240 frames.
         const long phase = (f / 240) % 2;
         const double y = phase == 0 ? 450 - 1.5 * static_cast<double>(f % 240)
                                     : 90 + 1.5 * static_cast<double>(f % 240);
-        events.push_back({f, headless::ScriptEvent::Type::move, 400, y, 0, {}, 0});
+        events.push_back({f, headless::ScriptEvent::Type::move, 400, y, 0, {}, 0, {}});
     }
     sim->set_script(std::move(events));
     sim->run_frames(10);

@@ -117,7 +117,7 @@ inline void write_file(const fs::path& file, const std::uint8_t* data, std::size
 // Loads the pack and, when it loads, checks it; neither may crash or throw.
 inline void load_and_check(const fs::path& pack) {
     static const FixedLengthProbe probe;
-    const content::LoadResult result = content::load_pack(pack, &probe);
+    const content::LoadResult result = content::load_pack(pack, probe);
     if (result.pack) {
         const auto errors = content::check_pack(*result.pack);
         for (const auto& e : errors)

@@ -15,7 +15,8 @@ namespace {
 using namespace lirik::content::pack_testing;
 
 LoadResult load_copy(const fs::path& dir) {
-    return load_pack(dir, fs::is_directory(dir / "tracks") ? testing::vorbis_probe() : nullptr);
+    return fs::is_directory(dir / "tracks") ? load_pack(dir, testing::vorbis_probe())
+                                            : load_pack_tables(dir);
 }
 
 TEST(PackChecker, passes_the_shipped_pack) {

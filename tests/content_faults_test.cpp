@@ -167,28 +167,35 @@ TEST(PackFaults, a_named_pipe_or_a_folder_in_place_of_a_file_is_refused_without_
 
 TEST(PackFaults, an_image_larger_than_the_catalogue_needs_is_refused_before_any_decoding) {
     const struct {
+        int frames;
         std::uint32_t width, height;
         bool accepted;
     } cases[] = {
-        {65535, 65535, false},  {1701, 10, false}, {10, 501, false},
-        {0x7FFFFFFF, 1, false}, {1700, 500, true},
+        {1, 65535, 65535, false},  {1, 851, 10, false}, {1, 10, 501, false},  {7, 5951, 124, false},
+        {1, 0x7FFFFFFF, 1, false}, {1, 850, 500, true}, {7, 5950, 124, true}, {8, 6800, 500, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        SCOPED_TRACE(std::to_string(c.frames) + " frames of " + std::to_string(c.width) + " x " +
+                     std::to_string(c.height));
         Fixture f;
-        write_bytes(f.pack() / "images.tsv", "sprite5\tdots.png\t1\t0\t0\n");
+        write_bytes(f.pack() / "images.tsv",
+                    "sprite5\tdots.png\t" + std::to_string(c.frames) + "\t0\t0\n");
         write_bytes(f.pack() / "images/dots.png", png_claiming(c.width, c.height));
         const LoadResult result = load(f);
         if (c.accepted) {
             ASSERT_TRUE(result.pack) << joined(result.errors);
-            EXPECT_EQ(result.pack->image("sprite5")->frame_width, 1700);
+            EXPECT_EQ(result.pack->image("sprite5")->frame_width * c.frames,
+                      static_cast<int>(c.width));
         } else {
             expect_refused(result, "PNG image of " + std::to_string(c.width) + " x " +
                                        std::to_string(c.height) +
-                                       " pixels: no image of the catalogue is larger than 1700 x "
-                                       "500");
+                                       " pixels: no image of the catalogue is larger than 850 x "
+                                       "500 a frame");
         }
     }
+    Fixture f;
+    write_bytes(f.pack() / "images.tsv", "sprite5\tdots.png\t9\t0\t0\n");
+    expect_refused(load(f), "images.tsv:1: column 3 (frames): expected at most 8, got '9'");
 }
 
 // Each of these passed the loader once, and only the app found out, or never did.

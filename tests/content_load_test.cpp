@@ -77,7 +77,7 @@ TEST(PackLoader, resolves_fonts_measures_images_and_tracks) {
 TEST(PackLoader, leaves_the_tracks_unopened_when_they_are_not_required) {
     TempDir dir;
     copy_pack(k_tiny_pack, dir.path(), false);
-    const LoadResult result = load_pack(dir.path(), nullptr);
+    const LoadResult result = load_pack_tables(dir.path());
     ASSERT_TRUE(result.pack) << joined(result.errors);
     EXPECT_FALSE(result.pack->tracks_read);
     ASSERT_NE(result.pack->track("sound10"), nullptr);

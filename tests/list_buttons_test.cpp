@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/kinds.h"
+#include "list/register.h"
 #include "runtime/context.h"
 #include "support/test_world.h"
 
@@ -20,7 +20,7 @@ struct ButtonScreen {
     TestWorld t;
 
     explicit ButtonScreen(std::vector<Placement> placed) {
-        register_list_kinds(t.kinds);
+        list::register_kinds(t.kinds);
         ScreenDef list;
         list.name = "buttons";
         list.placed = std::move(placed);

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/kinds.h"
+#include "app/assembly.h"
 #include "platform/headless/script.h"
 
 namespace lirik::testing {
@@ -191,8 +191,15 @@ TEST(ScriptParser, rejects_malformed_lines_with_their_line_number) {
         {"4 spawn song_button", "s:1: kind 'song_button' needs a slot"},
         {"4 spawn object90:3", "s:1: kind 'object90' has no slots"},
         {"4 frob\x01 1", "s:1: unknown event 'frob\\x01'"},
+        {"4 scroll", "s:1: expected 'scroll rows N'"},
+        {"4 scroll rows", "s:1: expected 'scroll rows N'"},
+        {"4 scroll pages two", "s:1: expected 'scroll rows N'"},
+        {"4 scroll top 1", "s:1: expected 'scroll rows N'"},
+        {"4 scroll sideways 1", "s:1: expected 'scroll rows N'"},
+        {"4 scroll rows nan", "s:1: expected 'scroll rows N'"},
+        {"4 scroll pages inf", "s:1: expected 'scroll rows N'"},
     };
-    const KindRegistry kinds = core::make_kind_registry();
+    const KindRegistry kinds = app::make_kind_registry();
     for (const auto& c : cases) {
         const auto parsed = headless::parse_script(c.text, "s", &kinds);
         ASSERT_TRUE(parsed.error) << c.text;
@@ -201,7 +208,7 @@ TEST(ScriptParser, rejects_malformed_lines_with_their_line_number) {
 }
 
 TEST(ScriptParser, takes_the_edges_of_what_it_allows) {
-    const KindRegistry kinds = core::make_kind_registry();
+    const KindRegistry kinds = app::make_kind_registry();
     const auto parsed = headless::parse_script(
         "1000000000 tap -100000 100000\n3 spawn song_button:25\n4 spawn object90\n", "s", &kinds);
     ASSERT_FALSE(parsed.error) << *parsed.error;

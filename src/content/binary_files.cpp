@@ -63,7 +63,9 @@ PngSize refused(std::string problem) {
 
 }  // namespace
 
-PngSize check_png(std::string_view bytes) {
+PngSize check_png(std::string_view bytes, int frames) {
+    const auto max_width = static_cast<std::uint32_t>(std::clamp(frames, 1, k_max_frames)) *
+                           static_cast<std::uint32_t>(k_max_frame_width);
     constexpr std::string_view signature = "\x89PNG\r\n\x1A\n";
     if (!bytes.starts_with(signature)) return refused("not a PNG image");
     std::size_t at = signature.size();
@@ -89,11 +91,11 @@ PngSize check_png(std::string_view bytes) {
             const auto depth = static_cast<unsigned char>(body[8]);
             const auto colour = static_cast<unsigned char>(body[9]);
             if (w == 0 || h == 0) return refused("PNG image of no pixels");
-            if (w > k_max_image_width || h > k_max_image_height) {
+            if (w > max_width || h > k_max_image_height) {
                 return refused("PNG image of " + std::to_string(w) + " x " + std::to_string(h) +
                                " pixels: no image of the catalogue is larger than " +
-                               std::to_string(k_max_image_width) + " x " +
-                               std::to_string(k_max_image_height));
+                               std::to_string(k_max_frame_width) + " x " +
+                               std::to_string(k_max_image_height) + " a frame");
             }
             if (!valid_depth(colour, depth) || body[10] != 0 || body[11] != 0 ||
                 static_cast<unsigned char>(body[12]) > 1) {

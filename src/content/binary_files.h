@@ -7,9 +7,11 @@
 
 namespace lirik::content::binary {
 
-// No image of the catalogue is larger: two frames of the 850 x 500 layout side by side.
-inline constexpr int k_max_image_width = 1700;
+// No image of the catalogue is larger: frames of at most the 850 x 500 layout, at most eight
+// of them side by side.
+inline constexpr int k_max_frame_width = 850;
 inline constexpr int k_max_image_height = 500;
+inline constexpr int k_max_frames = 8;
 
 struct PngSize {
     int width = 0;
@@ -17,8 +19,9 @@ struct PngSize {
     std::string problem;  // empty when every chunk is whole and the size fits
 };
 
-// Walks every chunk of a PNG file: signature, IHDR first, CRCs, image data, IEND last.
-PngSize check_png(std::string_view bytes);
+// Walks every chunk of a PNG file: signature, IHDR first, CRCs, image data, IEND last. An image
+// of `frames` frames may be at most `frames` x 850 pixels wide.
+PngSize check_png(std::string_view bytes, int frames);
 
 // Checks that the bytes are a TrueType or OpenType font whose tables lie inside the file.
 std::string check_font(std::string_view bytes);

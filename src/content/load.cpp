@@ -23,6 +23,12 @@ namespace {
 constexpr std::string_view k_system_font_dir = "/usr/share/fonts/truetype/dejavu";
 constexpr std::string_view k_tracks_command = "cmake --build --preset release --target tracks";
 
+// "01 to 30": the slot folders the catalogue has.
+std::string slot_folder_range() {
+    auto two_digits = [](int n) { return std::string{char('0' + n / 10), char('0' + n % 10)}; };
+    return two_digits(catalogue::k_first_slot) + " to " + two_digits(catalogue::k_last_slot);
+}
+
 constexpr std::array<std::string_view, 7> k_slot_files = {
     "row.txt",       "lyrics.txt",     "line_cues.tsv", "whole_seconds.tsv",
     "word_cues.tsv", "page_steps.txt", "captions.tsv"};
@@ -303,7 +309,7 @@ class Loader final {
     }
 
     // Width and height of a PNG file whose every chunk is whole.
-    std::string png_size(const fs::path& file, int& width, int& height) {
+    std::string png_size(const fs::path& file, int frames, int& width, int& height) {
         const std::string shown = text::quoted_name(file.generic_string());
         std::string problem;
         switch (vet_file(file, m_base, "the pack folder", problem)) {
@@ -316,7 +322,7 @@ class Loader final {
         }
         std::string bytes;
         if (auto p = read_binary(file, bytes); !p.empty()) return p;
-        const binary::PngSize size = binary::check_png(bytes);
+        const binary::PngSize size = binary::check_png(bytes, frames);
         if (!size.problem.empty()) return shown + ": " + size.problem;
         width = size.width;
         height = size.height;
@@ -328,44 +334,50 @@ class Loader final {
         std::string bytes;
         if (!read(file, bytes, true)) return;
         std::set<std::string, std::less<>> seen;
-        parse_table(file, bytes, "name file frames origin_x origin_y", 5,
-                    [&](const Fields& f, int line) -> std::string {
-                        if (auto p = name_problem(f[0], seen); !p.empty()) return p;
-                        if (auto p = bare_file_problem(f[1]); !p.empty()) {
-                            return column_problem(1, "file", p);
-                        }
-                        constexpr std::array<std::string_view, 5> names = {"", "", "frames",
-                                                                           "origin_x", "origin_y"};
-                        std::array<int, 5> numbers{};
-                        for (std::size_t c = 2; c < 5; ++c) {
-                            const auto n = text::parse_whole(f[c]);
-                            if (!n.problem.empty()) return column_problem(c, names[c], n.problem);
-                            numbers[c] = static_cast<int>(n.value);
-                        }
-                        if (numbers[2] < 1) {
-                            return column_problem(2, "frames", "expected at least 1, got 0");
-                        }
-                        ImageDef image{std::string(f[0]),
-                                       m_root / "images" / std::string(f[1]),
-                                       numbers[2],
-                                       0,
-                                       0,
-                                       numbers[3],
-                                       numbers[4],
-                                       line};
-                        int width = 0;
-                        if (auto p = png_size(image.file, width, image.height); !p.empty()) {
-                            return p;
-                        }
-                        if (width % image.frames != 0) {
-                            return "image width " + std::to_string(width) +
-                                   " does not divide into " + std::to_string(image.frames) +
-                                   " frames";
-                        }
-                        image.frame_width = width / image.frames;
-                        m_pack.images.push_back(std::move(image));
-                        return {};
-                    });
+        parse_table(
+            file, bytes, "name file frames origin_x origin_y", 5,
+            [&](const Fields& f, int line) -> std::string {
+                if (auto p = name_problem(f[0], seen); !p.empty()) return p;
+                if (auto p = bare_file_problem(f[1]); !p.empty()) {
+                    return column_problem(1, "file", p);
+                }
+                constexpr std::array<std::string_view, 5> names = {"", "", "frames", "origin_x",
+                                                                   "origin_y"};
+                std::array<int, 5> numbers{};
+                for (std::size_t c = 2; c < 5; ++c) {
+                    const auto n = text::parse_whole(f[c]);
+                    if (!n.problem.empty()) return column_problem(c, names[c], n.problem);
+                    numbers[c] = static_cast<int>(n.value);
+                }
+                if (numbers[2] < 1) {
+                    return column_problem(2, "frames", "expected at least 1, got 0");
+                }
+                if (numbers[2] > binary::k_max_frames) {
+                    return column_problem(2, "frames",
+                                          "expected at most " +
+                                              std::to_string(binary::k_max_frames) + ", got " +
+                                              text::quoted(f[2]));
+                }
+                ImageDef image{std::string(f[0]),
+                               m_root / "images" / std::string(f[1]),
+                               numbers[2],
+                               0,
+                               0,
+                               numbers[3],
+                               numbers[4],
+                               line};
+                int width = 0;
+                if (auto p = png_size(image.file, image.frames, width, image.height); !p.empty()) {
+                    return p;
+                }
+                if (width % image.frames != 0) {
+                    return "image width " + std::to_string(width) + " does not divide into " +
+                           std::to_string(image.frames) + " frames";
+                }
+                image.frame_width = width / image.frames;
+                m_pack.images.push_back(std::move(image));
+                return {};
+            });
         if (m_pack.images.empty() && m_errors.empty()) error(file, 0, "no images listed");
     }
 
@@ -422,7 +434,7 @@ class Loader final {
         const fs::path slots = m_root / "slots";
         std::error_code ec;
         if (fs::symlink_status(slots, ec).type() == fs::file_type::not_found) {
-            error(slots, 0, "missing folder: expected slot folders 01 to 30");
+            error(slots, 0, "missing folder: expected slot folders " + slot_folder_range());
             return;
         }
         if (!folder_inside(slots)) return;
@@ -431,8 +443,9 @@ class Loader final {
             const bool two_digits = name.size() == 2 && name[0] >= '0' && name[0] <= '9' &&
                                     name[1] >= '0' && name[1] <= '9';
             const int n = two_digits ? (name[0] - '0') * 10 + (name[1] - '0') : 0;
-            if (n < 1 || n > 30 || !entry.is_directory(ec)) {
-                error(slots / name, 0, "unexpected entry: expected slot folders 01 to 30");
+            if (!catalogue::valid_slot(n) || !entry.is_directory(ec)) {
+                error(slots / name, 0,
+                      "unexpected entry: expected slot folders " + slot_folder_range());
                 continue;
             }
             if (!folder_inside(slots / name)) continue;
@@ -667,9 +680,7 @@ class Loader final {
     std::vector<LoadError> m_errors;
 };
 
-}  // namespace
-
-LoadResult load_pack(const fs::path& dir, const TrackProbe* tracks) {
+LoadResult load(const fs::path& dir, const TrackProbe* tracks) {
     try {
         return Loader(dir, tracks).run();
     } catch (const std::exception& e) {
@@ -681,6 +692,16 @@ LoadResult load_pack(const fs::path& dir, const TrackProbe* tracks) {
         result.errors.push_back({dir, 0, "cannot load the pack"});
         return result;
     }
+}
+
+}  // namespace
+
+LoadResult load_pack(const fs::path& dir, const TrackProbe& tracks) {
+    return load(dir, &tracks);
+}
+
+LoadResult load_pack_tables(const fs::path& dir) {
+    return load(dir, nullptr);
 }
 
 std::string LoadError::to_string() const {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/catalogue.h"
+
 namespace lirik::content {
 
 // One entry of a line-marker block of slots 22 to 25: a whole second that moves the marker.
@@ -87,7 +89,7 @@ struct TrackDef {
 
 struct Pack {
     std::filesystem::path root;
-    std::array<SlotContent, 31> slots{};  // index 1..30; index 0 unused
+    std::array<SlotContent, catalogue::k_last_slot + 1> slots{};  // by slot; index 0 unused
     std::vector<FontDef> fonts;
     std::vector<ImageDef> images;
     std::vector<TrackDef> tracks;
@@ -116,8 +118,10 @@ struct LoadResult {
 class TrackProbe;
 
 // Reads the pack at `dir`. Never throws; every problem becomes a LoadError. Each track is
-// opened and measured through `tracks`; without one (the track generator reads the tables
-// before the tracks exist) the tracks are listed but not opened.
-LoadResult load_pack(const std::filesystem::path& dir, const TrackProbe* tracks);
+// opened and measured through `tracks`.
+LoadResult load_pack(const std::filesystem::path& dir, const TrackProbe& tracks);
+// The same with the tracks listed but not opened: the track generator reads the tables before
+// the tracks exist.
+LoadResult load_pack_tables(const std::filesystem::path& dir);
 
 }  // namespace lirik::content

@@ -51,7 +51,8 @@ std::string summary(const lirik::content::Pack& pack) {
 
 int check(const std::string& dir, bool require_tracks) {
     const lirik::mixer::VorbisTrackProbe probe;
-    const auto result = lirik::content::load_pack(dir, require_tracks ? &probe : nullptr);
+    const auto result = require_tracks ? lirik::content::load_pack(dir, probe)
+                                       : lirik::content::load_pack_tables(dir);
     std::vector<lirik::content::LoadError> errors = result.errors;
     if (result.pack) errors = lirik::content::check_pack(*result.pack);
     for (const auto& e : errors)

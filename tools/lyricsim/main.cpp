@@ -16,10 +16,10 @@
 #include <string_view>
 #include <vector>
 
+#include "app/assembly.h"
 #include "content/check.h"
 #include "content/pack.h"
 #include "content/text_source.h"
-#include "core/kinds.h"
 #include "platform/fonts/ttf_metrics.h"
 #include "platform/headless/simulator.h"
 #include "platform/mixer/mixer_audio.h"
@@ -215,7 +215,7 @@ int main(int argc, char** argv) {
                       << "\n";
             return 2;
         }
-        const KindRegistry kinds = core::make_kind_registry();
+        const KindRegistry kinds = app::make_kind_registry();
         ScriptResult parsed = parse_script(
             *text,
             *args.script == "-" ? std::string("<stdin>") : content::text::shown_path(*args.script),
@@ -228,7 +228,7 @@ int main(int argc, char** argv) {
     }
 
     const mixer::VorbisTrackProbe probe;
-    content::LoadResult loaded = content::load_pack(args.content, &probe);
+    content::LoadResult loaded = content::load_pack(args.content, probe);
     if (loaded.pack && args.check) loaded.errors = content::check_pack(*loaded.pack);
     if (!loaded.errors.empty()) {
         for (const content::LoadError& e : loaded.errors)

@@ -399,7 +399,7 @@ int main(int argc, char** argv) {
     const Args& args = *parsed;
 
     const mixer::VorbisTrackProbe probe;
-    content::LoadResult loaded = content::load_pack(args.content, &probe);
+    content::LoadResult loaded = content::load_pack(args.content, probe);
     if (loaded.pack) loaded.errors = content::check_pack(*loaded.pack);
     if (!loaded.errors.empty()) {
         for (const auto& e : loaded.errors)

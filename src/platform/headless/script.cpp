@@ -29,8 +29,8 @@ bool parse_number(std::string_view word, T& out) {
     return ec == std::errc{} && end == word.data() + word.size();
 }
 
-// A coordinate: finite, and inside the bounds every display fits in.
-bool parse_coordinate(std::string_view word, double& out) {
+// A point or a scroll amount: finite, and inside the bounds every display fits in.
+bool parse_bounded(std::string_view word, double& out) {
     return parse_number(word, out) && std::isfinite(out) &&
            std::abs(out) <= k_max_script_coordinate;
 }
@@ -88,7 +88,7 @@ ScriptResult parse_script(std::string_view text, std::string_view source,
         const std::size_t args = w.size() - 2;
 
         if (name == "press" || name == "move" || name == "release" || name == "tap") {
-            if (args != 2 || !parse_coordinate(w[2], ev.x) || !parse_coordinate(w[3], ev.y))
+            if (args != 2 || !parse_bounded(w[2], ev.x) || !parse_bounded(w[3], ev.y))
                 return fail("expected '" + std::string(name) +
                             " X Y' with two finite numbers from -100000 to 100000");
             if (name == "tap") {
@@ -123,9 +123,24 @@ ScriptResult parse_script(std::string_view text, std::string_view source,
             }
             ev.type = ScriptEvent::Type::spawn;
             ev.kind = *kind;
+        } else if (name == "scroll") {
+            // The desktop's wheel and keys: "scroll rows N", "scroll pages N", "scroll top",
+            // "scroll bottom".
+            const std::string_view by = args >= 1 ? w[2] : std::string_view{};
+            ev.type = ScriptEvent::Type::scroll;
+            if ((by == "rows" || by == "pages") && args == 2 &&
+                parse_bounded(w[3], ev.scroll.amount)) {
+                ev.scroll.by = by == "rows" ? ScrollBy::rows : ScrollBy::pages;
+            } else if ((by == "top" || by == "bottom") && args == 1) {
+                ev.scroll.by = by == "top" ? ScrollBy::top : ScrollBy::bottom;
+            } else {
+                return fail(
+                    "expected 'scroll rows N', 'scroll pages N', 'scroll top' or "
+                    "'scroll bottom'");
+            }
         } else {
             return fail("unknown event '" + shown(name) +
-                        "' (expected press, move, release, tap, key or spawn)");
+                        "' (expected press, move, release, tap, key, scroll or spawn)");
         }
         result.events.push_back(ev);
     }

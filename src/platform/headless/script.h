@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/input.h"
 #include "runtime/kinds.h"
 
 namespace lirik::headless {
@@ -16,13 +17,14 @@ inline constexpr long k_max_script_frame = 1'000'000'000;
 inline constexpr double k_max_script_coordinate = 100'000;
 
 struct ScriptEvent {
-    enum class Type { press, move, release, key, spawn };
+    enum class Type { press, move, release, key, spawn, scroll };
     long frame = 0;
     Type type = Type::press;
     double x = 0, y = 0;
     int key = 0;
     KindName kind;
     int line = 0;  // where it stands in the script
+    ScrollStep scroll;
 };
 
 struct ScriptResult {
