@@ -39,6 +39,8 @@ void song_button::on_create(Context&) {
 
 void song_button::on_touch_release(Context& ctx) {
     if (ctx.touch().travel > k_tap_travel) return;  // the end of a drag, not a choice
+    if (ctx.touch_point().y - ctx.view().y < core::k_list_header_height)
+        return;  // under the header
     ctx.goto_screen(core::k_player_screen);
     core::Globals& g = core::globals(ctx);
     for (const catalogue::SlotInfo& other : catalogue::k_catalogue)
