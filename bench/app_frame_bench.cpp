@@ -7,13 +7,16 @@
 
 #include "content/pack.h"
 #include "platform/headless/simulator.h"
+#include "platform/mixer/track_probe.h"
 
 namespace {
+
+const lirik::mixer::VorbisTrackProbe k_vorbis;
 
 using namespace lirik;
 
 const content::Pack& shipped_pack() {
-    static const content::LoadResult loaded = content::load_pack(LIRIK_CONTENT_DIR);
+    static const content::LoadResult loaded = content::load_pack(LIRIK_CONTENT_DIR, k_vorbis);
     if (!loaded.pack) {
         for (const auto& e : loaded.errors)
             std::cerr << e.to_string() << "\n";

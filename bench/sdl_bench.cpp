@@ -10,9 +10,12 @@
 #include "platform/fonts/ttf_metrics.h"
 #include "platform/headless/simulator.h"
 #include "platform/mixer/mixer_audio.h"
+#include "platform/mixer/track_probe.h"
 #include "platform/sdl/surface_target.h"
 
 namespace {
+
+const lirik::mixer::VorbisTrackProbe k_vorbis;
 
 using namespace lirik;
 namespace fs = std::filesystem;
@@ -25,8 +28,8 @@ struct Rig {
     std::string error;
 
     bool open(benchmark::State& state, bool tracks) {
-        content::LoadResult loaded =
-            content::load_pack(LIRIK_CONTENT_DIR, {.require_tracks = tracks});
+        content::LoadResult loaded = tracks ? content::load_pack(LIRIK_CONTENT_DIR, k_vorbis)
+                                            : content::load_pack_tables(LIRIK_CONTENT_DIR);
         if (!loaded.pack) {
             state.SkipWithError("no usable content pack");
             return false;
@@ -84,7 +87,7 @@ BENCHMARK(paint_list_while_dragging)->Unit(benchmark::kMicrosecond);
 
 // One second of one song through the mixer on the frame clock: 30 frames of decoding and mixing.
 void mix_one_second_of_a_song(benchmark::State& state) {
-    content::LoadResult loaded = content::load_pack(LIRIK_CONTENT_DIR);
+    content::LoadResult loaded = content::load_pack(LIRIK_CONTENT_DIR, k_vorbis);
     if (!loaded.pack) {
         state.SkipWithError("no content pack with tracks");
         return;

@@ -15,7 +15,8 @@ namespace {
 using namespace lirik::content::pack_testing;
 
 LoadResult load_copy(const fs::path& dir) {
-    return load_pack(dir, {.require_tracks = fs::is_directory(dir / "tracks")});
+    return fs::is_directory(dir / "tracks") ? load_pack(dir, testing::vorbis_probe())
+                                            : load_pack_tables(dir);
 }
 
 TEST(PackChecker, passes_the_shipped_pack) {
@@ -304,7 +305,7 @@ TEST(PackChecker, reports_every_missing_slot_table_of_an_empty_pack) {
     copy_pack(k_tiny_pack, dir.path(), true);
     fs::remove_all(dir.path() / "slots");
     fs::create_directories(dir.path() / "slots");
-    const LoadResult result = load_pack(dir.path());
+    const LoadResult result = load_pack(dir.path(), testing::vorbis_probe());
     ASSERT_TRUE(result.pack) << joined(result.errors);
     const std::string errors = joined(check_pack(*result.pack));
     const auto has = [&](const std::string& text) {

@@ -13,7 +13,7 @@ namespace {
 using namespace lirik::content::pack_testing;
 
 TEST(PackLoader, reads_every_table_of_the_tiny_pack) {
-    const LoadResult result = load_pack(k_tiny_pack);
+    const LoadResult result = load_pack(k_tiny_pack, testing::vorbis_probe());
     ASSERT_TRUE(result.errors.empty()) << joined(result.errors);
     ASSERT_TRUE(result.pack);
     const Pack& pack = *result.pack;
@@ -48,7 +48,7 @@ TEST(PackLoader, reads_every_table_of_the_tiny_pack) {
 }
 
 TEST(PackLoader, resolves_fonts_measures_images_and_tracks) {
-    const LoadResult result = load_pack(k_tiny_pack);
+    const LoadResult result = load_pack(k_tiny_pack, testing::vorbis_probe());
     ASSERT_TRUE(result.pack) << joined(result.errors);
     const Pack& pack = *result.pack;
 
@@ -77,7 +77,7 @@ TEST(PackLoader, resolves_fonts_measures_images_and_tracks) {
 TEST(PackLoader, leaves_the_tracks_unopened_when_they_are_not_required) {
     TempDir dir;
     copy_pack(k_tiny_pack, dir.path(), false);
-    const LoadResult result = load_pack(dir.path(), {.require_tracks = false});
+    const LoadResult result = load_pack_tables(dir.path());
     ASSERT_TRUE(result.pack) << joined(result.errors);
     EXPECT_FALSE(result.pack->tracks_read);
     ASSERT_NE(result.pack->track("sound10"), nullptr);
@@ -100,7 +100,7 @@ TEST(PackLoader, reads_every_line_break_of_a_lyric_block_as_cr_lf) {
         TempDir dir;
         copy_pack(k_tiny_pack, dir.path(), true);
         write_bytes(dir.path() / "slots/01/lyrics.txt", c.file);
-        const LoadResult result = load_pack(dir.path());
+        const LoadResult result = load_pack(dir.path(), testing::vorbis_probe());
         ASSERT_TRUE(result.pack) << joined(result.errors);
         EXPECT_EQ(result.pack->slot(1).lyrics, c.block)
             << "file " << ::testing::PrintToString(c.file);
@@ -166,7 +166,7 @@ const BadInput k_bad_inputs[] = {
     {"frames that do not divide the width", "images.tsv", "sprite5\tdots.png\t5\t0\t0\n",
      "images.tsv:1: image width 12 does not divide into 5 frames"},
     {"an image that is no PNG", "images/dots.png", "GIF89a and more bytes than a header",
-     "images.tsv:2: not a PNG image"},
+     "images/dots.png': not a PNG image"},
     {"a missing image", "images.tsv", "sprite5\tnone.png\t1\t0\t0\n",
      "images.tsv:1: missing image file"},
     {"a missing font file", "fonts.tsv", "font0\tNoSuchFont.ttf\t25\tlight\n",
@@ -209,7 +209,7 @@ TEST(PackLoader, refuses_each_kind_of_bad_input_naming_file_and_line) {
         TempDir dir;
         copy_pack(k_tiny_pack, dir.path(), true);
         write_bytes(dir.path() / bad.file, bad.bytes);
-        const LoadResult result = load_pack(dir.path());
+        const LoadResult result = load_pack(dir.path(), testing::vorbis_probe());
         EXPECT_FALSE(result.pack);
         const std::string expected = (dir.path() / bad.expected).generic_string();
         EXPECT_NE(joined(result.errors).find(expected), std::string::npos)
@@ -233,19 +233,19 @@ TEST(PackLoader, reports_missing_pack_files_and_folders) {
         TempDir dir;
         copy_pack(k_tiny_pack, dir.path(), true);
         fs::remove_all(dir.path() / c.removed);
-        const LoadResult result = load_pack(dir.path());
+        const LoadResult result = load_pack(dir.path(), testing::vorbis_probe());
         EXPECT_NE(joined(result.errors).find((dir.path() / c.expected).generic_string()),
                   std::string::npos)
             << joined(result.errors);
     }
-    const LoadResult none = load_pack("/nonexistent/lirik-pack");
+    const LoadResult none = load_pack("/nonexistent/lirik-pack", testing::vorbis_probe());
     EXPECT_EQ(joined(none.errors), "/nonexistent/lirik-pack: pack folder not found\n");
 }
 
 TEST(PackLoader, says_how_to_generate_a_missing_track) {
     TempDir dir;
     copy_pack(k_tiny_pack, dir.path(), false);
-    const LoadResult result = load_pack(dir.path());
+    const LoadResult result = load_pack(dir.path(), testing::vorbis_probe());
     EXPECT_NE(joined(result.errors).find("run `cmake --build --preset release --target tracks`"),
               std::string::npos)
         << joined(result.errors);
@@ -255,7 +255,7 @@ TEST(PackLoader, names_the_debian_package_of_a_missing_font) {
     TempDir dir;
     copy_pack(k_tiny_pack, dir.path(), true);
     write_bytes(dir.path() / "fonts.tsv", "font0\tNoSuchFont.ttf\t25\tlight\n");
-    const LoadResult result = load_pack(dir.path());
+    const LoadResult result = load_pack(dir.path(), testing::vorbis_probe());
     EXPECT_NE(joined(result.errors).find("install the Debian package fonts-dejavu-core"),
               std::string::npos)
         << joined(result.errors);
@@ -264,8 +264,9 @@ TEST(PackLoader, names_the_debian_package_of_a_missing_font) {
 TEST(PackLoader, prefers_a_font_shipped_in_the_pack) {
     TempDir dir;
     copy_pack(k_tiny_pack, dir.path(), true);
-    write_bytes(dir.path() / "fonts" / "DejaVuSans.ttf", "stand-in");
-    const LoadResult result = load_pack(dir.path());
+    fs::create_directories(dir.path() / "fonts");
+    fs::copy_file(testing::k_dejavu, dir.path() / "fonts" / "DejaVuSans.ttf");
+    const LoadResult result = load_pack(dir.path(), testing::vorbis_probe());
     ASSERT_TRUE(result.pack) << joined(result.errors);
     EXPECT_EQ(result.pack->font("font0")->file, dir.path() / "fonts" / "DejaVuSans.ttf");
 }
@@ -295,7 +296,7 @@ TEST(PackLoader, survives_random_bytes_in_any_file) {
                 c = static_cast<char>(random() % 256);
             write_bytes(dir.path() / file, junk);
             LoadResult result;
-            EXPECT_NO_THROW(result = load_pack(dir.path()));
+            EXPECT_NO_THROW(result = load_pack(dir.path(), testing::vorbis_probe()));
             EXPECT_TRUE(result.pack || !result.errors.empty());
         }
     }

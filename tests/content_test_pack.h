@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "content/pack.h"
+#include "support/packs.h"
 
 namespace lirik::content::pack_testing {
 

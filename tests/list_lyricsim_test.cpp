@@ -24,9 +24,10 @@ TEST(ListInLyricsim, a_tap_on_row_7_shows_the_player_and_flag_7_in_the_release_f
     // nothing), then tap row 7, whose text now stands at display y 322.
     std::ofstream(script) << "10 press 400 450\n11 move 400 150\n12 release 400 150\n"
                              "20 tap 400 334\n";
-    const std::string command =
-        std::string(LIRIK_TOOLS_DIR) + "/lyricsim/lyricsim --content " + LIRIK_TEST_DATA_DIR +
-        "/packs/tiny --frames 22 --trace - --script " + script.string() + " 2>&1";
+    const std::string command = std::string(LIRIK_TOOLS_DIR) +
+                                "/lyricsim/lyricsim --no-check --content " + LIRIK_TEST_DATA_DIR +
+                                "/packs/tiny --frames 22 --trace - --script " + script.string() +
+                                " 2>&1";
     std::string output;
     FILE* pipe = ::popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/assembly.h"
 #include "platform/headless/script.h"
 
 namespace lirik::testing {
@@ -67,14 +68,15 @@ TEST(Lyricsim, refuses_a_bad_option_with_status_2_and_says_why) {
         {"--frames", "--frames: expected a value"},
     };
     for (const auto& c : cases) {
-        const ToolRun run = lyricsim("--content " + k_tiny_pack + " " + c.args);
+        const ToolRun run = lyricsim("--no-check --content " + k_tiny_pack + " " + c.args);
         EXPECT_EQ(run.status, 2) << c.args;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << c.args << ": " << run.output;
     }
 }
 
 TEST(Lyricsim, names_the_script_line_of_a_malformed_event) {
-    const ToolRun run = lyricsim("--content " + k_tiny_pack, "# fine\n10 key 8\n12 jump 3 4\n");
+    const ToolRun run =
+        lyricsim("--no-check --content " + k_tiny_pack, "# fine\n10 key 8\n12 jump 3 4\n");
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.output.find("run.script:3: unknown event 'jump'"), std::string::npos)
         << run.output;
@@ -87,7 +89,7 @@ TEST(Lyricsim, exits_with_status_3_and_the_loader_errors_on_an_invalid_pack) {
 }
 
 TEST(Lyricsim, traces_each_frame_after_its_last_phase_with_the_screen_it_ran_on) {
-    const ToolRun run = lyricsim("--frames 3 --trace - --content " + k_tiny_pack);
+    const ToolRun run = lyricsim("--frames 3 --trace - --no-check --content " + k_tiny_pack);
     ASSERT_EQ(run.status, 0) << run.output;
     const auto lines = trace_lines(run.output);
     ASSERT_EQ(lines.size(), 3u);
@@ -106,8 +108,8 @@ TEST(Lyricsim, traces_each_frame_after_its_last_phase_with_the_screen_it_ran_on)
 TEST(Lyricsim, writes_every_nth_frame_and_spawns_a_kind_before_the_frames_timers) {
     // A spawned boot entity asks for the next screen at its creation, so the frame it joins
     // ends on the player.
-    const ToolRun run =
-        lyricsim("--frames 6 --every 2 --trace - --content " + k_tiny_pack, "4 spawn object90\n");
+    const ToolRun run = lyricsim(
+        "--frames 6 --every 2 --trace - --no-check --content " + k_tiny_pack, "4 spawn object90\n");
     ASSERT_EQ(run.status, 0) << run.output;
     const auto lines = trace_lines(run.output);
     ASSERT_EQ(lines.size(), 3u);
@@ -119,8 +121,8 @@ TEST(Lyricsim, writes_every_nth_frame_and_spawns_a_kind_before_the_frames_timers
 
 TEST(Lyricsim, reads_a_trace_file_option_and_stops_at_the_frame_limit) {
     const fs::path trace = fs::temp_directory_path() / "lyricsim_trace_test.jsonl";
-    const ToolRun run =
-        lyricsim("--frames 10 --every 5 --trace " + trace.string() + " --content " + k_tiny_pack);
+    const ToolRun run = lyricsim("--frames 10 --every 5 --trace " + trace.string() +
+                                 " --no-check --content " + k_tiny_pack);
     ASSERT_EQ(run.status, 0) << run.output;
     std::ifstream in(trace);
     std::stringstream text;
@@ -134,7 +136,7 @@ TEST(Lyricsim, reads_a_trace_file_option_and_stops_at_the_frame_limit) {
 TEST(Lyricsim, writes_what_the_mixer_played_as_a_wav_file_of_rate_over_30_samples_a_frame) {
     const fs::path wav = fs::temp_directory_path() / "lyricsim_listen_test.wav";
     const ToolRun run =
-        lyricsim("--frames 90 --listen " + wav.string() + " --content " + k_tiny_pack);
+        lyricsim("--frames 90 --listen " + wav.string() + " --no-check --content " + k_tiny_pack);
     ASSERT_EQ(run.status, 0) << run.output;
     std::ifstream in(wav, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), {});
@@ -175,17 +177,74 @@ TEST(ScriptParser, rejects_malformed_lines_with_their_line_number) {
         {"4 key eight", "s:1: expected 'key CODE'"},
         {"4 spawn", "s:1: expected 'spawn KIND'"},
         {"4 spawn lyric_sheet:x", "s:1: expected 'spawn KIND'"},
+        {"9223372036854775807 tap 1 1", "s:1: expected a frame number from 1 to 1000000000"},
+        {"99999999999999999999 key 8", "s:1: expected a frame number from 1 to 1000000000"},
+        {"1000000001 key 8", "s:1: expected a frame number from 1 to 1000000000"},
+        {"4 move 300 nan", "s:1: expected 'move X Y' with two finite numbers"},
+        {"4 tap inf 3", "s:1: expected 'tap X Y' with two finite numbers"},
+        {"4 press -infinity 3", "s:1: expected 'press X Y' with two finite numbers"},
+        {"4 release 1e300 0", "s:1: expected 'release X Y' with two finite numbers"},
+        {"2 key 8\n4 move 100001 0", "s:2: expected 'move X Y' with two finite numbers"},
+        {"4 spawn no_such_kind", "s:1: unknown kind 'no_such_kind'"},
+        {"4 spawn song_button:31", "s:1: slot 31 is outside the slots of kind 'song_button'"},
+        {"4 spawn song_button:-1", "s:1: slot -1 is outside the slots of kind 'song_button'"},
+        {"4 spawn song_button", "s:1: kind 'song_button' needs a slot"},
+        {"4 spawn object90:3", "s:1: kind 'object90' has no slots"},
+        {"4 frob\x01 1", "s:1: unknown event 'frob\\x01'"},
         {"4 scroll", "s:1: expected 'scroll rows N'"},
         {"4 scroll rows", "s:1: expected 'scroll rows N'"},
         {"4 scroll pages two", "s:1: expected 'scroll rows N'"},
         {"4 scroll top 1", "s:1: expected 'scroll rows N'"},
         {"4 scroll sideways 1", "s:1: expected 'scroll rows N'"},
+        {"4 scroll rows nan", "s:1: expected 'scroll rows N'"},
+        {"4 scroll pages inf", "s:1: expected 'scroll rows N'"},
     };
+    const KindRegistry kinds = app::make_kind_registry();
     for (const auto& c : cases) {
-        const auto parsed = headless::parse_script(c.text, "s");
+        const auto parsed = headless::parse_script(c.text, "s", &kinds);
         ASSERT_TRUE(parsed.error) << c.text;
         EXPECT_NE(parsed.error->find(c.message), std::string::npos) << *parsed.error;
     }
+}
+
+TEST(ScriptParser, takes_the_edges_of_what_it_allows) {
+    const KindRegistry kinds = app::make_kind_registry();
+    const auto parsed = headless::parse_script(
+        "1000000000 tap -100000 100000\n3 spawn song_button:25\n4 spawn object90\n", "s", &kinds);
+    ASSERT_FALSE(parsed.error) << *parsed.error;
+    EXPECT_EQ(parsed.events.back().frame, 1'000'000'001L);
+}
+
+TEST(Lyricsim, refuses_bad_scripts_and_values_with_2_and_failed_writes_with_1) {
+    const struct {
+        std::string args, script, message;
+        int status;
+    } cases[] = {
+        {"--frames 5", "3 spawn song_button:99\n", "run.script:1: slot 99 is outside", 2},
+        {"--frames 5", "# a\n3 spawn nothing_like_it\n", "run.script:2: unknown kind", 2},
+        {"--frames 5", "3 move 300 nan\n", "run.script:1: expected 'move X Y'", 2},
+        {"--frames 5", "9223372036854775807 tap 1 1\n", "run.script:1: expected a frame", 2},
+        {"--track-seconds nan", "", "--track-seconds: expected seconds from 0 to 86400", 2},
+        {"--track-seconds inf", "", "--track-seconds: expected seconds from 0 to 86400", 2},
+        {"--track-seconds 1e9", "", "--track-seconds: expected seconds from 0 to 86400", 2},
+        {"--display 100000x500", "", "--display: no side may pass 65536 pixels", 2},
+        {"--frames 5 --trace /dev/full", "", "cannot write trace /dev/full", 1},
+        {"--frames 5 --listen /dev/full", "", "cannot write /dev/full", 1},
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = lyricsim(c.args + " --no-check --content " + k_tiny_pack, c.script);
+        EXPECT_EQ(run.status, c.status) << c.args << " " << c.script << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << c.args << ": " << run.output;
+    }
+}
+
+TEST(Lyricsim, refuses_a_pack_the_checker_refuses_unless_told_not_to_check) {
+    const ToolRun checked = lyricsim("--frames 1 --content " + k_tiny_pack);
+    EXPECT_EQ(checked.status, 3);
+    EXPECT_NE(checked.output.find(k_tiny_pack + "/images.tsv: missing image background0"),
+              std::string::npos)
+        << checked.output;
+    EXPECT_EQ(lyricsim("--frames 1 --no-check --content " + k_tiny_pack).status, 0);
 }
 
 }  // namespace

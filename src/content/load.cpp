@@ -1,6 +1,4 @@
 // Reads a content pack folder into a Pack; every problem becomes a LoadError with file and line.
-#include <vorbis/vorbisfile.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -10,8 +8,10 @@
 #include <set>
 #include <system_error>
 
+#include "content/binary_files.h"
 #include "content/pack.h"
 #include "content/text_source.h"
+#include "content/track_probe.h"
 
 namespace lirik::content {
 
@@ -54,9 +54,85 @@ std::string bare_file_problem(std::string_view file) {
     return {};
 }
 
-std::uint32_t big_endian(const unsigned char* bytes) {
-    return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
-           (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
+// What the layout can show: past these a block costs many frames' time to lay out.
+constexpr std::size_t k_max_lyric_lines = 128;  // the player's area holds 126 lines of 50 units
+constexpr std::size_t k_max_lyric_line_bytes = 256;
+constexpr std::size_t k_max_row_bytes = 128;  // one row of the 850-unit list
+constexpr std::size_t k_max_caption_lines = 4;
+constexpr std::size_t k_max_caption_line_bytes = 128;
+constexpr std::uintmax_t k_max_binary_bytes = 64u << 20;
+
+// `real` is a canonical path; so is `base`.
+bool lies_within(const fs::path& real, const fs::path& base) {
+    const auto [b, r] = std::mismatch(base.begin(), base.end(), real.begin(), real.end());
+    return b == base.end();
+}
+
+std::string kind_of(fs::file_type type) {
+    switch (type) {
+        case fs::file_type::regular:
+            return "a file";
+        case fs::file_type::directory:
+            return "a folder";
+        case fs::file_type::fifo:
+            return "a named pipe";
+        case fs::file_type::socket:
+            return "a socket";
+        case fs::file_type::block:
+        case fs::file_type::character:
+            return "a device";
+        default:
+            return "a special file";
+    }
+}
+
+enum class Presence { ok, missing, refused };
+
+// Checks a file before anything opens it: a regular file that resolves inside `base` (a
+// canonical folder, named `base_name` in messages). Sets `problem` when refused.
+Presence vet_file(const fs::path& file, const fs::path& base, std::string_view base_name,
+                  std::string& problem) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(file, ec);
+    if (status.type() == fs::file_type::not_found) return Presence::missing;
+    if (ec) {
+        problem = "cannot read: " + ec.message();
+        return Presence::refused;
+    }
+    const fs::path real = fs::canonical(file, ec);
+    if (ec) {
+        problem = "cannot read: " + ec.message();
+        return Presence::refused;
+    }
+    if (!lies_within(real, base)) {
+        problem = "resolves outside " + std::string(base_name) + ", to " +
+                  text::quoted_name(real.generic_string()) +
+                  ": the pack's files must lie inside it";
+        return Presence::refused;
+    }
+    if (!fs::is_regular_file(status)) {
+        problem = "expected a regular file, got " + kind_of(status.type());
+        return Presence::refused;
+    }
+    return Presence::ok;
+}
+
+// Reads a binary file already vetted; returns a problem or an empty string.
+std::string read_binary(const fs::path& file, std::string& bytes) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(file, ec);
+    if (ec) return "cannot read " + text::quoted_name(file.generic_string()) + ": " + ec.message();
+    if (size > k_max_binary_bytes) {
+        return "file " + text::quoted_name(file.generic_string()) + " larger than 64 MiB";
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return "cannot read " + text::quoted_name(file.generic_string());
+    bytes.assign(static_cast<std::size_t>(size), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(size));
+    if (in.bad() || in.gcount() != static_cast<std::streamsize>(size)) {
+        return "cannot read " + text::quoted_name(file.generic_string());
+    }
+    return {};
 }
 
 double seconds_of(std::int64_t hundredths) {
@@ -65,8 +141,7 @@ double seconds_of(std::int64_t hundredths) {
 
 class Loader final {
   public:
-    Loader(fs::path root, const LoadOptions& options)
-        : m_root(std::move(root)), m_options(options) {
+    Loader(fs::path root, const TrackProbe* tracks) : m_root(std::move(root)), m_tracks(tracks) {
         m_pack.root = m_root;
         for (int n = 0; n < static_cast<int>(m_pack.slots.size()); ++n) {
             m_pack.slots[static_cast<std::size_t>(n)].slot = n;
@@ -75,8 +150,23 @@ class Loader final {
 
     LoadResult run() {
         std::error_code ec;
-        if (!fs::is_directory(m_root, ec)) {
+        const fs::file_status status = fs::status(m_root, ec);
+        if (status.type() == fs::file_type::not_found) {
             error(m_root, 0, "pack folder not found");
+            return finish();
+        }
+        if (ec) {
+            error(m_root, 0, "cannot read the pack folder: " + ec.message());
+            return finish();
+        }
+        if (!fs::is_directory(status)) {
+            error(m_root, 0, "expected the pack folder, got " + kind_of(status.type()));
+            return finish();
+        }
+        m_base = fs::canonical(m_root, ec);
+        if (!ec) m_system_fonts = fs::weakly_canonical(fs::path(k_system_font_dir), ec);
+        if (ec) {
+            error(m_root, 0, "cannot read the pack folder: " + ec.message());
             return finish();
         }
         load_fonts();
@@ -98,7 +188,7 @@ class Loader final {
     LoadResult finish() {
         LoadResult result;
         if (m_errors.empty()) {
-            m_pack.tracks_read = m_options.require_tracks;
+            m_pack.tracks_read = m_tracks != nullptr;
             result.pack = std::move(m_pack);
         }
         result.errors = std::move(m_errors);
@@ -107,6 +197,17 @@ class Loader final {
 
     // Reads a file of the pack. Returns false when it is missing or unreadable.
     bool read(const fs::path& file, std::string& bytes, bool required) {
+        std::string problem;
+        switch (vet_file(file, m_base, "the pack folder", problem)) {
+            case Presence::ok:
+                break;
+            case Presence::missing:
+                if (required) error(file, 0, "missing file");
+                return false;
+            case Presence::refused:
+                error(file, 0, std::move(problem));
+                return false;
+        }
         switch (text::read_text_file(file, bytes, m_errors)) {
             case text::ReadOutcome::ok:
                 return true;
@@ -181,44 +282,50 @@ class Loader final {
                                           "expected 'light' or 'none', got " + text::quoted(f[3]));
                 }
                 FontDef font{std::string(f[0]), {}, static_cast<int>(size.value), hinting, line};
-                std::error_code ec;
                 const fs::path own = m_root / "fonts" / std::string(f[1]);
                 const fs::path system = fs::path(k_system_font_dir) / std::string(f[1]);
-                if (fs::is_regular_file(own, ec)) {
-                    font.file = own;
-                } else if (fs::is_regular_file(system, ec)) {
+                std::string problem;
+                Presence found = vet_file(own, m_base, "the pack folder", problem);
+                font.file = own;
+                if (found == Presence::missing) {
+                    found = vet_file(system, m_system_fonts, "the system font folder", problem);
                     font.file = system;
-                } else {
-                    return "font file " + text::quoted(f[1]) + " found neither in " +
-                           (m_root / "fonts").generic_string() + "/ nor in " +
-                           std::string(k_system_font_dir) +
-                           "/ (install the Debian package fonts-dejavu-core)";
                 }
+                if (found == Presence::missing) {
+                    return "font file " + text::quoted(f[1]) + " found neither in " +
+                           text::quoted_name((m_root / "fonts").generic_string() + "/") +
+                           " nor in " + text::quoted_name(std::string(k_system_font_dir) + "/") +
+                           " (install the Debian package fonts-dejavu-core)";
+                }
+                const std::string shown = text::quoted_name(font.file.generic_string());
+                if (found == Presence::refused) return "font file " + shown + " " + problem;
+                std::string font_bytes;
+                if (auto p = read_binary(font.file, font_bytes); !p.empty()) return p;
+                if (auto p = binary::check_font(font_bytes); !p.empty()) return shown + ": " + p;
                 m_pack.fonts.push_back(std::move(font));
                 return {};
             });
         if (m_pack.fonts.empty() && m_errors.empty()) error(file, 0, "no fonts listed");
     }
 
-    // Width and height from the PNG signature and IHDR chunk, the first 24 bytes of the file.
-    std::string png_size(const fs::path& file, int& width, int& height) {
-        std::ifstream in(file, std::ios::binary);
-        if (!in) return "missing image file " + file.generic_string();
-        std::array<unsigned char, 24> head{};
-        in.read(reinterpret_cast<char*>(head.data()), head.size());
-        constexpr std::array<unsigned char, 8> signature = {0x89, 'P',  'N',  'G',
-                                                            '\r', '\n', 0x1A, '\n'};
-        const bool is_png = in.gcount() == static_cast<std::streamsize>(head.size()) &&
-                            std::equal(signature.begin(), signature.end(), head.begin()) &&
-                            std::string_view(reinterpret_cast<const char*>(&head[12]), 4) == "IHDR";
-        if (!is_png) return "not a PNG image: " + file.generic_string();
-        const std::uint32_t w = big_endian(&head[16]);
-        const std::uint32_t h = big_endian(&head[20]);
-        if (w == 0 || h == 0 || w > 65535 || h > 65535) {
-            return "PNG image " + file.generic_string() + " has an unusable size";
+    // Width and height of a PNG file whose every chunk is whole.
+    std::string png_size(const fs::path& file, int frames, int& width, int& height) {
+        const std::string shown = text::quoted_name(file.generic_string());
+        std::string problem;
+        switch (vet_file(file, m_base, "the pack folder", problem)) {
+            case Presence::ok:
+                break;
+            case Presence::missing:
+                return "missing image file " + shown;
+            case Presence::refused:
+                return "image file " + shown + " " + problem;
         }
-        width = static_cast<int>(w);
-        height = static_cast<int>(h);
+        std::string bytes;
+        if (auto p = read_binary(file, bytes); !p.empty()) return p;
+        const binary::PngSize size = binary::check_png(bytes, frames);
+        if (!size.problem.empty()) return shown + ": " + size.problem;
+        width = size.width;
+        height = size.height;
         return {};
     }
 
@@ -227,60 +334,68 @@ class Loader final {
         std::string bytes;
         if (!read(file, bytes, true)) return;
         std::set<std::string, std::less<>> seen;
-        parse_table(file, bytes, "name file frames origin_x origin_y", 5,
-                    [&](const Fields& f, int line) -> std::string {
-                        if (auto p = name_problem(f[0], seen); !p.empty()) return p;
-                        if (auto p = bare_file_problem(f[1]); !p.empty()) {
-                            return column_problem(1, "file", p);
-                        }
-                        constexpr std::array<std::string_view, 5> names = {"", "", "frames",
-                                                                           "origin_x", "origin_y"};
-                        std::array<int, 5> numbers{};
-                        for (std::size_t c = 2; c < 5; ++c) {
-                            const auto n = text::parse_whole(f[c]);
-                            if (!n.problem.empty()) return column_problem(c, names[c], n.problem);
-                            numbers[c] = static_cast<int>(n.value);
-                        }
-                        if (numbers[2] < 1) {
-                            return column_problem(2, "frames", "expected at least 1, got 0");
-                        }
-                        ImageDef image{std::string(f[0]),
-                                       m_root / "images" / std::string(f[1]),
-                                       numbers[2],
-                                       0,
-                                       0,
-                                       numbers[3],
-                                       numbers[4],
-                                       line};
-                        int width = 0;
-                        if (auto p = png_size(image.file, width, image.height); !p.empty()) {
-                            return p;
-                        }
-                        if (width % image.frames != 0) {
-                            return "image width " + std::to_string(width) +
-                                   " does not divide into " + std::to_string(image.frames) +
-                                   " frames";
-                        }
-                        image.frame_width = width / image.frames;
-                        m_pack.images.push_back(std::move(image));
-                        return {};
-                    });
+        parse_table(
+            file, bytes, "name file frames origin_x origin_y", 5,
+            [&](const Fields& f, int line) -> std::string {
+                if (auto p = name_problem(f[0], seen); !p.empty()) return p;
+                if (auto p = bare_file_problem(f[1]); !p.empty()) {
+                    return column_problem(1, "file", p);
+                }
+                constexpr std::array<std::string_view, 5> names = {"", "", "frames", "origin_x",
+                                                                   "origin_y"};
+                std::array<int, 5> numbers{};
+                for (std::size_t c = 2; c < 5; ++c) {
+                    const auto n = text::parse_whole(f[c]);
+                    if (!n.problem.empty()) return column_problem(c, names[c], n.problem);
+                    numbers[c] = static_cast<int>(n.value);
+                }
+                if (numbers[2] < 1) {
+                    return column_problem(2, "frames", "expected at least 1, got 0");
+                }
+                if (numbers[2] > binary::k_max_frames) {
+                    return column_problem(2, "frames",
+                                          "expected at most " +
+                                              std::to_string(binary::k_max_frames) + ", got " +
+                                              text::quoted(f[2]));
+                }
+                ImageDef image{std::string(f[0]),
+                               m_root / "images" / std::string(f[1]),
+                               numbers[2],
+                               0,
+                               0,
+                               numbers[3],
+                               numbers[4],
+                               line};
+                int width = 0;
+                if (auto p = png_size(image.file, image.frames, width, image.height); !p.empty()) {
+                    return p;
+                }
+                if (width % image.frames != 0) {
+                    return "image width " + std::to_string(width) + " does not divide into " +
+                           std::to_string(image.frames) + " frames";
+                }
+                image.frame_width = width / image.frames;
+                m_pack.images.push_back(std::move(image));
+                return {};
+            });
         if (m_pack.images.empty() && m_errors.empty()) error(file, 0, "no images listed");
     }
 
     std::string track_length(const fs::path& file, double& seconds) {
-        std::error_code ec;
-        if (!fs::is_regular_file(file, ec)) {
-            return "missing track file " + file.generic_string() +
-                   "; the tracks are generated: run `" + std::string(k_tracks_command) + "`";
+        const std::string shown = text::quoted_name(file.generic_string());
+        std::string problem;
+        switch (vet_file(file, m_base, "the pack folder", problem)) {
+            case Presence::ok:
+                break;
+            case Presence::missing:
+                return "missing track file " + shown + "; the tracks are generated: run `" +
+                       std::string(k_tracks_command) + "`";
+            case Presence::refused:
+                return "track file " + shown + " " + problem;
         }
-        OggVorbis_File vorbis;
-        if (ov_fopen(file.c_str(), &vorbis) != 0) {
-            return "cannot read " + file.generic_string() + " as OGG Vorbis audio";
-        }
-        seconds = ov_time_total(&vorbis, -1);
-        ov_clear(&vorbis);
-        if (seconds <= 0.0) return "cannot measure the length of " + file.generic_string();
+        const TrackLength length = m_tracks->measure(file);
+        if (!length.problem.empty()) return length.problem;
+        seconds = length.seconds;
         return {};
     }
 
@@ -293,7 +408,7 @@ class Loader final {
             if (auto p = name_problem(f[0], seen); !p.empty()) return p;
             if (auto p = bare_file_problem(f[1]); !p.empty()) return column_problem(1, "file", p);
             TrackDef track{std::string(f[0]), m_root / "tracks" / std::string(f[1]), 0.0, line};
-            if (m_options.require_tracks) {
+            if (m_tracks) {
                 if (auto p = track_length(track.file, track.seconds); !p.empty()) return p;
             }
             m_pack.tracks.push_back(std::move(track));
@@ -309,7 +424,7 @@ class Loader final {
         fs::directory_iterator it(dir, ec);
         for (; !ec && it != fs::directory_iterator(); it.increment(ec))
             entries.push_back(*it);
-        if (ec) error(dir, 0, "cannot list folder: " + ec.message());
+        if (ec) error(dir, 0, "cannot read the folder: " + ec.message());
         std::sort(entries.begin(), entries.end(),
                   [](const auto& a, const auto& b) { return a.path() < b.path(); });
         return entries;
@@ -318,10 +433,11 @@ class Loader final {
     void load_slots() {
         const fs::path slots = m_root / "slots";
         std::error_code ec;
-        if (!fs::is_directory(slots, ec)) {
+        if (fs::symlink_status(slots, ec).type() == fs::file_type::not_found) {
             error(slots, 0, "missing folder: expected slot folders " + slot_folder_range());
             return;
         }
+        if (!folder_inside(slots)) return;
         for (const auto& entry : entries_of(slots)) {
             const std::string name = entry.path().filename().string();
             const bool two_digits = name.size() == 2 && name[0] >= '0' && name[0] <= '9' &&
@@ -332,8 +448,34 @@ class Loader final {
                       "unexpected entry: expected slot folders " + slot_folder_range());
                 continue;
             }
+            if (!folder_inside(slots / name)) continue;
             load_slot(m_pack.slots[static_cast<std::size_t>(n)], slots / name);
         }
+    }
+
+    // A folder of the pack that is a folder and resolves inside it; otherwise says why not.
+    bool folder_inside(const fs::path& dir) {
+        std::error_code ec;
+        const fs::file_status status = fs::status(dir, ec);
+        if (!ec && !fs::is_directory(status)) {
+            error(dir, 0,
+                  std::string("expected a folder, got ") +
+                      (fs::exists(status) ? "a file" : "nothing"));
+            return false;
+        }
+        const fs::path real = ec ? fs::path() : fs::canonical(dir, ec);
+        if (ec) {
+            error(dir, 0, "cannot read: " + ec.message());
+            return false;
+        }
+        if (!lies_within(real, m_base)) {
+            error(dir, 0,
+                  "resolves outside the pack folder, to " +
+                      text::quoted_name(real.generic_string()) +
+                      ": the pack's files must lie inside it");
+            return false;
+        }
+        return true;
     }
 
     void load_slot(SlotContent& slot, const fs::path& dir) {
@@ -384,6 +526,10 @@ class Loader final {
             error(file, 1, "expected one line 'singer - title' or a title, got an empty file");
         } else if (bytes.find('\t') != std::string_view::npos) {
             error(file, 1, "expected a row without tabs, got " + text::quoted(bytes));
+        } else if (bytes.size() > k_max_row_bytes) {
+            error(file, 1,
+                  "row of " + std::to_string(bytes.size()) + " bytes: a list row shows at most " +
+                      std::to_string(k_max_row_bytes));
         } else {
             slot.row = std::string(bytes);
         }
@@ -393,6 +539,22 @@ class Loader final {
         if (bytes.empty()) {
             error(file, 0, "empty file: expected a lyric block");
             return;
+        }
+        const std::vector<Line> lines = text::split_lines(bytes);
+        if (lines.size() > k_max_lyric_lines) {
+            error(file, static_cast<int>(k_max_lyric_lines) + 1,
+                  "lyric block of " + std::to_string(lines.size()) +
+                      " lines: the player shows at most " + std::to_string(k_max_lyric_lines));
+            return;
+        }
+        for (const Line& line : lines) {
+            if (line.text.size() > k_max_lyric_line_bytes) {
+                error(file, line.number,
+                      "lyric line of " + std::to_string(line.text.size()) +
+                          " bytes: the player shows at most " +
+                          std::to_string(k_max_lyric_line_bytes) + " on a line");
+                return;
+            }
         }
         slot.lyrics = text::to_crlf(bytes);
     }
@@ -487,6 +649,22 @@ class Loader final {
                 return column_problem(0, "windows", "expected at least one window 'lower-upper'");
             }
             if (f[1].empty()) return column_problem(1, "text", "expected a caption text");
+            const std::vector<std::string_view> caption_lines = text::split_fields(f[1], '#');
+            if (caption_lines.size() > k_max_caption_lines) {
+                return column_problem(1, "text",
+                                      "caption of " + std::to_string(caption_lines.size()) +
+                                          " lines: a caption shows at most " +
+                                          std::to_string(k_max_caption_lines));
+            }
+            for (const std::string_view part : caption_lines) {
+                if (part.size() > k_max_caption_line_bytes) {
+                    return column_problem(1, "text",
+                                          "caption line of " + std::to_string(part.size()) +
+                                              " bytes: a caption shows at most " +
+                                              std::to_string(k_max_caption_line_bytes) +
+                                              " on a line");
+                }
+            }
             caption.text = std::string(f[1]);
             captions.push_back(std::move(caption));
             slot.lines.captions.push_back(line);
@@ -495,16 +673,16 @@ class Loader final {
     }
 
     fs::path m_root;
-    LoadOptions m_options;
+    fs::path m_base;          // the pack folder, resolved
+    fs::path m_system_fonts;  // the system font folder, resolved
+    const TrackProbe* m_tracks;
     Pack m_pack;
     std::vector<LoadError> m_errors;
 };
 
-}  // namespace
-
-LoadResult load_pack(const fs::path& dir, const LoadOptions& options) {
+LoadResult load(const fs::path& dir, const TrackProbe* tracks) {
     try {
-        return Loader(dir, options).run();
+        return Loader(dir, tracks).run();
     } catch (const std::exception& e) {
         LoadResult result;
         result.errors.push_back({dir, 0, std::string("cannot load the pack: ") + e.what()});
@@ -516,8 +694,18 @@ LoadResult load_pack(const fs::path& dir, const LoadOptions& options) {
     }
 }
 
+}  // namespace
+
+LoadResult load_pack(const fs::path& dir, const TrackProbe& tracks) {
+    return load(dir, &tracks);
+}
+
+LoadResult load_pack_tables(const fs::path& dir) {
+    return load(dir, nullptr);
+}
+
 std::string LoadError::to_string() const {
-    std::string out = file.generic_string();
+    std::string out = text::shown_path(file);
     if (line > 0) out += ":" + std::to_string(line);
     out += ": " + message;
     return out;

@@ -115,12 +115,13 @@ struct LoadResult {
     std::vector<LoadError> errors;
 };
 
-struct LoadOptions {
-    // The track generator reads the tables before the tracks exist.
-    bool require_tracks = true;
-};
+class TrackProbe;
 
-// Reads the pack at `dir`. Never throws; every problem becomes a LoadError.
-LoadResult load_pack(const std::filesystem::path& dir, const LoadOptions& options = {});
+// Reads the pack at `dir`. Never throws; every problem becomes a LoadError. Each track is
+// opened and measured through `tracks`.
+LoadResult load_pack(const std::filesystem::path& dir, const TrackProbe& tracks);
+// The same with the tracks listed but not opened: the track generator reads the tables before
+// the tracks exist.
+LoadResult load_pack_tables(const std::filesystem::path& dir);
 
 }  // namespace lirik::content

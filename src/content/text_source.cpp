@@ -245,6 +245,35 @@ std::string quoted(std::string_view text) {
     return out;
 }
 
+std::string quoted_name(std::string_view name) {
+    std::string out = "'";
+    for (const char ch : name) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\'' || c == '\\') {
+            out += '\\';
+            out += ch;
+        } else if (c < 0x20 || c == 0x7F) {
+            out += "\\x" + hex_byte(c).substr(2);
+        } else {
+            out += ch;
+        }
+    }
+    return out + "'";
+}
+
+std::string shown_path(const fs::path& path) {
+    const std::string name = path.generic_string();
+    const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char ch) {
+        const auto c = static_cast<unsigned char>(ch);
+        return c > 0x20 && c != 0x7F && c != '\'' && c != '"' && c != '\\' && c != ':';
+    });
+    return plain ? name : quoted_name(name);
+}
+
 std::string to_crlf(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 16);

@@ -49,6 +49,11 @@ Parsed parse_hundredths(std::string_view field);  // "16.37" -> 1637; at most tw
 // Quotes a piece of a line for a message: short, with unprintable bytes escaped.
 std::string quoted(std::string_view text);
 
+// Quotes a file or folder name whole, escaping what would split or muddle a message.
+std::string quoted_name(std::string_view name);
+// A path as a message shows it: as it stands when plain, quoted when it holds anything else.
+std::string shown_path(const std::filesystem::path& path);
+
 // Converts LF and lone CR to CR LF, leaving CR LF as it stands.
 std::string to_crlf(std::string_view bytes);
 

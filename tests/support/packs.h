@@ -6,6 +6,7 @@
 
 #include "catalogue/catalogue.h"
 #include "content/pack.h"
+#include "platform/mixer/track_probe.h"
 
 namespace lirik::testing {
 
@@ -21,9 +22,15 @@ inline content::Pack minimal_pack() {
     return pack;
 }
 
+// What the app and the tools measure tracks with.
+inline const content::TrackProbe& vorbis_probe() {
+    static const mixer::VorbisTrackProbe probe;
+    return probe;
+}
+
 // The shipped pack with its generated tracks, loaded once for the whole test run.
 inline const content::LoadResult& shipped_pack() {
-    static const content::LoadResult result = content::load_pack(LIRIK_CONTENT_DIR);
+    static const content::LoadResult result = content::load_pack(LIRIK_CONTENT_DIR, vorbis_probe());
     return result;
 }
 

@@ -24,6 +24,7 @@
 
 #include "content/pack.h"
 #include "platform/mixer/mixer_audio.h"
+#include "platform/mixer/track_probe.h"
 #include "platform/sdl/audio.h"
 #include "platform/sdl/pacer.h"
 
@@ -90,7 +91,8 @@ int main(int argc, char** argv) {
                      "[--busy MS] [--hogs N] [--cycle FRAMES] [--content DIR]\n");
         return 2;
     }
-    const auto loaded = content::load_pack(o.content);
+    const mixer::VorbisTrackProbe probe;
+    const auto loaded = content::load_pack(o.content, probe);
     if (!loaded.pack) {
         for (const auto& e : loaded.errors)
             std::fprintf(stderr, "devicecheck: %s\n", e.to_string().c_str());

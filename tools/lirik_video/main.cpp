@@ -18,6 +18,7 @@
 #include "catalogue/catalogue.h"
 #include "content/pack.h"
 #include "lirik_video/film.h"
+#include "platform/mixer/track_probe.h"
 #include "platform/video/video_file.h"
 
 namespace {
@@ -182,7 +183,8 @@ int main(int argc, char** argv) {
         args.film.slot = *args.slot;
     }
 
-    content::LoadResult loaded = content::load_pack(args.content, {});
+    const mixer::VorbisTrackProbe probe;
+    content::LoadResult loaded = content::load_pack(args.content, probe);
     if (!loaded.pack) {
         for (const content::LoadError& e : loaded.errors)
             std::cerr << e.to_string() << "\n";

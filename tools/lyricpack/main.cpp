@@ -6,6 +6,8 @@
 
 #include "content/check.h"
 #include "content/pack.h"
+#include "content/text_source.h"
+#include "platform/mixer/track_probe.h"
 
 namespace {
 
@@ -48,14 +50,16 @@ std::string summary(const lirik::content::Pack& pack) {
 }
 
 int check(const std::string& dir, bool require_tracks) {
-    const auto result = lirik::content::load_pack(dir, {.require_tracks = require_tracks});
+    const lirik::mixer::VorbisTrackProbe probe;
+    const auto result = require_tracks ? lirik::content::load_pack(dir, probe)
+                                       : lirik::content::load_pack_tables(dir);
     std::vector<lirik::content::LoadError> errors = result.errors;
     if (result.pack) errors = lirik::content::check_pack(*result.pack);
     for (const auto& e : errors)
         std::printf("%s\n", e.to_string().c_str());
     if (!errors.empty()) {
         std::fprintf(stderr, "lyricpack: %zu problem%s in %s\n", errors.size(),
-                     errors.size() == 1 ? "" : "s", dir.c_str());
+                     errors.size() == 1 ? "" : "s", lirik::content::text::shown_path(dir).c_str());
         return code(Exit::failures);
     }
     std::printf("%s\n", summary(*result.pack).c_str());

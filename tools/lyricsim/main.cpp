@@ -16,10 +16,14 @@
 #include <string_view>
 #include <vector>
 
+#include "app/assembly.h"
+#include "content/check.h"
 #include "content/pack.h"
+#include "content/text_source.h"
 #include "platform/fonts/ttf_metrics.h"
 #include "platform/headless/simulator.h"
 #include "platform/mixer/mixer_audio.h"
+#include "platform/mixer/track_probe.h"
 #include "platform/sdl/surface_target.h"
 
 namespace {
@@ -33,7 +37,10 @@ constexpr const char* k_usage =
     "usage: lyricsim [--script FILE|-] [--frames N] [--trace FILE|-] [--every N] [--draw]\n"
     "                [--platform desktop|android|ios] [--ads ok:N|fail:N|silent] [--seed N]\n"
     "                [--track-seconds S] [--display WxH] [--content DIR] [--debug-overlay]\n"
-    "                [--render DIR] [--listen FILE.wav]\n";
+    "                [--render DIR] [--listen FILE.wav] [--no-check]\n";
+
+// Beyond a day of audio the frame counts of a track leave any real song.
+constexpr double k_max_track_seconds = 86400;
 
 struct Args {
     std::optional<std::string> script;
@@ -42,6 +49,7 @@ struct Args {
     std::optional<std::string> render;  // folder for PNG frames (every Nth with --every)
     std::optional<std::string> listen;  // WAV file of what the real mixer played
     long every = 1;
+    bool check = true;  // refuse a pack that the catalogue's figures refuse
     std::string content = LIRIK_CONTENT_DIR;
     SimOptions sim;
 };
@@ -83,6 +91,7 @@ Size parse_display(std::string_view text) {
     const int w = number<int>("--display", text.substr(0, x));
     const int h = number<int>("--display", text.substr(x + 1));
     if (w <= 0 || h <= 0) throw UsageError{"--display: both sides must be positive"};
+    if (w > 65536 || h > 65536) throw UsageError{"--display: no side may pass 65536 pixels"};
     return {static_cast<double>(w), static_cast<double>(h)};
 }
 
@@ -131,14 +140,17 @@ Args parse_args(int argc, char** argv) {
             const std::string_view text = value();
             double s = 0;
             auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), s);
-            if (ec != std::errc{} || end != text.data() + text.size() || s < 0)
-                throw UsageError{"--track-seconds: expected seconds, got '" + std::string(text) +
-                                 "'"};
+            if (ec != std::errc{} || end != text.data() + text.size() || !std::isfinite(s) ||
+                s < 0 || s > k_max_track_seconds)
+                throw UsageError{"--track-seconds: expected seconds from 0 to 86400, got " +
+                                 content::text::quoted(text)};
             a.sim.track_seconds = s;
         } else if (opt == "--display") {
             a.sim.display = parse_display(value());
         } else if (opt == "--content") {
             a.content = std::string(value());
+        } else if (opt == "--no-check") {
+            a.check = false;
         } else if (opt == "--help" || opt == "-h") {
             std::cout << k_usage;
             std::exit(0);
@@ -173,7 +185,8 @@ bool write_wav(const std::string& path, const std::vector<float>& samples, int r
         const float clamped = std::clamp(s, -1.0F, 1.0F);
         put(static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(clamped * 32767))), 2);
     }
-    return static_cast<bool>(out);
+    out.close();  // a full disk shows only when the last bytes go out
+    return !out.fail();
 }
 
 std::optional<std::string> read_all(const std::string& path) {
@@ -198,11 +211,15 @@ int main(int argc, char** argv) {
     if (args.script) {
         const auto text = read_all(*args.script);
         if (!text) {
-            std::cerr << "lyricsim: cannot read script " << *args.script << "\n";
+            std::cerr << "lyricsim: cannot read script " << content::text::shown_path(*args.script)
+                      << "\n";
             return 2;
         }
-        ScriptResult parsed =
-            parse_script(*text, *args.script == "-" ? std::string("<stdin>") : *args.script);
+        const KindRegistry kinds = app::make_kind_registry();
+        ScriptResult parsed = parse_script(
+            *text,
+            *args.script == "-" ? std::string("<stdin>") : content::text::shown_path(*args.script),
+            &kinds);
         if (parsed.error) {
             std::cerr << "lyricsim: " << *parsed.error << "\n";
             return 2;
@@ -210,11 +227,15 @@ int main(int argc, char** argv) {
         events = std::move(parsed.events);
     }
 
-    content::LoadResult loaded = content::load_pack(args.content, {});
-    if (!loaded.pack) {
+    const mixer::VorbisTrackProbe probe;
+    content::LoadResult loaded = content::load_pack(args.content, probe);
+    if (loaded.pack && args.check) loaded.errors = content::check_pack(*loaded.pack);
+    if (!loaded.errors.empty()) {
         for (const content::LoadError& e : loaded.errors)
             std::cerr << e.to_string() << "\n";
-        std::cerr << "lyricsim: the content pack at " << args.content << " is not valid\n";
+        std::cerr << "lyricsim: the content pack at " << content::text::shown_path(args.content)
+                  << " is not valid" << (loaded.pack ? " (--no-check runs it unchecked)" : "")
+                  << "\n";
         return 3;
     }
 
@@ -234,7 +255,8 @@ int main(int argc, char** argv) {
         } else {
             trace_file.open(*args.trace);
             if (!trace_file) {
-                std::cerr << "lyricsim: cannot write trace " << *args.trace << "\n";
+                std::cerr << "lyricsim: cannot write trace "
+                          << content::text::shown_path(*args.trace) << "\n";
                 return 2;
             }
             trace = &trace_file;
@@ -271,12 +293,23 @@ int main(int argc, char** argv) {
             }
         }
     }
-    if (trace) trace->flush();
+    if (trace) {
+        trace->flush();
+        if (trace_file.is_open()) trace_file.close();
+        if (trace->fail()) {
+            std::cerr << "lyricsim: cannot write trace "
+                      << (trace == &std::cout ? std::string("to standard output")
+                                              : content::text::shown_path(*args.trace))
+                      << "\n";
+            return 1;
+        }
+    }
     if (args.listen) {
         const mixer::VirtualMixerAudio& heard = *sim->listened();
         if (!write_wav(*args.listen, heard.output(), heard.format().rate)) {
-            std::cerr << "lyricsim: cannot write " << *args.listen << "\n";
-            return 2;
+            std::cerr << "lyricsim: cannot write " << content::text::shown_path(*args.listen)
+                      << "\n";
+            return 1;
         }
     }
     return 0;

@@ -184,7 +184,7 @@ int run(int argc, char** argv) {
         std::fprintf(stderr, "syncmeter: cannot read %s\n", positional[1].c_str());
         return 2;
     }
-    const auto loaded = content::load_pack(content_dir);
+    const auto loaded = content::load_pack_tables(content_dir);
     if (!loaded.pack) {
         for (const auto& e : loaded.errors)
             std::fprintf(stderr, "syncmeter: %s\n", e.to_string().c_str());

@@ -171,7 +171,7 @@ int main(int argc, char** argv) {
                     options.pack.string().c_str());
         return 0;
     }
-    const auto loaded = content::load_pack(options.pack, {.require_tracks = false});
+    const auto loaded = content::load_pack_tables(options.pack);
     if (!loaded.pack) {
         for (const auto& error : loaded.errors) {
             std::fprintf(stderr, "%s\n", error.to_string().c_str());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <sstream>
 
 namespace lirik::headless {
@@ -28,9 +29,34 @@ bool parse_number(std::string_view word, T& out) {
     return ec == std::errc{} && end == word.data() + word.size();
 }
 
+// A point or a scroll amount: finite, and inside the bounds every display fits in.
+bool parse_bounded(std::string_view word, double& out) {
+    return parse_number(word, out) && std::isfinite(out) &&
+           std::abs(out) <= k_max_script_coordinate;
+}
+
+// Words of a script go into messages: keep a stray control byte from muddling them.
+std::string shown(std::string_view word) {
+    std::string out;
+    for (const char c : word.substr(0, 60)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            static constexpr char hex[] = "0123456789ABCDEF";
+            out += "\\x";
+            out += hex[byte >> 4];
+            out += hex[byte & 0xF];
+        } else {
+            out += c;
+        }
+    }
+    if (word.size() > 60) out += "...";
+    return out;
+}
+
 }  // namespace
 
-ScriptResult parse_script(std::string_view text, std::string_view source) {
+ScriptResult parse_script(std::string_view text, std::string_view source,
+                          const KindRegistry* kinds) {
     ScriptResult result;
     int line_number = 0;
     std::size_t pos = 0;
@@ -55,15 +81,16 @@ ScriptResult parse_script(std::string_view text, std::string_view source) {
 
         ScriptEvent ev;
         ev.line = line_number;
-        if (!parse_number(w[0], ev.frame) || ev.frame < 1)
-            return fail("expected a frame number from 1, got '" + std::string(w[0]) + "'");
+        if (!parse_number(w[0], ev.frame) || ev.frame < 1 || ev.frame > k_max_script_frame)
+            return fail("expected a frame number from 1 to 1000000000, got '" + shown(w[0]) + "'");
         if (w.size() < 2) return fail("expected an event after the frame number");
         const std::string_view name = w[1];
         const std::size_t args = w.size() - 2;
 
         if (name == "press" || name == "move" || name == "release" || name == "tap") {
-            if (args != 2 || !parse_number(w[2], ev.x) || !parse_number(w[3], ev.y))
-                return fail("expected '" + std::string(name) + " X Y' with two numbers");
+            if (args != 2 || !parse_bounded(w[2], ev.x) || !parse_bounded(w[3], ev.y))
+                return fail("expected '" + std::string(name) +
+                            " X Y' with two finite numbers from -100000 to 100000");
             if (name == "tap") {
                 ev.type = ScriptEvent::Type::press;
                 result.events.push_back(ev);
@@ -81,6 +108,19 @@ ScriptResult parse_script(std::string_view text, std::string_view source) {
         } else if (name == "spawn") {
             auto kind = args == 1 ? KindName::parse(w[2]) : std::nullopt;
             if (!kind) return fail("expected 'spawn KIND' or 'spawn KIND:SLOT'");
+            if (kinds && !kinds->knows(*kind)) {
+                const std::string name_shown = "'" + shown(kind->name) + "'";
+                if (kinds->is_per_slot(kind->name)) {
+                    return fail(kind->slot ? "slot " + std::to_string(*kind->slot) +
+                                                 " is outside the slots of kind " + name_shown
+                                           : "kind " + name_shown + " needs a slot: 'spawn " +
+                                                 shown(kind->name) + ":SLOT'");
+                }
+                if (kinds->knows(KindName{kind->name, std::nullopt})) {
+                    return fail("kind " + name_shown + " has no slots");
+                }
+                return fail("unknown kind " + name_shown);
+            }
             ev.type = ScriptEvent::Type::spawn;
             ev.kind = *kind;
         } else if (name == "scroll") {
@@ -89,7 +129,7 @@ ScriptResult parse_script(std::string_view text, std::string_view source) {
             const std::string_view by = args >= 1 ? w[2] : std::string_view{};
             ev.type = ScriptEvent::Type::scroll;
             if ((by == "rows" || by == "pages") && args == 2 &&
-                parse_number(w[3], ev.scroll.amount)) {
+                parse_bounded(w[3], ev.scroll.amount)) {
                 ev.scroll.by = by == "rows" ? ScrollBy::rows : ScrollBy::pages;
             } else if ((by == "top" || by == "bottom") && args == 1) {
                 ev.scroll.by = by == "top" ? ScrollBy::top : ScrollBy::bottom;
@@ -99,7 +139,7 @@ ScriptResult parse_script(std::string_view text, std::string_view source) {
                     "'scroll bottom'");
             }
         } else {
-            return fail("unknown event '" + std::string(name) +
+            return fail("unknown event '" + shown(name) +
                         "' (expected press, move, release, tap, key, scroll or spawn)");
         }
         result.events.push_back(ev);

@@ -11,6 +11,11 @@
 
 namespace lirik::headless {
 
+// Bounds of what a script may say: frames of about a year at 30 fps, and points well past any
+// display on either side.
+inline constexpr long k_max_script_frame = 1'000'000'000;
+inline constexpr double k_max_script_coordinate = 100'000;
+
 struct ScriptEvent {
     enum class Type { press, move, release, key, spawn, scroll };
     long frame = 0;
@@ -27,7 +32,9 @@ struct ScriptResult {
     std::optional<std::string> error;  // "script.txt:4: ..." when the script is malformed
 };
 
-// `tap X Y` becomes a press in its frame and a release in the next.
-ScriptResult parse_script(std::string_view text, std::string_view source);
+// `tap X Y` becomes a press in its frame and a release in the next. With `kinds`, a spawn of a
+// kind it does not know (or of a slot outside the kind's range) is an error too.
+ScriptResult parse_script(std::string_view text, std::string_view source,
+                          const KindRegistry* kinds = nullptr);
 
 }  // namespace lirik::headless

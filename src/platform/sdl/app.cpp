@@ -11,12 +11,15 @@
 
 #include "app/assembly.h"
 #include "catalogue/catalogue.h"
+#include "content/check.h"
 #include "content/pack.h"
+#include "content/text_source.h"
 #include "core/screens.h"
 #include "platform/fonts/ttf_metrics.h"
 #include "platform/house/ad_card.h"
 #include "platform/house/house_ads.h"
 #include "platform/mixer/mixer_audio.h"
+#include "platform/mixer/track_probe.h"
 #include "platform/sdl/audio.h"
 #include "platform/sdl/input.h"
 #include "platform/sdl/pacer.h"
@@ -119,16 +122,20 @@ std::optional<content::Pack> load_app_pack(const fs::path& build_pack) {
     if (!dir) {
         std::string looked;
         for (const fs::path& d : where)
-            looked += "\n  " + (d / "fonts.tsv").string();
+            looked += "\n  " + content::text::shown_path(d);
         fail("no content pack found; looked for" + looked +
              "\nbuild it from the source tree with `cmake --build --preset release`");
         return std::nullopt;
     }
-    content::LoadResult loaded = content::load_pack(*dir);
-    if (!loaded.pack) {
+    // What the checker refuses the app refuses too.
+    const mixer::VorbisTrackProbe probe;
+    content::LoadResult loaded = content::load_pack(*dir, probe);
+    if (loaded.pack) loaded.errors = content::check_pack(*loaded.pack);
+    if (!loaded.errors.empty()) {
         for (const content::LoadError& e : loaded.errors)
             fail(e.to_string());
-        fail("the content pack at " + dir->string() + " cannot be used");
+        fail("the content pack at " + content::text::shown_path(*dir) + " cannot be used");
+        return std::nullopt;
     }
     return std::move(loaded.pack);
 }
@@ -206,9 +213,11 @@ std::string window_title(std::string_view screen, const core::Globals& globals,
 }
 
 std::optional<fs::path> find_pack(const std::vector<fs::path>& where) {
+    // A folder that is there but cannot be read is taken too: the loader then says why, and
+    // the app never switches packs behind the user's back.
     for (const fs::path& dir : where) {
         std::error_code ec;
-        if (fs::is_regular_file(dir / "fonts.tsv", ec)) return dir;
+        if (fs::status(dir, ec).type() != fs::file_type::not_found) return dir;
     }
     return std::nullopt;
 }
@@ -219,12 +228,13 @@ int run_app(const fs::path& build_pack) {
     // manager. Where C.UTF-8 does not exist this changes nothing.
     std::setlocale(LC_CTYPE, "C.UTF-8");
     SdlSession session;
+    // The pack first: one that cannot be used is refused (status 3) before any window opens.
+    const std::optional<content::Pack> pack = load_app_pack(build_pack);
+    if (!pack) return 3;
     if (auto why = start_display()) {
         fail(*why);
         return 1;
     }
-    const std::optional<content::Pack> pack = load_app_pack(build_pack);
-    if (!pack) return 1;
 
     std::string error;
     auto fonts = fonts::TtfFonts::open(pack->fonts, error);

@@ -13,7 +13,7 @@
 
 namespace lirik::sdl {
 
-// The first of the folders that holds a pack (its fonts.tsv).
+// The first of the folders that is there at all, readable or not.
 std::optional<std::filesystem::path> find_pack(const std::vector<std::filesystem::path>& where);
 
 // The window's title: the app's name, and the open song's title while the player shows it
@@ -22,7 +22,7 @@ std::string window_title(std::string_view screen, const core::Globals& globals,
                          const content::Pack& pack);
 
 // Runs the app; the pack is looked for beside the executable, then at `build_pack`. Returns the
-// process's exit status; every failure is explained on stderr.
+// process's exit status (3 for a pack that cannot be used); every failure is explained on stderr.
 int run_app(const std::filesystem::path& build_pack);
 
 }  // namespace lirik::sdl
