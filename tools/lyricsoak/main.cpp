@@ -363,7 +363,8 @@ class Checker {
             }
         }
         for (const std::string& call : sim.last_calls()) {
-            if (auto p = call_problem(call); !p.empty()) return p + ": '" + call + "'";
+            if (auto p = call_problem(call); !p.empty())
+                return p.append(": '").append(call).append("'");
         }
         return {};
     }
