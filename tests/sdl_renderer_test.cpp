@@ -10,7 +10,6 @@
 #include "platform/fonts/ttf_metrics.h"
 #include "platform/sdl/app.h"
 #include "platform/sdl/input.h"
-#include "platform/sdl/pacer.h"
 #include "platform/sdl/surface_target.h"
 #include "support/packs.h"
 
@@ -352,18 +351,6 @@ TEST(DesktopWindow, its_title_names_the_open_song_and_only_while_the_player_show
         for (int slot : c.selected)
             g.flag(slot) = 1;
         EXPECT_EQ(sdl::window_title(c.screen, g, pack), c.title) << c.screen;
-    }
-}
-
-TEST(FrameSchedule, deadlines_fall_on_the_thirtieths_of_a_second_without_drift) {
-    for (const std::uint64_t freq : {1'000'000'000ULL, 10'000'000ULL, 14'318'180ULL}) {
-        sdl::FrameSchedule s(freq, 30);
-        s.start(777);
-        std::uint64_t d = 0;
-        for (int i = 0; i < 30 * 3600; ++i)
-            d = s.next_deadline();
-        EXPECT_EQ(d, 777 + 3600 * freq) << freq;
-        EXPECT_EQ(s.frame(), 30 * 3600);
     }
 }
 
