@@ -140,6 +140,66 @@ TEST_F(RendererTest, the_text_cache_stays_within_its_bound) {
     SDL_DestroyRenderer(sdl_renderer);
 }
 
+TEST_F(RendererTest, text_over_the_byte_budget_goes_but_never_a_line_the_frame_shows) {
+    SDL_Renderer* sdl_renderer = SDL_CreateSoftwareRenderer(target->surface());
+    {
+        // A budget of one byte: only what the frame being painted shows is kept.
+        sdl::SdlRenderer r(sdl_renderer, pack, *fonts, sdl::SdlRenderer::k_default_text_cache, 1);
+        const auto lines = [&](double dx) {
+            std::vector<DrawOp> ops;
+            for (int i = 0; i < 6; ++i)
+                ops.push_back(text("line " + std::to_string(i), 10 + dx, 10 + 40 * i));
+            return frame_with(ops);
+        };
+        r.render(lines(0));
+        EXPECT_EQ(r.text_renders(), 6);
+        EXPECT_EQ(r.cached_texts(), 6U);
+        r.render(lines(1));  // moved, so painted, from the same textures
+        EXPECT_TRUE(r.last_presented());
+        EXPECT_EQ(r.text_renders(), 6);
+        r.render(frame_with({text("other", 10, 10)}));
+        EXPECT_EQ(r.cached_texts(), 1U);
+        EXPECT_GT(r.cached_text_bytes(), 0U);
+    }
+    SDL_DestroyRenderer(sdl_renderer);
+}
+
+TEST_F(RendererTest, the_image_cache_keeps_the_frames_images_and_a_few_recent_ones) {
+    for (int i = 0; i < 8; ++i)
+        pack.images.push_back({"dot" + std::to_string(i), dir / "dot.png", 2, 4, 4, 2, 2});
+    constexpr std::size_t recent = sdl::SdlRenderer::k_recent_images;
+    SDL_Renderer* sdl_renderer = SDL_CreateSoftwareRenderer(target->surface());
+    {
+        sdl::SdlRenderer r(sdl_renderer, pack, *fonts);
+        // Moving the images makes every frame a new paint.
+        const auto images = [&](std::vector<int> ids, double x) {
+            std::vector<DrawOp> ops;
+            for (int id : ids)
+                ops.push_back(DrawOp{ImageOp{"dot" + std::to_string(id), 0, x, 10}, "probe"});
+            return frame_with(ops);
+        };
+        r.render(images({0, 1, 2, 3, 4}, 10));
+        EXPECT_EQ(r.image_loads(), 5);
+        EXPECT_EQ(r.cached_images(), 5U);
+        r.render(images({5}, 11));
+        EXPECT_EQ(r.cached_images(), 1 + recent);
+        // Drawn again while held: not decoded again.
+        r.render(images({5, 6}, 12));
+        r.render(images({5, 6}, 13));
+        EXPECT_EQ(r.image_loads(), 7);
+        // Many screens in turn leave no more behind than one.
+        for (int round = 0; round < 10; ++round)
+            for (int i = 0; i < 8; ++i)
+                r.render(images({i, (i + 1) % 8}, 20 + round * 8 + i));
+        EXPECT_EQ(r.cached_images(), 2 + recent);
+        // An image gone from the cache is decoded again when drawn again.
+        const long loads = r.image_loads();
+        r.render(images({3}, 1));
+        EXPECT_EQ(r.image_loads(), loads + 1);
+    }
+    SDL_DestroyRenderer(sdl_renderer);
+}
+
 TEST_F(RendererTest, lines_outside_the_view_are_not_rasterised) {
     sdl::SdlRenderer& r = target->renderer();
     r.render(frame_with({text("above", 10, 100), text("seen", 10, 600), text("below", 10, 1200)},

@@ -35,7 +35,7 @@ class SdlRenderer final : public Renderer {
   public:
     static constexpr std::size_t k_default_text_cache = 512;
     // Pixels of text kept beyond what the frame being painted shows.
-    static constexpr std::size_t k_default_text_bytes = 2 << 20;
+    static constexpr std::size_t k_default_text_bytes = 1 << 20;
     // Images kept beyond those the frame being painted draws.
     static constexpr std::size_t k_recent_images = 2;
 
