@@ -223,6 +223,14 @@ int run_app(const fs::path& build_pack) {
         fail(*why);
         return 1;
     }
+    // The window opens first: it shows while the pack loads, which is most of the start; the
+    // icon comes from the pack once it is there.
+    DeviceSystem system;
+    Window win;
+    if (auto why = open_window(win, system.os())) {
+        fail(*why);
+        return 1;
+    }
     const std::optional<content::Pack> pack = load_app_pack(build_pack);
     if (!pack) return 1;
 
@@ -233,12 +241,6 @@ int run_app(const fs::path& build_pack) {
         return 1;
     }
 
-    DeviceSystem system;
-    Window win;
-    if (auto why = open_window(win, system.os())) {
-        fail(*why);
-        return 1;
-    }
     set_icon(win.window, pack->root);
     SdlRenderer renderer(win.renderer, *pack, *fonts);
 
