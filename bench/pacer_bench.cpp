@@ -24,7 +24,7 @@ double thread_cpu_s() {
 void pacer_lateness(benchmark::State& state) {
     const long frames = state.range(0);
     const auto work = std::chrono::microseconds(state.range(1));
-    std::vector<double> late_ms;
+    std::vector<double> late_us;
     double wait_cpu = 0;
     for (auto _ : state) {
         sdl::FramePacer pacer(30);
@@ -38,18 +38,18 @@ void pacer_lateness(benchmark::State& state) {
             const Clock::time_point now = Clock::now();
             wait_cpu += thread_cpu_s() - c0;
             const Clock::time_point due = start + std::chrono::nanoseconds(n * 1'000'000'000 / 30);
-            late_ms.push_back(std::chrono::duration<double, std::milli>(now - due).count());
+            late_us.push_back(std::chrono::duration<double, std::micro>(now - due).count());
         }
     }
-    std::sort(late_ms.begin(), late_ms.end());
+    std::sort(late_us.begin(), late_us.end());
     const auto at = [&](double q) {
-        return late_ms[std::min(late_ms.size() - 1, static_cast<std::size_t>(q * late_ms.size()))];
+        return late_us[std::min(late_us.size() - 1, static_cast<std::size_t>(q * late_us.size()))];
     };
-    state.counters["late_median_ms"] = at(0.5);
-    state.counters["late_p99_ms"] = at(0.99);
-    state.counters["late_worst_ms"] = late_ms.back();
+    state.counters["late_median_us"] = at(0.5);
+    state.counters["late_p99_us"] = at(0.99);
+    state.counters["late_worst_us"] = late_us.back();
     state.counters["wait_cpu_s_per_min"] =
-        wait_cpu / (static_cast<double>(late_ms.size()) / 30.0) * 60.0;
+        wait_cpu / (static_cast<double>(late_us.size()) / 30.0) * 60.0;
 }
 // 20 s of frames that each work 3 ms.
 BENCHMARK(pacer_lateness)->Args({600, 3000})->Iterations(1)->Unit(benchmark::kSecond);

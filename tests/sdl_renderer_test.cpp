@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -198,6 +199,43 @@ TEST_F(RendererTest, the_image_cache_keeps_the_frames_images_and_a_few_recent_on
         EXPECT_EQ(r.image_loads(), loads + 1);
     }
     SDL_DestroyRenderer(sdl_renderer);
+}
+
+TEST_F(RendererTest, a_frame_paints_the_same_pixels_over_an_old_frame_as_on_a_blank_window) {
+    // An opaque backdrop the size of the window: the fills under it are left out when it covers
+    // the window, and must not be when it does not.
+    SDL_Surface* img = SDL_CreateRGBSurfaceWithFormat(0, 850, 500, 24, SDL_PIXELFORMAT_RGB24);
+    for (int y = 0; y < 500; ++y) {
+        SDL_Rect row{0, y, 850, 1};
+        SDL_FillRect(img, &row, SDL_MapRGB(img->format, y % 256, 40, 200 - y % 200));
+    }
+    IMG_SavePNG(img, (dir / "backdrop.png").string().c_str());
+    SDL_FreeSurface(img);
+    pack.images.push_back({"backdrop", dir / "backdrop.png", 1, 850, 500, 0, 0});
+
+    const struct {
+        double x, y;
+        View view;
+    } cases[] = {{0, 0, {}}, {100, 50, View{100, 50}}, {5, 0, {}}, {0, -3, {}}, {0, 0, View{0, 2}}};
+    for (const auto& c : cases) {
+        std::string error;
+        auto old_then_new = sdl::SurfaceTarget::create(850, 500, pack, *fonts, error);
+        auto blank = sdl::SurfaceTarget::create(850, 500, pack, *fonts, error);
+        ASSERT_TRUE(old_then_new && blank) << error;
+        FrameDrawing old = frame_with({text("an old frame", 20, 20), text("more of it", 600, 470)});
+        old.clear_colour = 0xFFFFFF;
+        old_then_new->paint(old);
+        FrameDrawing f = frame_with(
+            {DrawOp{ImageOp{"backdrop", 0, c.x, c.y}, "probe"}, text("Waktu", 300, 250)}, c.view);
+        f.clear_colour = 0x336699;
+        old_then_new->paint(f);
+        blank->paint(f);
+        SDL_Surface* a = old_then_new->surface();
+        SDL_Surface* b = blank->surface();
+        ASSERT_EQ(a->pitch, b->pitch);
+        EXPECT_EQ(std::memcmp(a->pixels, b->pixels, static_cast<std::size_t>(a->pitch) * 500), 0)
+            << c.x << " " << c.y;
+    }
 }
 
 TEST_F(RendererTest, lines_outside_the_view_are_not_rasterised) {

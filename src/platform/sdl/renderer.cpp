@@ -90,12 +90,16 @@ void SdlRenderer::paint() {
         m_logical_w = lw;
         m_logical_h = lh;
     }
-    // Letterbox bars stay black; the layout's own area takes the screen's colour.
-    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
-    SDL_RenderClear(m_renderer);
-    const SDL_Color clear = colour_of(m_last.clear_colour);
-    SDL_SetRenderDrawColor(m_renderer, clear.r, clear.g, clear.b, 255);
-    SDL_RenderFillRect(m_renderer, nullptr);
+    // Letterbox bars stay black; the layout's own area takes the screen's colour. Both fills
+    // cost more than the rest of a paint, so they are left out when an opaque backdrop drawn
+    // first covers the whole window pixel for pixel anyway.
+    if (!covered_by_first_op(v)) {
+        SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
+        SDL_RenderClear(m_renderer);
+        const SDL_Color clear = colour_of(m_last.clear_colour);
+        SDL_SetRenderDrawColor(m_renderer, clear.r, clear.g, clear.b, 255);
+        SDL_RenderFillRect(m_renderer, nullptr);
+    }
 
     for (const DrawOp& op : m_last.ops) {
         if (const auto* t = std::get_if<TextOp>(&op.what))
@@ -114,11 +118,31 @@ void SdlRenderer::paint() {
     ++m_presented;
 }
 
+bool SdlRenderer::covered_by_first_op(const View& v) {
+    if (m_last.ops.empty()) return false;
+    const auto* op = std::get_if<ImageOp>(&m_last.ops.front().what);
+    if (!op) return false;
+    // Unscaled and without bars: one logical unit is one pixel of the window.
+    int ow = 0, oh = 0;
+    float sx = 0, sy = 0;
+    if (SDL_GetRendererOutputSize(m_renderer, &ow, &oh) != 0) return false;
+    SDL_RenderGetScale(m_renderer, &sx, &sy);
+    if (ow != m_logical_w || oh != m_logical_h || sx != 1.0F || sy != 1.0F) return false;
+    const Image* img = image(op->image);
+    if (!img || !img->texture || !img->opaque) return false;
+    const content::ImageDef& d = *img->def;
+    const double x = std::round(op->x - d.origin_x - v.x);
+    const double y = std::round(op->y - d.origin_y - v.y);
+    return x <= 0 && y <= 0 && x + d.frame_width >= m_logical_w && y + d.height >= m_logical_h;
+}
+
 const SdlRenderer::Image* SdlRenderer::image(const std::string& name) {
     if (auto it = m_images.find(name); it != m_images.end()) {
         it->second.used = m_paint;
         return &it->second;
     }
+    // Old screens' images go before a new one is decoded, so the two never add up.
+    trim_images();
     Image img;
     img.used = m_paint;
     img.def = m_pack.image(name);
@@ -136,6 +160,7 @@ const SdlRenderer::Image* SdlRenderer::image(const std::string& name) {
             SDL_FreeSurface(surface);
         }
         if (img.texture) {
+            img.opaque = opaque;
             SDL_SetTextureBlendMode(img.texture, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
             SDL_SetTextureScaleMode(img.texture, SDL_ScaleModeLinear);
         } else {

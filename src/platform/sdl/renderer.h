@@ -69,6 +69,7 @@ class SdlRenderer final : public Renderer {
         SDL_Texture* texture = nullptr;
         const content::ImageDef* def = nullptr;
         long used = 0;  // the paint that last drew it
+        bool opaque = false;
     };
     struct Text {
         SDL_Texture* texture = nullptr;
@@ -83,6 +84,7 @@ class SdlRenderer final : public Renderer {
     const Image* image(const std::string& name);
     const Text* text(const TextOp& op);
     void trim_images();
+    bool covered_by_first_op(const View& v);
     void trim_texts();
 
     SDL_Renderer* m_renderer;
