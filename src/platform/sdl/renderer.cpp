@@ -123,11 +123,13 @@ bool SdlRenderer::covered_by_first_op(const View& v) {
     const auto* op = std::get_if<ImageOp>(&m_last.ops.front().what);
     if (!op) return false;
     // Unscaled and without bars: one logical unit is one pixel of the window.
-    int ow = 0, oh = 0;
+    // The window's size changes only with an invalidate().
+    if (m_output_w < 0 && SDL_GetRendererOutputSize(m_renderer, &m_output_w, &m_output_h) != 0)
+        m_output_w = -1;
     float sx = 0, sy = 0;
-    if (SDL_GetRendererOutputSize(m_renderer, &ow, &oh) != 0) return false;
     SDL_RenderGetScale(m_renderer, &sx, &sy);
-    if (ow != m_logical_w || oh != m_logical_h || sx != 1.0F || sy != 1.0F) return false;
+    if (m_output_w != m_logical_w || m_output_h != m_logical_h || sx != 1.0F || sy != 1.0F)
+        return false;
     const Image* img = image(op->image);
     if (!img || !img->texture || !img->opaque) return false;
     const content::ImageDef& d = *img->def;

@@ -52,7 +52,10 @@ class SdlRenderer final : public Renderer {
     void set_overlay(Overlay overlay);
     void flush();
     // The window lost what it showed (exposed, resized): the next frame is painted whatever.
-    void invalidate() { m_valid = false; }
+    void invalidate() {
+        m_valid = false;
+        m_output_w = -1;
+    }
 
     bool last_presented() const { return m_last_presented; }
     long frames_presented() const { return m_presented; }
@@ -108,6 +111,7 @@ class SdlRenderer final : public Renderer {
     long m_image_loads = 0;
     long m_paint = 0;
     int m_logical_w = 0, m_logical_h = 0;
+    int m_output_w = -1, m_output_h = -1;  // asked again after invalidate()
 };
 
 }  // namespace lirik::sdl
