@@ -33,7 +33,6 @@ class FrameSchedule {
     // becomes the first of a new run from now and 0 is returned.
     Nanos begin_frame(Nanos now);
 
-    Nanos period_at(std::int64_t index) const { return offset(index + 1) - offset(index); }
     // Frames begun since the last start or restart.
     std::int64_t index() const { return m_index; }
     long restarts() const { return m_restarts; }
