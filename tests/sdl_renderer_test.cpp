@@ -4,13 +4,13 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
 #include "platform/fonts/ttf_metrics.h"
 #include "platform/sdl/app.h"
 #include "platform/sdl/input.h"
-#include "platform/sdl/pacer.h"
 #include "platform/sdl/surface_target.h"
 #include "support/packs.h"
 
@@ -139,6 +139,103 @@ TEST_F(RendererTest, the_text_cache_stays_within_its_bound) {
         EXPECT_LE(small.cached_texts(), 4U);
     }
     SDL_DestroyRenderer(sdl_renderer);
+}
+
+TEST_F(RendererTest, text_over_the_byte_budget_goes_but_never_a_line_the_frame_shows) {
+    SDL_Renderer* sdl_renderer = SDL_CreateSoftwareRenderer(target->surface());
+    {
+        // A budget of one byte: only what the frame being painted shows is kept.
+        sdl::SdlRenderer r(sdl_renderer, pack, *fonts, sdl::SdlRenderer::k_default_text_cache, 1);
+        const auto lines = [&](double dx) {
+            std::vector<DrawOp> ops;
+            for (int i = 0; i < 6; ++i)
+                ops.push_back(text("line " + std::to_string(i), 10 + dx, 10 + 40 * i));
+            return frame_with(ops);
+        };
+        r.render(lines(0));
+        EXPECT_EQ(r.text_renders(), 6);
+        EXPECT_EQ(r.cached_texts(), 6U);
+        r.render(lines(1));  // moved, so painted, from the same textures
+        EXPECT_TRUE(r.last_presented());
+        EXPECT_EQ(r.text_renders(), 6);
+        r.render(frame_with({text("other", 10, 10)}));
+        EXPECT_EQ(r.cached_texts(), 1U);
+        EXPECT_GT(r.cached_text_bytes(), 0U);
+    }
+    SDL_DestroyRenderer(sdl_renderer);
+}
+
+TEST_F(RendererTest, the_image_cache_keeps_the_frames_images_and_a_few_recent_ones) {
+    for (int i = 0; i < 8; ++i)
+        pack.images.push_back({"dot" + std::to_string(i), dir / "dot.png", 2, 4, 4, 2, 2});
+    constexpr std::size_t recent = sdl::SdlRenderer::k_recent_images;
+    SDL_Renderer* sdl_renderer = SDL_CreateSoftwareRenderer(target->surface());
+    {
+        sdl::SdlRenderer r(sdl_renderer, pack, *fonts);
+        // Moving the images makes every frame a new paint.
+        const auto images = [&](std::vector<int> ids, double x) {
+            std::vector<DrawOp> ops;
+            for (int id : ids)
+                ops.push_back(DrawOp{ImageOp{"dot" + std::to_string(id), 0, x, 10}, "probe"});
+            return frame_with(ops);
+        };
+        r.render(images({0, 1, 2, 3, 4}, 10));
+        EXPECT_EQ(r.image_loads(), 5);
+        EXPECT_EQ(r.cached_images(), 5U);
+        r.render(images({5}, 11));
+        EXPECT_EQ(r.cached_images(), 1 + recent);
+        // Drawn again while held: not decoded again.
+        r.render(images({5, 6}, 12));
+        r.render(images({5, 6}, 13));
+        EXPECT_EQ(r.image_loads(), 7);
+        // Many screens in turn leave no more behind than one.
+        for (int round = 0; round < 10; ++round)
+            for (int i = 0; i < 8; ++i)
+                r.render(images({i, (i + 1) % 8}, 20 + round * 8 + i));
+        EXPECT_EQ(r.cached_images(), 2 + recent);
+        // An image gone from the cache is decoded again when drawn again.
+        const long loads = r.image_loads();
+        r.render(images({3}, 1));
+        EXPECT_EQ(r.image_loads(), loads + 1);
+    }
+    SDL_DestroyRenderer(sdl_renderer);
+}
+
+TEST_F(RendererTest, a_frame_paints_the_same_pixels_over_an_old_frame_as_on_a_blank_window) {
+    // An opaque backdrop the size of the window: the fills under it are left out when it covers
+    // the window, and must not be when it does not.
+    SDL_Surface* img = SDL_CreateRGBSurfaceWithFormat(0, 850, 500, 24, SDL_PIXELFORMAT_RGB24);
+    for (int y = 0; y < 500; ++y) {
+        SDL_Rect row{0, y, 850, 1};
+        SDL_FillRect(img, &row, SDL_MapRGB(img->format, y % 256, 40, 200 - y % 200));
+    }
+    IMG_SavePNG(img, (dir / "backdrop.png").string().c_str());
+    SDL_FreeSurface(img);
+    pack.images.push_back({"backdrop", dir / "backdrop.png", 1, 850, 500, 0, 0});
+
+    const struct {
+        double x, y;
+        View view;
+    } cases[] = {{0, 0, {}}, {100, 50, View{100, 50}}, {5, 0, {}}, {0, -3, {}}, {0, 0, View{0, 2}}};
+    for (const auto& c : cases) {
+        std::string error;
+        auto old_then_new = sdl::SurfaceTarget::create(850, 500, pack, *fonts, error);
+        auto blank = sdl::SurfaceTarget::create(850, 500, pack, *fonts, error);
+        ASSERT_TRUE(old_then_new && blank) << error;
+        FrameDrawing old = frame_with({text("an old frame", 20, 20), text("more of it", 600, 470)});
+        old.clear_colour = 0xFFFFFF;
+        old_then_new->paint(old);
+        FrameDrawing f = frame_with(
+            {DrawOp{ImageOp{"backdrop", 0, c.x, c.y}, "probe"}, text("Waktu", 300, 250)}, c.view);
+        f.clear_colour = 0x336699;
+        old_then_new->paint(f);
+        blank->paint(f);
+        SDL_Surface* a = old_then_new->surface();
+        SDL_Surface* b = blank->surface();
+        ASSERT_EQ(a->pitch, b->pitch);
+        EXPECT_EQ(std::memcmp(a->pixels, b->pixels, static_cast<std::size_t>(a->pitch) * 500), 0)
+            << c.x << " " << c.y;
+    }
 }
 
 TEST_F(RendererTest, lines_outside_the_view_are_not_rasterised) {
@@ -352,18 +449,6 @@ TEST(DesktopWindow, its_title_names_the_open_song_and_only_while_the_player_show
         for (int slot : c.selected)
             g.flag(slot) = 1;
         EXPECT_EQ(sdl::window_title(c.screen, g, pack), c.title) << c.screen;
-    }
-}
-
-TEST(FrameSchedule, deadlines_fall_on_the_thirtieths_of_a_second_without_drift) {
-    for (const std::uint64_t freq : {1'000'000'000ULL, 10'000'000ULL, 14'318'180ULL}) {
-        sdl::FrameSchedule s(freq, 30);
-        s.start(777);
-        std::uint64_t d = 0;
-        for (int i = 0; i < 30 * 3600; ++i)
-            d = s.next_deadline();
-        EXPECT_EQ(d, 777 + 3600 * freq) << freq;
-        EXPECT_EQ(s.frame(), 30 * 3600);
     }
 }
 

@@ -400,7 +400,9 @@ void Context::draw_text(double x, double y, std::string_view text) {
 }
 
 void Context::draw_text_block(const TextBlock& block) {
-    m_world.push_text(m_self, layout_text(block, m_world.m_draw_state, m_world.m_services.fonts));
+    if (!m_world.m_drawing_phase) return;
+    m_world.push_text(m_self, m_world.m_text_layouts.layout(block, m_world.m_draw_state,
+                                                            m_world.m_services.fonts));
 }
 
 void Context::draw_image(std::string_view image, int frame, double x, double y) {

@@ -13,6 +13,7 @@
 #include "runtime/input.h"
 #include "runtime/kinds.h"
 #include "runtime/screen.h"
+#include "runtime/text_layout.h"
 
 namespace lirik {
 
@@ -125,6 +126,7 @@ class World {
     std::vector<int> m_key_releases;
 
     DrawState m_draw_state;
+    TextLayoutCache m_text_layouts;
     FrameDrawing m_drawing;
     bool m_drawing_phase = false;
 };

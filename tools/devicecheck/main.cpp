@@ -145,11 +145,11 @@ int main(int argc, char** argv) {
     std::printf(
         "driver %s, %d Hz, buffer %d frames (%.1f ms): %ld callbacks, worst gap %.1f ms, %ld "
         "more than two buffers apart; %ld plays waited %.1f ms on average, %.1f ms at worst, "
-        "for the callback; %ld frame overruns\n",
+        "for the callback; %ld frame schedule restarts\n",
         SDL_GetCurrentAudioDriver(), format.rate, audio->buffer_frames(), period * 1e3, t.callbacks,
         t.worst_gap * 1e3, t.late, t.pickups,
         t.pickups ? t.pickup_total / static_cast<double>(t.pickups) * 1e3 : 0.0,
-        t.worst_pickup * 1e3, pacer.overruns());
+        t.worst_pickup * 1e3, pacer.schedule().restarts());
     audio.reset();
     SDL_Quit();
     return 0;

@@ -228,13 +228,22 @@ int run_app(const fs::path& build_pack) {
     // manager. Where C.UTF-8 does not exist this changes nothing.
     std::setlocale(LC_CTYPE, "C.UTF-8");
     SdlSession session;
-    // The pack first: one that cannot be used is refused (status 3) before any window opens.
-    const std::optional<content::Pack> pack = load_app_pack(build_pack);
-    if (!pack) return 3;
+    // The window opens first and shows while the pack loads, most of the start. A pack that
+    // cannot be used is refused (status 3) all the same, and before the display's own problem
+    // when there is no display to open a window on.
     if (auto why = start_display()) {
+        if (!load_app_pack(build_pack)) return 3;
         fail(*why);
         return 1;
     }
+    DeviceSystem system;
+    Window win;
+    if (auto why = open_window(win, system.os())) {
+        fail(*why);
+        return 1;
+    }
+    const std::optional<content::Pack> pack = load_app_pack(build_pack);
+    if (!pack) return 3;
 
     std::string error;
     auto fonts = fonts::TtfFonts::open(pack->fonts, error);
@@ -243,12 +252,6 @@ int run_app(const fs::path& build_pack) {
         return 1;
     }
 
-    DeviceSystem system;
-    Window win;
-    if (auto why = open_window(win, system.os())) {
-        fail(*why);
-        return 1;
-    }
     set_icon(win.window, pack->root);
     SdlRenderer renderer(win.renderer, *pack, *fonts);
 

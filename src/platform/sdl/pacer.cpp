@@ -1,42 +1,47 @@
 #include "platform/sdl/pacer.h"
 
-#include <SDL.h>
-
-#include <chrono>
-#include <thread>
+#include <cerrno>
+#include <ctime>
 
 namespace lirik::sdl {
 
-FramePacer::FramePacer(int fps)
-    : m_schedule(SDL_GetPerformanceFrequency(), fps), m_freq(SDL_GetPerformanceFrequency()) {
+namespace {
+
+constexpr FrameSchedule::Nanos k_second = 1'000'000'000;
+
+// One sleep to an absolute time: however long the wake-up takes, the next frame's time is not
+// pushed back, and a signal only resumes the same sleep.
+void sleep_until(FrameSchedule::Nanos deadline) {
+    timespec ts{};
+    ts.tv_sec = static_cast<time_t>(deadline / k_second);
+    ts.tv_nsec = static_cast<long>(deadline % k_second);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+    }
+}
+
+}  // namespace
+
+FrameSchedule::Nanos FramePacer::now() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<FrameSchedule::Nanos>(ts.tv_sec) * k_second + ts.tv_nsec;
+}
+
+FramePacer::FramePacer(int fps) : m_schedule(fps) {
     restart();
 }
 
 void FramePacer::restart() {
-    m_schedule.start(SDL_GetPerformanceCounter());
+    const FrameSchedule::Nanos t = now();
+    m_schedule.start(t);
+    m_schedule.begin_frame(t);
+    m_last_lateness = 0;
 }
 
-// Coarse sleep to about 2 ms before the deadline, a fine sleep to just before it, then a short
-// spin on the counter: on time to a few microseconds without burning a core.
 void FramePacer::wait() {
-    const std::uint64_t deadline = m_schedule.next_deadline();
-    std::uint64_t now = SDL_GetPerformanceCounter();
-    if (now >= deadline) {
-        ++m_overruns;
-        return;
-    }
-    const auto micros = [&](std::uint64_t ticks) {
-        return static_cast<std::int64_t>(ticks * 1'000'000 / m_freq);
-    };
-    std::int64_t left = micros(deadline - now);
-    if (left > 2000) SDL_Delay(static_cast<Uint32>((left - 2000) / 1000));
-    now = SDL_GetPerformanceCounter();
-    if (now < deadline) {
-        left = micros(deadline - now);
-        if (left > 250) std::this_thread::sleep_for(std::chrono::microseconds(left - 200));
-    }
-    while (SDL_GetPerformanceCounter() < deadline) {
-    }
+    const FrameSchedule::Nanos deadline = m_schedule.deadline();
+    if (now() < deadline) sleep_until(deadline);
+    m_last_lateness = m_schedule.begin_frame(now());
 }
 
 }  // namespace lirik::sdl

@@ -48,11 +48,13 @@ bool same_drawing(const FrameDrawing& a, const FrameDrawing& b) {
 }
 
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer, const content::Pack& pack,
-                         const fonts::TtfFonts& fonts, std::size_t text_cache_limit)
+                         const fonts::TtfFonts& fonts, std::size_t text_cache_limit,
+                         std::size_t text_bytes_limit)
     : m_renderer(renderer),
       m_pack(pack),
       m_fonts(fonts),
-      m_text_limit(std::max<std::size_t>(1, text_cache_limit)) {}
+      m_text_limit(std::max<std::size_t>(1, text_cache_limit)),
+      m_text_bytes_limit(text_bytes_limit) {}
 
 SdlRenderer::~SdlRenderer() {
     for (auto& [name, img] : m_images)
@@ -79,6 +81,7 @@ void SdlRenderer::flush() {
 }
 
 void SdlRenderer::paint() {
+    ++m_paint;
     const View& v = m_last.view;
     const int lw = static_cast<int>(std::lround(v.w));
     const int lh = static_cast<int>(std::lround(v.h));
@@ -87,12 +90,16 @@ void SdlRenderer::paint() {
         m_logical_w = lw;
         m_logical_h = lh;
     }
-    // Letterbox bars stay black; the layout's own area takes the screen's colour.
-    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
-    SDL_RenderClear(m_renderer);
-    const SDL_Color clear = colour_of(m_last.clear_colour);
-    SDL_SetRenderDrawColor(m_renderer, clear.r, clear.g, clear.b, 255);
-    SDL_RenderFillRect(m_renderer, nullptr);
+    // Letterbox bars stay black; the layout's own area takes the screen's colour. Both fills
+    // cost more than the rest of a paint, so they are left out when an opaque backdrop drawn
+    // first covers the whole window pixel for pixel anyway.
+    if (!covered_by_first_op(v)) {
+        SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
+        SDL_RenderClear(m_renderer);
+        const SDL_Color clear = colour_of(m_last.clear_colour);
+        SDL_SetRenderDrawColor(m_renderer, clear.r, clear.g, clear.b, 255);
+        SDL_RenderFillRect(m_renderer, nullptr);
+    }
 
     for (const DrawOp& op : m_last.ops) {
         if (const auto* t = std::get_if<TextOp>(&op.what))
@@ -104,16 +111,45 @@ void SdlRenderer::paint() {
     if (m_overlay.card) draw_image(*m_overlay.card, 0, 0);
 
     SDL_RenderPresent(m_renderer);
+    trim_images();
+    trim_texts();
     m_valid = true;
     m_last_presented = true;
     ++m_presented;
 }
 
+bool SdlRenderer::covered_by_first_op(const View& v) {
+    if (m_last.ops.empty()) return false;
+    const auto* op = std::get_if<ImageOp>(&m_last.ops.front().what);
+    if (!op) return false;
+    // Unscaled and without bars: one logical unit is one pixel of the window.
+    // The window's size changes only with an invalidate().
+    if (m_output_w < 0 && SDL_GetRendererOutputSize(m_renderer, &m_output_w, &m_output_h) != 0)
+        m_output_w = -1;
+    float sx = 0, sy = 0;
+    SDL_RenderGetScale(m_renderer, &sx, &sy);
+    if (m_output_w != m_logical_w || m_output_h != m_logical_h || sx != 1.0F || sy != 1.0F)
+        return false;
+    const Image* img = image(op->image);
+    if (!img || !img->texture || !img->opaque) return false;
+    const content::ImageDef& d = *img->def;
+    const double x = std::round(op->x - d.origin_x - v.x);
+    const double y = std::round(op->y - d.origin_y - v.y);
+    return x <= 0 && y <= 0 && x + d.frame_width >= m_logical_w && y + d.height >= m_logical_h;
+}
+
 const SdlRenderer::Image* SdlRenderer::image(const std::string& name) {
-    if (auto it = m_images.find(name); it != m_images.end()) return &it->second;
+    if (auto it = m_images.find(name); it != m_images.end()) {
+        it->second.used = m_paint;
+        return &it->second;
+    }
+    // Old screens' images go before a new one is decoded, so the two never add up.
+    trim_images();
     Image img;
+    img.used = m_paint;
     img.def = m_pack.image(name);
     if (img.def) {
+        ++m_image_loads;
         SDL_Surface* loaded = IMG_Load(img.def->file.string().c_str());
         // Opaque images (the backdrops) are copied, not blended, in the renderer's own pixel
         // format: blending a full-screen image costs a software renderer many milliseconds.
@@ -126,6 +162,7 @@ const SdlRenderer::Image* SdlRenderer::image(const std::string& name) {
             SDL_FreeSurface(surface);
         }
         if (img.texture) {
+            img.opaque = opaque;
             SDL_SetTextureBlendMode(img.texture, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
             SDL_SetTextureScaleMode(img.texture, SDL_ScaleModeLinear);
         } else {
@@ -136,6 +173,34 @@ const SdlRenderer::Image* SdlRenderer::image(const std::string& name) {
         std::fprintf(stderr, "lirik: no image named %s in the pack\n", name.c_str());
     }
     return &m_images.emplace(name, img).first->second;
+}
+
+// Keeps the images this paint drew and the few drawn most recently before it.
+void SdlRenderer::trim_images() {
+    std::size_t current = 0;
+    for (const auto& [name, img] : m_images)
+        current += img.used == m_paint;
+    while (m_images.size() > current + k_recent_images) {
+        auto oldest = m_images.end();
+        for (auto it = m_images.begin(); it != m_images.end(); ++it)
+            if (it->second.used != m_paint &&
+                (oldest == m_images.end() || it->second.used < oldest->second.used))
+                oldest = it;
+        if (oldest->second.texture) SDL_DestroyTexture(oldest->second.texture);
+        m_images.erase(oldest);
+    }
+}
+
+// Drops the least recent lines over the count or the byte budget, never one this paint drew.
+void SdlRenderer::trim_texts() {
+    while (!m_lru.empty() && m_lru.back().second.used != m_paint &&
+           (m_lru.size() > m_text_limit || m_text_bytes > m_text_bytes_limit)) {
+        const Text& t = m_lru.back().second;
+        SDL_DestroyTexture(t.texture);
+        m_text_bytes -= static_cast<std::size_t>(t.w) * static_cast<std::size_t>(t.h) * 4;
+        m_texts.erase(m_lru.back().first);
+        m_lru.pop_back();
+    }
 }
 
 void SdlRenderer::draw_image(const ImageOp& op, double dx, double dy) {
@@ -158,6 +223,7 @@ const SdlRenderer::Text* SdlRenderer::text(const TextOp& op) {
     m_key.append(op.text);
     if (auto it = m_texts.find(m_key); it != m_texts.end()) {
         m_lru.splice(m_lru.begin(), m_lru, it->second);
+        it->second->second.used = m_paint;
         return &it->second->second;
     }
     TTF_Font* face = m_fonts.face(op.font);
@@ -169,15 +235,12 @@ const SdlRenderer::Text* SdlRenderer::text(const TextOp& op) {
     t.texture = SDL_CreateTextureFromSurface(m_renderer, surface);
     t.w = surface->w;
     t.h = surface->h;
+    t.used = m_paint;
     SDL_FreeSurface(surface);
     if (!t.texture) return nullptr;
     SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t.texture, SDL_ScaleModeLinear);
-    if (m_lru.size() >= m_text_limit) {
-        SDL_DestroyTexture(m_lru.back().second.texture);
-        m_texts.erase(m_lru.back().first);
-        m_lru.pop_back();
-    }
+    m_text_bytes += static_cast<std::size_t>(t.w) * static_cast<std::size_t>(t.h) * 4;
     m_lru.emplace_front(m_key, t);
     m_texts.emplace(m_key, m_lru.begin());
     return &m_lru.front().second;

@@ -1,6 +1,8 @@
 // Paints the frames the world draws: images from the pack, text with the same faces that
 // measured it, cached as textures. A frame that draws the same as the last one is not painted
-// again.
+// again. Both caches are bounded: what the frame being painted uses stays, and of the rest only
+// a few recent images and a small budget of text are kept, so memory does not grow with the
+// songs visited.
 #pragma once
 
 #include <cstdint>
@@ -32,9 +34,14 @@ bool same_drawing(const FrameDrawing& a, const FrameDrawing& b);
 class SdlRenderer final : public Renderer {
   public:
     static constexpr std::size_t k_default_text_cache = 512;
+    // Pixels of text kept beyond what the frame being painted shows.
+    static constexpr std::size_t k_default_text_bytes = 1 << 20;
+    // Images kept beyond those the frame being painted draws.
+    static constexpr std::size_t k_recent_images = 2;
 
     SdlRenderer(SDL_Renderer* renderer, const content::Pack& pack, const fonts::TtfFonts& fonts,
-                std::size_t text_cache_limit = k_default_text_cache);
+                std::size_t text_cache_limit = k_default_text_cache,
+                std::size_t text_bytes_limit = k_default_text_bytes);
     ~SdlRenderer() override;
     SdlRenderer(const SdlRenderer&) = delete;
     SdlRenderer& operator=(const SdlRenderer&) = delete;
@@ -45,22 +52,32 @@ class SdlRenderer final : public Renderer {
     void set_overlay(Overlay overlay);
     void flush();
     // The window lost what it showed (exposed, resized): the next frame is painted whatever.
-    void invalidate() { m_valid = false; }
+    void invalidate() {
+        m_valid = false;
+        m_output_w = -1;
+    }
 
     bool last_presented() const { return m_last_presented; }
     long frames_presented() const { return m_presented; }
     // Lines of text rasterised so far; a steady screen adds none.
     long text_renders() const { return m_text_renders; }
     std::size_t cached_texts() const { return m_texts.size(); }
+    std::size_t cached_text_bytes() const { return m_text_bytes; }
+    // Images decoded so far; an image drawn again while it is cached adds none.
+    long image_loads() const { return m_image_loads; }
+    std::size_t cached_images() const { return m_images.size(); }
 
   private:
     struct Image {
         SDL_Texture* texture = nullptr;
         const content::ImageDef* def = nullptr;
+        long used = 0;  // the paint that last drew it
+        bool opaque = false;
     };
     struct Text {
         SDL_Texture* texture = nullptr;
         int w = 0, h = 0;
+        long used = 0;
     };
     using TextList = std::list<std::pair<std::string, Text>>;
 
@@ -69,15 +86,19 @@ class SdlRenderer final : public Renderer {
     void draw_text(const TextOp& op, double dx, double dy);
     const Image* image(const std::string& name);
     const Text* text(const TextOp& op);
+    void trim_images();
+    bool covered_by_first_op(const View& v);
+    void trim_texts();
 
     SDL_Renderer* m_renderer;
     const content::Pack& m_pack;
     const fonts::TtfFonts& m_fonts;
     std::size_t m_text_limit;
+    std::size_t m_text_bytes_limit;
+    std::size_t m_text_bytes = 0;
 
     std::map<std::string, Image, std::less<>> m_images;
-    std::vector<std::string> m_missing;  // images reported once
-    TextList m_lru;                      // most recent first
+    TextList m_lru;  // most recent first
     std::unordered_map<std::string, TextList::iterator> m_texts;
     std::string m_key;
 
@@ -87,7 +108,10 @@ class SdlRenderer final : public Renderer {
     bool m_last_presented = false;
     long m_presented = 0;
     long m_text_renders = 0;
+    long m_image_loads = 0;
+    long m_paint = 0;
     int m_logical_w = 0, m_logical_h = 0;
+    int m_output_w = -1, m_output_h = -1;  // asked again after invalidate()
 };
 
 }  // namespace lirik::sdl
