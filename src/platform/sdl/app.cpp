@@ -180,6 +180,9 @@ void run_loop(Desktop& d, app::Assembly& app) {
         if (pump.take_exposed()) d.renderer.invalidate();
         const bool covered = card.take(input);
         d.audio.hold(covered);
+        // The ads as they stand when the frame begins go over it, so the world's own render
+        // paints and presents the frame once; flush() paints only a frame the world did not.
+        d.renderer.set_overlay(overlay_of(d.ads));
         if (!covered) {
             world.run_frame(input);
             if (world.ended() || d.system.ended()) break;
@@ -189,7 +192,6 @@ void run_loop(Desktop& d, app::Assembly& app) {
             title = std::move(now);
             SDL_SetWindowTitle(d.window, title.c_str());
         }
-        d.renderer.set_overlay(overlay_of(d.ads));
         d.renderer.flush();
         pacer.wait();
     }
