@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -14,6 +13,7 @@
 
 #include "content/pack.h"
 #include "support/packs.h"
+#include "support/temp_dir.h"
 
 namespace lirik::content::pack_testing {
 
@@ -22,29 +22,7 @@ namespace fs = std::filesystem;
 inline const fs::path k_tiny_pack = fs::path(LIRIK_TEST_DATA_DIR) / "packs" / "tiny";
 inline const fs::path k_shipped_pack = fs::path(LIRIK_CONTENT_DIR);
 
-// A uniquely named folder under the system's temporary folder, removed on destruction.
-class TempDir final {
-  public:
-    TempDir() {
-        std::random_device random;
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        const std::string test = info ? std::string(info->name()) : "test";
-        m_path = fs::temp_directory_path() /
-                 ("lirik-" + test + "-" + std::to_string(random()) + std::to_string(random()));
-        fs::create_directories(m_path);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(m_path, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const fs::path& path() const { return m_path; }
-
-  private:
-    fs::path m_path;
-};
+using lirik::testing::TempDir;
 
 inline std::string read_bytes(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);

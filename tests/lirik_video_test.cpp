@@ -18,6 +18,7 @@
 #include "lirik_video/film.h"
 #include "platform/headless/simulator.h"
 #include "support/packs.h"
+#include "support/temp_dir.h"
 #include "support/video_reader.h"
 #include "trackgen/listen.h"
 #include "trackgen/plan.h"
@@ -28,24 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string k_tool = std::string(LIRIK_TOOLS_DIR) + "/lirik_video/lirik-video";
-
-class TempDir {
-  public:
-    TempDir()
-        : m_path(fs::temp_directory_path() /
-                 ("lirik_video_" + std::to_string(::getpid()) + "_" + std::to_string(s_next++))) {
-        fs::create_directories(m_path);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(m_path, ec);
-    }
-    const fs::path& path() const { return m_path; }
-
-  private:
-    static inline int s_next = 0;
-    fs::path m_path;
-};
 
 struct Ran {
     int status = -1;

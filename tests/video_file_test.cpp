@@ -10,30 +10,13 @@
 #include <vector>
 
 #include "platform/video/video_file.h"
+#include "support/temp_dir.h"
 #include "support/video_reader.h"
 
 namespace lirik::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-class TempDir {
-  public:
-    TempDir()
-        : m_path(fs::temp_directory_path() /
-                 ("video_file_" + std::to_string(::getpid()) + "_" + std::to_string(s_next++))) {
-        fs::create_directories(m_path);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(m_path, ec);
-    }
-    const fs::path& path() const { return m_path; }
-
-  private:
-    static inline int s_next = 0;
-    fs::path m_path;
-};
 
 constexpr int k_w = 160;
 constexpr int k_h = 96;
