@@ -1,0 +1,41 @@
+// The page around the app in a browser: whether it is shown, the browser's Back, and the
+// page's audio, which browsers start only after a user gesture.
+#pragma once
+
+#include <functional>
+
+struct EmscriptenVisibilityChangeEvent;
+
+namespace lirik::web {
+
+class Page {
+  public:
+    // Installs the page's listeners. `on_visibility(hidden)` runs when the page is hidden or
+    // shown again (another app or tab in front).
+    explicit Page(std::function<void(bool hidden)> on_visibility);
+    ~Page();
+    Page(const Page&) = delete;
+    Page& operator=(const Page&) = delete;
+
+    bool hidden() const;
+    // Back presses the browser made (its Back button, a phone's Back gesture) since the last call.
+    int take_back_presses();
+    // Keeps one history entry while the player is open, so that the browser's Back comes to the
+    // app instead of leaving the page.
+    void set_player_open(bool open);
+    // Suspends or resumes the page's audio output with the frame loop.
+    void set_audio_running(bool running);
+    // Tells the page the app drew its first frame (the loading note goes).
+    void first_frame_drawn();
+    // The app's state for the page's own scripts and the browser test, as one JSON object.
+    void publish_status(const char* json);
+
+  private:
+    static int visibility_changed(int event_type, const EmscriptenVisibilityChangeEvent* event,
+                                  void* self);
+
+    std::function<void(bool)> m_on_visibility;
+    bool m_player_open = false;
+};
+
+}  // namespace lirik::web
