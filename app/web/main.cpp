@@ -45,7 +45,8 @@ void fail(const std::string& message) {
 // The world and what only it uses, wired as the desktop app wires it.
 struct Assembly {
     presentation::HouseAds ads;
-    sdl::DeviceRandom random;
+    // `?seed=N`: the simulator's picks with that seed.
+    PageRandom random{Page::number("seed")};
     core::Globals globals;
     KindRegistry kinds = core::make_kind_registry();
     std::unique_ptr<World> world;
@@ -100,6 +101,8 @@ class WebApp {
     std::unique_ptr<Page> m_page;
     bool m_hidden = false;
     bool m_drawn = false;
+    // `?frames=N`: the app stops after its Nth frame, to be compared with a golden of that frame.
+    std::optional<std::uint64_t> m_frame_limit = Page::number("frames");
 };
 
 std::unique_ptr<WebApp> WebApp::open() {
@@ -181,6 +184,7 @@ void WebApp::visibility(bool hidden) {
 
 void WebApp::animation_frame(double now_ms) {
     if (m_hidden) return;
+    if (m_frame_limit && m_app->world->frame() >= static_cast<long>(*m_frame_limit)) return;
     if (!m_deadlines.due(now_ms)) return;
     app_frame();
 }

@@ -145,14 +145,17 @@ async function compareWithGolden(png) {
 }
 
 const server = await serve();
-const url = `http://127.0.0.1:${server.address().port}/`;
+// The simulator's seed, so the list's backdrop is the one its golden shows.
+const url = `http://127.0.0.1:${server.address().port}/?seed=1`;
+// The golden is the simulator's 15th frame.
+const goldenFrame = 15;
 const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'lirik-chromium-'));
 const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
               '--disable-background-networking', '--disable-component-update', '--disable-sync',
               `--user-data-dir=${userDataDir}`];
 if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-const browser = await puppeteer.launch({executablePath: chromium, headless: true, args,
-                                        ignoreDefaultArgs: ['--headless=new', '--headless'],
+// The flags above are the whole headless set-up; puppeteer adds none of its own.
+const browser = await puppeteer.launch({executablePath: chromium, headless: false, args,
                                         userDataDir});
 let failed = false;
 try {
@@ -167,11 +170,12 @@ try {
   });
 
   await check('the list appears and matches the desktop golden', async () => {
-    await page.goto(url, {waitUntil: 'load'});
+    await page.goto(`${url}&frames=${goldenFrame}`, {waitUntil: 'load'});
     await waitFor('the list', (s) => s.screen === 'room_menu', 20000);
     await page.waitForFunction(() => Module.lirik.firstFrame, {timeout: 20000});
     figures.first_list_frame_ms = Math.round(await page.evaluate(() => Module.lirik.firstFrame));
-    await sleep(600);
+    await waitFor(`frame ${goldenFrame}`, (s) => s.frame === goldenFrame, 5000);
+    await sleep(300);
     const png = await page.screenshot({path: path.join(outDir, 'list.png')});
     const diff = await compareWithGolden(png);
     figures.golden_mean_difference = +diff.mean.toFixed(2);
@@ -181,6 +185,8 @@ try {
   });
 
   await check('a touch drag moves the list', async () => {
+    await page.goto(url, {waitUntil: 'load'});
+    await waitFor('the list', (s) => s.screen === 'room_menu' && s.frame > 20, 20000);
     const before = (await status()).view_y;
     await drag({x: 425, y: 400}, {x: 425, y: 200});
     const s = await waitFor('the list moved', (t) => t.view_y > before + 50, 2000);

@@ -5,6 +5,7 @@
 
 #include <utility>
 
+// clang-format off
 // The page's side lives on Module.lirik: back presses counted by popstate, whether the player's
 // history entry is ours, and the audio unlock on the first gesture.
 EM_JS(void, lirik_page_install, (), {
@@ -76,7 +77,21 @@ EM_JS(void, lirik_page_first_frame, (), {
 
 EM_JS(void, lirik_page_status, (const char* json), { Module.lirik.status = UTF8ToString(json); });
 
+EM_JS(double, lirik_page_number, (const char* name), {
+    const s = new URLSearchParams(location.search).get(UTF8ToString(name));
+    const n = s === null || s === "" ? -1 : Number(s);
+    return Number.isSafeInteger(n) && n >= 0 ? n : -1;
+});
+
+// clang-format on
+
 namespace lirik::web {
+
+std::optional<std::uint64_t> Page::number(const char* name) {
+    const double s = lirik_page_number(name);
+    if (s < 0) return std::nullopt;
+    return static_cast<std::uint64_t>(s);
+}
 
 Page::Page(std::function<void(bool hidden)> on_visibility)
     : m_on_visibility(std::move(on_visibility)) {

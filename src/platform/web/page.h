@@ -2,7 +2,12 @@
 // page's audio, which browsers start only after a user gesture.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
+#include <random>
+
+#include "runtime/system.h"
 
 struct EmscriptenVisibilityChangeEvent;
 
@@ -29,6 +34,8 @@ class Page {
     void first_frame_drawn();
     // The app's state for the page's own scripts and the browser test, as one JSON object.
     void publish_status(const char* json);
+    // A whole number from the page's address (`?seed=1&frames=15`): what a test asks for.
+    static std::optional<std::uint64_t> number(const char* name);
 
   private:
     static int visibility_changed(int event_type, const EmscriptenVisibilityChangeEvent* event,
@@ -36,6 +43,21 @@ class Page {
 
     std::function<void(bool)> m_on_visibility;
     bool m_player_open = false;
+};
+
+// Random picks from the device, or with a seed the same picks as the simulator's with that
+// seed, so that a page opened with `?seed=1` shows what the desktop's goldens show.
+class PageRandom final : public Random {
+  public:
+    explicit PageRandom(std::optional<std::uint64_t> seed)
+        : m_engine(seed ? *seed : std::random_device{}()) {}
+    int below(int n) override {
+        if (n <= 1) return 0;
+        return static_cast<int>(m_engine() % static_cast<std::uint64_t>(n));
+    }
+
+  private:
+    std::mt19937_64 m_engine;
 };
 
 }  // namespace lirik::web
