@@ -101,6 +101,7 @@ class WebApp {
     std::unique_ptr<Page> m_page;
     bool m_hidden = false;
     bool m_drawn = false;
+    bool m_ended = false;
     // `?frames=N`: the app stops after its Nth frame, to be compared with a golden of that frame.
     std::optional<std::uint64_t> m_frame_limit = Page::number("frames");
 };
@@ -183,7 +184,7 @@ void WebApp::visibility(bool hidden) {
 }
 
 void WebApp::animation_frame(double now_ms) {
-    if (m_hidden) return;
+    if (m_hidden || m_ended) return;
     if (m_frame_limit && m_app->world->frame() >= static_cast<long>(*m_frame_limit)) return;
     if (!m_deadlines.due(now_ms)) return;
     app_frame();
@@ -207,6 +208,13 @@ void WebApp::app_frame() {
     } else {
         m_audio->hold(false);
         world.run_frame(input);
+        if (world.ended() || m_system.ended()) {
+            // Back on the list closes the app; a page cannot close, so it stops and says so.
+            m_ended = true;
+            m_audio->hold(true);
+            m_page->set_audio_running(false);
+            m_page->app_ended();
+        }
     }
     m_page->set_player_open(world.screen_name() == k_player_screen);
     m_renderer->set_overlay(overlay_of(ads));

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the libraries the web app links (SDL2, SDL2_ttf with FreeType, SDL2_image with libpng
-# and zlib, libogg, libvorbis) for WebAssembly, from Debian's own source packages, into a cache
+# Builds the libraries the web app links (SDL2, SDL2_ttf with FreeType and HarfBuzz, SDL2_image
+# with libpng and zlib, libogg, libvorbis) for WebAssembly, from Debian's own source packages, into a cache
 # that later builds reuse. The sources come through an apt configuration of our own, so the
 # machine's apt sources stay as they are. Prints the prefix the libraries are in.
 # Usage: scripts/web/deps.sh
@@ -12,8 +12,8 @@ jobs=${LIRIK_JOBS:-8}
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
 # Bump when the build steps below change, so that caches of the old steps are not used.
-recipe=1
-sources=(zlib libpng1.6 freetype libogg libvorbis libsdl2 libsdl2-ttf libsdl2-image)
+recipe=2
+sources=(zlib libpng1.6 freetype harfbuzz libogg libvorbis libsdl2 libsdl2-ttf libsdl2-image)
 
 log() { echo "web-deps: $*" >&2; }
 
@@ -107,6 +107,13 @@ cm "$d" -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_BROTLI=ON \
   -DFT_DISABLE_PNG=ON -DFT_REQUIRE_ZLIB=ON \
   -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include"
 
+# SDL2_ttf places glyphs with HarfBuzz on the desktop; without it each advance is rounded to a
+# whole pixel and lines come out wider than the desktop's.
+d=$(fetch harfbuzz)
+log "harfbuzz from $d"
+cm "$d" -DHB_HAVE_FREETYPE=ON -DHB_HAVE_GLIB=OFF -DHB_HAVE_ICU=OFF -DHB_HAVE_GOBJECT=OFF \
+  -DHB_BUILD_SUBSET=OFF -DHB_BUILD_UTILS=OFF -DHB_BUILD_TESTS=OFF
+
 d=$(fetch libogg)
 log "libogg from $d"
 # CMake reads a type's size out of the compiled test program, which for Emscripten is a .js
@@ -127,7 +134,7 @@ cm "$d" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF
 
 d=$(fetch libsdl2-ttf)
 log "SDL2_ttf from $d"
-cm "$d" -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_VENDORED=OFF -DSDL2TTF_SAMPLES=OFF \
+cm "$d" -DSDL2TTF_HARFBUZZ=ON -DSDL2TTF_VENDORED=OFF -DSDL2TTF_SAMPLES=OFF \
   -DSDL2_DIR="$prefix/lib/cmake/SDL2" -DFreetype_DIR="$prefix/lib/cmake/freetype"
 
 d=$(fetch libsdl2-image)
@@ -154,7 +161,7 @@ Libs: -L\${libdir} $4
 Cflags: -I\${includedir}/SDL2
 PC
 }
-pc SDL2_ttf "$(src_version libsdl2-ttf | cut -d+ -f1)" "sdl2 freetype2" "-lSDL2_ttf"
+pc SDL2_ttf "$(src_version libsdl2-ttf | cut -d+ -f1)" "sdl2 freetype2 harfbuzz" "-lSDL2_ttf"
 pc SDL2_image "$(src_version libsdl2-image | cut -d+ -f1)" "sdl2 libpng16" "-lSDL2_image"
 
 rm -rf "$prefix/src"

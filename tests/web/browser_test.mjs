@@ -2,6 +2,8 @@
 // shows as on the desktop, a drag moves it, a tap opens a song that plays, the readout keeps
 // time, a hidden page holds the clock and the sound, and the browser's Back returns to the list.
 // Usage: node browser_test.mjs PAGE_DIR GOLDEN_PNG OUT_DIR
+// With LIRIK_CPU_SECONDS=N it also measures the CPU time of the browser's processes over N
+// seconds of playback (a figure, never a check).
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
@@ -43,6 +45,31 @@ function serve() {
     });
   });
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+// CPU seconds (user + system) of a process and all its descendants, from /proc.
+function treeCpuSeconds(root) {
+  const children = new Map();
+  const cpu = new Map();
+  for (const d of fs.readdirSync('/proc')) {
+    if (!/^[0-9]+$/.test(d)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${d}/stat`, 'utf8');
+      const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      const ppid = Number(f[1]);
+      cpu.set(Number(d), Number(f[11]) + Number(f[12]));
+      if (!children.has(ppid)) children.set(ppid, []);
+      children.get(ppid).push(Number(d));
+    } catch { /* gone */ }
+  }
+  let ticks = 0;
+  const todo = [root];
+  while (todo.length) {
+    const p = todo.pop();
+    ticks += cpu.get(p) || 0;
+    todo.push(...(children.get(p) || []));
+  }
+  return ticks / 100;  // USER_HZ
 }
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -213,6 +240,14 @@ try {
     figures.readout_seconds_per_second = +rate.toFixed(3);
     expect(b.paused === 0 && Math.abs(rate - 1) < 0.05, `readout ran at ${rate.toFixed(3)} s/s`);
     await page.screenshot({path: path.join(outDir, 'player_row22.png')});
+    const cpuSeconds = Number(process.env.LIRIK_CPU_SECONDS || 0);
+    if (cpuSeconds > 0) {
+      const pid = browser.process().pid;
+      const before = treeCpuSeconds(pid);
+      await sleep(cpuSeconds * 1000);
+      figures.browser_cpu_percent_of_a_core =
+          +(100 * (treeCpuSeconds(pid) - before) / cpuSeconds).toFixed(1);
+    }
   });
 
   await check('a hidden page stops the clock and the audio and a shown one resumes both', async () => {

@@ -75,6 +75,11 @@ EM_JS(void, lirik_page_first_frame, (), {
     if (Module.onFirstFrame) Module.onFirstFrame();
 });
 
+EM_JS(void, lirik_page_ended, (), {
+    Module.lirik.ended = true;
+    if (Module.onEnded) Module.onEnded();
+});
+
 EM_JS(void, lirik_page_status, (const char* json), { Module.lirik.status = UTF8ToString(json); });
 
 EM_JS(double, lirik_page_number, (const char* name), {
@@ -131,6 +136,10 @@ void Page::set_audio_running(bool running) {
 
 void Page::first_frame_drawn() {
     lirik_page_first_frame();
+}
+
+void Page::app_ended() {
+    lirik_page_ended();
 }
 
 void Page::publish_status(const char* json) {

@@ -32,6 +32,8 @@ class Page {
     void set_audio_running(bool running);
     // Tells the page the app drew its first frame (the loading note goes).
     void first_frame_drawn();
+    // Tells the page the app closed (Back on the list).
+    void app_ended();
     // The app's state for the page's own scripts and the browser test, as one JSON object.
     void publish_status(const char* json);
     // A whole number from the page's address (`?seed=1&frames=15`): what a test asks for.
