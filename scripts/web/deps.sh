@@ -113,6 +113,9 @@ d=$(fetch harfbuzz)
 log "harfbuzz from $d"
 cm "$d" -DHB_HAVE_FREETYPE=ON -DHB_HAVE_GLIB=OFF -DHB_HAVE_ICU=OFF -DHB_HAVE_GOBJECT=OFF \
   -DHB_BUILD_SUBSET=OFF -DHB_BUILD_UTILS=OFF -DHB_BUILD_TESTS=OFF
+# Its pkg-config file asks for -pthread, which would make the whole page threaded (and in need
+# of cross-origin isolation); without threads its locks are Emscripten's single-thread stubs.
+sed -i 's/ -pthread//' "$prefix/lib/pkgconfig/harfbuzz.pc"
 
 d=$(fetch libogg)
 log "libogg from $d"

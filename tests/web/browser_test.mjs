@@ -140,8 +140,9 @@ async function tap(x, y) {
 }
 
 // The canvas as the layout's 850 x 500 against the golden, in the page: both scaled with the
-// browser's own filtering. Returns the mean difference per channel and the share of pixels off
-// by more than a tenth.
+// browser's own filtering and softened by a pixel and a half, as the page rasterises text at
+// device pixels and the golden at layout pixels, so glyph edges differ by design. Returns the
+// mean difference per channel and the share of pixels off by more than a tenth.
 async function compareWithGolden(png) {
   return page.evaluate(async (b64, box) => {
     const decode = async (src) => createImageBitmap(await (await fetch(src)).blob());
@@ -151,6 +152,7 @@ async function compareWithGolden(png) {
       const c = new OffscreenCanvas(850, 500);
       const g = c.getContext('2d');
       g.imageSmoothingQuality = 'high';
+      g.filter = 'blur(1.5px)';
       g.drawImage(img, sx, sy, sw, sh, 0, 0, 850, 500);
       return g.getImageData(0, 0, 850, 500).data;
     };
@@ -207,7 +209,7 @@ try {
     const diff = await compareWithGolden(png);
     figures.golden_mean_difference = +diff.mean.toFixed(2);
     figures.golden_pixels_off = +diff.off.toFixed(4);
-    expect(diff.mean < 4 && diff.off < 0.02,
+    expect(diff.mean < 2 && diff.off < 0.01,
            `differs from the golden: mean ${diff.mean.toFixed(2)}/255, ${(diff.off * 100).toFixed(2)} % of pixels off`);
   });
 
