@@ -281,6 +281,17 @@ try {
     expect(s.screen === 'room_menu', s.screen);
   });
 
+  await check('once loaded the page opens with no network', async () => {
+    await page.waitForFunction(async () => {
+      const cache = await caches.open('lirik-v1');
+      return (await cache.keys()).some((r) => r.url.endsWith('/lirik.data'));
+    }, {timeout: 20000, polling: 200});
+    await page.setOfflineMode(true);
+    await page.reload({waitUntil: 'load'});
+    await waitFor('the list offline', (t) => t.screen === 'room_menu', 20000);
+    await page.setOfflineMode(false);
+  });
+
   fs.writeFileSync(path.join(outDir, 'console.log'), log.join('\n') + '\n');
 } catch (e) {
   console.log(`FAIL ${e.message}`);
