@@ -1,4 +1,4 @@
-#include "platform/web/frame_deadlines.h"
+#include "platform/web/schedule/frame_deadlines.h"
 
 #include <gtest/gtest.h>
 

@@ -22,7 +22,7 @@
 #include "platform/sdl/input.h"
 #include "platform/sdl/renderer.h"
 #include "platform/sdl/system.h"
-#include "platform/web/frame_deadlines.h"
+#include "platform/web/schedule/frame_deadlines.h"
 #include "platform/web/page.h"
 #include "presentation/house_ads.h"
 #include "runtime/world.h"

@@ -2,7 +2,7 @@
 // (60, 90, 120 Hz), the app runs frame n at start + n / fps. At most one app frame per
 // animation frame, so a late one is made up over the next calls, never in a burst; a frame
 // more than a few frames late (the tab was throttled, the device stalled) starts the schedule
-// again from now instead of racing to catch up.
+// again from now instead of racing to catch up. Free of the page, so the native tests check it.
 #pragma once
 
 #include <cstdint>
