@@ -48,13 +48,13 @@ void list_frame_while_dragging(benchmark::State& state) {
     auto sim = simulator();
     constexpr long k_frames = 2'000'000;
     std::vector<headless::ScriptEvent> events;
-    events.push_back({2, headless::ScriptEvent::Type::press, 400, 450, 0, {}, 0});
+    events.push_back({2, headless::ScriptEvent::Type::press, 400, 450, 0, {}, 0, {}});
     for (long f = 3; f < k_frames; ++f) {
         // Up and down the list, 8 pixels a frame, turning every 240 frames.
         const long phase = (f / 240) % 2;
         const double y = phase == 0 ? 450 - 1.5 * static_cast<double>(f % 240)
                                     : 90 + 1.5 * static_cast<double>(f % 240);
-        events.push_back({f, headless::ScriptEvent::Type::move, 400, y, 0, {}, 0});
+        events.push_back({f, headless::ScriptEvent::Type::move, 400, y, 0, {}, 0, {}});
     }
     sim->set_script(std::move(events));
     sim->run_frames(10);

@@ -4,10 +4,9 @@
 #include <filesystem>
 #include <optional>
 
+#include "captions/register.h"
 #include "content/pack.h"
 #include "core/globals.h"
-#include "core/kinds.h"
-#include "core/screens.h"
 #include "platform/fonts/ttf_metrics.h"
 #include "platform/headless/ads.h"
 #include "platform/headless/audio.h"
@@ -16,6 +15,7 @@
 #include "runtime/world.h"
 
 #include "support/packs.h"
+#include "support/test_world.h"
 
 namespace lirik::testing {
 namespace {
@@ -32,7 +32,8 @@ struct CaptionPlayer {
     headless::SeededRandom random{1};
     headless::NullRenderer renderer;
     std::unique_ptr<fonts::TtfFonts> fonts;
-    core::Globals globals;
+    core::State state{*shipped_pack().pack};
+    core::Globals& globals = state.globals;
     KindRegistry kinds;
     std::unique_ptr<World> world;
     int slot;
@@ -42,9 +43,9 @@ struct CaptionPlayer {
         std::string error;
         fonts = fonts::TtfFonts::open(pack.fonts, error);
         EXPECT_TRUE(fonts) << error;
-        register_caption_kinds(kinds);
+        captions::register_kinds(kinds);
         world = std::make_unique<World>(Services{audio, ads, system, random, *fonts, renderer},
-                                        kinds, core::make_screens(), globals, pack);
+                                        kinds, app_screens_with(kinds), state);
         world->start();
         world->enter_screen("room3");
         world->spawn(KindName{"caption_sheet", slot});

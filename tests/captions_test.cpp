@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/kinds.h"
+#include "captions/register.h"
 #include "core/screens.h"
 #include "runtime/context.h"
 #include "support/test_world.h"
@@ -17,7 +17,7 @@ struct Sheet {
     TestWorld t;
 
     Sheet(int slot, std::vector<Caption> captions, Size area = {850, 500}) {
-        register_caption_kinds(t.kinds);
+        captions::register_kinds(t.kinds);
         // Drawn before the sheet in every frame, it leaves a state unlike the sheet's, as the
         // readout's font1 would.
         t.add_kind("other_drawer", [](Probe& p) {

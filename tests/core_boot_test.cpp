@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "core/catalogue.h"
-#include "core/kinds.h"
-#include "core/screens.h"
+#include "app/assembly.h"
+#include "app/screens.h"
+#include "catalogue/catalogue.h"
 #include "platform/headless/simulator.h"
 #include "support/packs.h"
 
@@ -59,7 +59,7 @@ TEST(ListSetUp, resets_the_globals_stops_audio_clears_every_flag_and_rewinds_tra
     for (int slot = 1; slot <= 30; ++slot)
         g.flag(slot) = 1;
     for (int track = 0; track < 25; ++track)
-        sim->audio().set_start_position(core::listed_track(track), 42);
+        sim->audio().set_start_position(catalogue::listed_track(track), 42);
     sim->audio().set_start_position("sound28", 42);
     sim->audio().play("sound12");
 
@@ -72,7 +72,7 @@ TEST(ListSetUp, resets_the_globals_stops_audio_clears_every_flag_and_rewinds_tra
     EXPECT_TRUE(called(*sim, "stop_all"));
     EXPECT_FALSE(sim->audio().is_playing("sound12"));
     for (int track = 0; track < 25; ++track)
-        EXPECT_EQ(sim->audio().start_position(core::listed_track(track)), 0) << track;
+        EXPECT_EQ(sim->audio().start_position(catalogue::listed_track(track)), 0) << track;
     EXPECT_EQ(sim->audio().start_position("sound28"), 42) << "a dormant slot's own track";
 }
 
@@ -104,21 +104,22 @@ TEST(PlayerSetUp, makes_the_pause_key_and_resets_the_clock_but_not_the_pause_sta
 }
 
 TEST(Catalogue, numbers_the_tracks_of_slots_1_to_25_as_0_to_24_and_shares_sound27) {
-    EXPECT_EQ(core::listed_track(0), "sound10");
-    EXPECT_EQ(core::listed_track(17), "sound27");
-    EXPECT_EQ(core::listed_track(18), "sound30");
-    EXPECT_EQ(core::listed_track(24), "sound36");
-    EXPECT_EQ(core::slot_info(26).track, core::slot_info(18).track);
-    const auto made = std::count_if(core::k_catalogue.begin(), core::k_catalogue.end(),
-                                    [](const core::SlotInfo& s) { return s.made_by_list_code; });
+    EXPECT_EQ(catalogue::listed_track(0), "sound10");
+    EXPECT_EQ(catalogue::listed_track(17), "sound27");
+    EXPECT_EQ(catalogue::listed_track(18), "sound30");
+    EXPECT_EQ(catalogue::listed_track(24), "sound36");
+    EXPECT_EQ(catalogue::slot_info(26).track, catalogue::slot_info(18).track);
+    const auto made =
+        std::count_if(catalogue::k_catalogue.begin(), catalogue::k_catalogue.end(),
+                      [](const catalogue::SlotInfo& s) { return s.made_by_list_code; });
     EXPECT_EQ(made, 24);
 }
 
 TEST(Screens, place_only_kinds_that_the_app_registers) {
-    const KindRegistry kinds = core::make_kind_registry();
-    core::ScreenOptions options;
+    const KindRegistry kinds = app::make_kind_registry();
+    app::ScreenOptions options;
     options.debug_overlay = true;
-    for (const ScreenDef& screen : core::make_screens(options))
+    for (const ScreenDef& screen : app::make_screens(options))
         for (const Placement& placed : screen.placed)
             EXPECT_TRUE(kinds.knows(placed.kind)) << screen.name << ": " << placed.kind.to_string();
     for (int slot = 1; slot <= 30; ++slot)

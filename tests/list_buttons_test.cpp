@@ -4,14 +4,17 @@
 #include <string>
 #include <vector>
 
-#include "core/kinds.h"
+#include "list/register.h"
 #include "runtime/context.h"
 #include "support/test_world.h"
 
 namespace lirik::testing {
 namespace {
 
-Placement button(int slot, double x = 0, double y = 100) {
+// Rows stand below the list's fixed header, where a row takes taps.
+constexpr double k_row_top = 300;
+
+Placement button(int slot, double x = 0, double y = k_row_top) {
     return Placement{KindName{"song_button", slot}, x, y, {}};
 }
 
@@ -20,7 +23,7 @@ struct ButtonScreen {
     TestWorld t;
 
     explicit ButtonScreen(std::vector<Placement> placed) {
-        register_list_kinds(t.kinds);
+        list::register_kinds(t.kinds);
         ScreenDef list;
         list.name = "buttons";
         list.placed = std::move(placed);
@@ -53,7 +56,7 @@ TEST(SongButton, each_slot_sets_its_own_flag_and_clears_exactly_the_flags_of_its
         ButtonScreen s({button(slot)});
         for (int other = 1; other <= 30; ++other)
             s.t.globals.flag(other) = 1;
-        s.tap(425, 100);
+        s.tap(425, k_row_top);
         EXPECT_EQ(s.t.world->last_change(), "room3");
 
         std::set<int> written;
@@ -89,7 +92,7 @@ TEST(SongButton, a_release_over_two_buttons_runs_both_and_the_later_clears_only_
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ButtonScreen s({button(c.first), button(c.second)});
-        s.tap(425, 100);
+        s.tap(425, k_row_top);
         EXPECT_EQ(s.flags(), c.flags);
         EXPECT_EQ(s.t.world->screen_name(), "room3");
     }
@@ -114,9 +117,9 @@ TEST(SongButton, is_nudged_2_up_when_made_except_the_kinds_of_slots_15_and_21) {
 TEST(SongButton, neither_the_placeholder_nor_object29_takes_a_touch) {
     for (const char* kind : {"object29", "row_placeholder"}) {
         SCOPED_TRACE(kind);
-        ButtonScreen s({Placement{KindName{kind, std::nullopt}, 0, 100, {}}});
+        ButtonScreen s({Placement{KindName{kind, std::nullopt}, 0, k_row_top, {}}});
         EXPECT_TRUE(s.t.world->entities().at(0)->area.empty());
-        s.tap(425, 100);
+        s.tap(425, k_row_top);
         EXPECT_TRUE(s.flags().empty());
         EXPECT_FALSE(s.t.world->last_change());
     }

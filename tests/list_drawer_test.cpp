@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "core/catalogue.h"
-#include "core/kinds.h"
-#include "list/script0.h"
+#include "catalogue/catalogue.h"
+#include "core/script0.h"
+#include "list/register.h"
 #include "runtime/context.h"
 #include "support/test_world.h"
 
@@ -54,10 +54,10 @@ TEST(ListDrawer, shows_an_interstitial_on_entry_only_when_the_status_is_exactly_
     for (const auto& c : cases) {
         SCOPED_TRACE("status '" + c.status + "'");
         TestWorld t;
-        register_list_kinds(t.kinds);
+        list::register_kinds(t.kinds);
         StatusAds ads(c.status);
         World world(Services{t.audio, ads, t.system, t.random, t.fonts, t.renderer}, t.kinds,
-                    {screen("room_menu", {placed("object30")})}, t.globals, t.pack);
+                    {screen("room_menu", {placed("object30")})}, t.state);
         world.start();
         EXPECT_EQ(ads.calls, c.calls);
         for (int i = 0; i < 5; ++i)
@@ -66,7 +66,7 @@ TEST(ListDrawer, shows_an_interstitial_on_entry_only_when_the_status_is_exactly_
 
         ads.calls.clear();
         Context ctx(world, nullptr);
-        list::script0(ctx);
+        core::script0(ctx);
         std::vector<std::string> alone = c.calls;
         alone.pop_back();
         EXPECT_EQ(ads.calls, alone) << "the routine on its own, as the pause controls call it";
@@ -75,7 +75,7 @@ TEST(ListDrawer, shows_an_interstitial_on_entry_only_when_the_status_is_exactly_
 
 TEST(ListDrawer, draws_the_25_rows_at_x_50_and_their_row_y_in_font1_black_left_and_top) {
     TestWorld t;
-    register_list_kinds(t.kinds);
+    list::register_kinds(t.kinds);
     for (int slot = 1; slot <= 30; ++slot)
         t.pack.slots[static_cast<std::size_t>(slot)].row = "row " + std::to_string(slot);
     // Something drawn earlier leaves every value of the drawing state otherwise.
@@ -98,7 +98,7 @@ TEST(ListDrawer, draws_the_25_rows_at_x_50_and_their_row_y_in_font1_black_left_a
         EXPECT_EQ(row.text, "row " + std::to_string(slot));
         EXPECT_EQ(row.x, 50);
         EXPECT_EQ(row.left, 50);
-        EXPECT_EQ(row.y, *core::slot_info(slot).row_y);
+        EXPECT_EQ(row.y, *catalogue::slot_info(slot).row_y);
         EXPECT_EQ(row.font, "font1");
         EXPECT_EQ(row.colour, k_black);
         EXPECT_EQ(row.halign, HAlign::left);
@@ -108,7 +108,7 @@ TEST(ListDrawer, draws_the_25_rows_at_x_50_and_their_row_y_in_font1_black_left_a
 
 TEST(ListDrawer, leaves_left_top_font1_and_black_for_the_next_screen_to_start_with) {
     TestWorld t;
-    register_list_kinds(t.kinds);
+    list::register_kinds(t.kinds);
     // The screen before the list leaves every value of the drawing state otherwise.
     t.add_kind("painter", [](Probe& p) {
         p.draw = [](Probe&, Context& c) {

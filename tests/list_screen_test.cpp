@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "core/catalogue.h"
-#include "core/kinds.h"
+#include "catalogue/catalogue.h"
 #include "core/screens.h"
+#include "list/register.h"
+#include "list/scroll_view.h"
 #include "platform/fonts/ttf_metrics.h"
 #include "platform/headless/simulator.h"
 #include "support/packs.h"
@@ -24,7 +25,7 @@ using headless::Simulator;
 constexpr double k_bottom_top = core::k_list_area_height - 500;  // the view's lowest top edge
 
 double row_y(int slot) {
-    return *core::slot_info(slot).row_y;
+    return *catalogue::slot_info(slot).row_y;
 }
 
 // What one frame ended with.
@@ -117,7 +118,7 @@ class ListApp {
 };
 
 TEST(SongList, a_tap_on_each_row_opens_the_player_at_the_end_of_the_release_frame_with_its_flag) {
-    for (int slot = 1; slot <= core::k_last_listed_slot; ++slot) {
+    for (int slot = 1; slot <= catalogue::k_last_listed_slot; ++slot) {
         // On the row's text, and far beside it at the right edge of the row.
         for (double x : {60.0, 840.0}) {
             SCOPED_TRACE("row " + std::to_string(slot) + " x " + std::to_string(int(x)));
@@ -257,15 +258,8 @@ TEST(DragScrolling, moves_the_view_by_the_travel_from_the_frame_after_the_press_
         SimOptions options;
         options.display = c.display;
         ListApp app(options);
-        // The start is reached at 850 x 500-style proportions: strokes scale too.
-        const double scale = c.display.h / 500;
-        if (c.start_top > 0) {
-            app.run(ListApp::line(1, "press 400 " + ListApp::num(450 * scale)) +
-                        ListApp::line(2, "move 400 " + ListApp::num((450 - c.start_top) * scale)) +
-                        ListApp::line(3, "release 400 0"),
-                    4);
-            ASSERT_EQ(app.sim().world().view().y, c.start_top);
-        }
+        // The cases that start lower down are on an 850 x 500 display.
+        if (c.start_top > 0) app.scroll_to(c.start_top);
         std::string script = ListApp::line(1, "press 400 " + ListApp::num(c.press_y));
         long f = 2;
         for (double y : c.moves)
@@ -285,7 +279,7 @@ TEST(DragScrolling, moves_the_view_by_the_travel_from_the_frame_after_the_press_
 // word and the view stands above the area's top.
 TEST(DragScrolling, on_an_area_shorter_than_the_view_the_bottom_clamp_wins) {
     TestWorld t;
-    register_list_kinds(t.kinds);
+    list::register_kinds(t.kinds);
     ScreenDef s;
     s.name = "short";
     s.area = {850, 300};
@@ -306,6 +300,68 @@ TEST(DragScrolling, brings_row_25_fully_into_view_at_the_bottom) {
     const View& v = app.sim().world().view();
     EXPECT_EQ(v.h, 500);
     EXPECT_GE(v.y + v.h, row_y(25) + 78) << "row 25's band stays below the view";
+}
+
+// The desktop's wheel, touchpad and navigation keys move the list's view through the drag's own
+// clamps, one step at a time in the order they came, and never choose a row. A row is 78 units,
+// a page the view less one row (422).
+TEST(WheelAndKeyScrolling, move_the_view_by_rows_pages_and_to_either_end_within_the_clamps) {
+    const struct {
+        const char* name;
+        std::string script;  // scroll events, relative frames
+        std::vector<double> views;
+    } cases[] = {
+        {"a wheel notch down, then up", "1 scroll rows 1\n2 scroll rows -1\n", {78, 0}},
+        {"up at the top stays at the top", "1 scroll rows -1\n", {0}},
+        {"touchpad fractions add up", "1 scroll rows 0.25\n2 scroll rows 0.5\n", {19.5, 58.5}},
+        {"arrows, several in one frame",
+         "1 scroll rows 1\n1 scroll rows 1\n1 scroll rows 1\n",
+         {234}},
+        {"each step is clamped as it comes", "1 scroll rows -1\n1 scroll rows 1\n", {78}},
+        {"Page Down twice, Page Up",
+         "1 scroll pages 1\n2 scroll pages 1\n3 scroll pages -1\n",
+         {422, 844, 422}},
+        {"End, then down stays at the bottom",
+         "1 scroll bottom\n2 scroll rows 1\n",
+         {k_bottom_top, k_bottom_top}},
+        {"Page Down past the bottom", "1 scroll pages 3\n2 scroll pages 1\n", {1266, k_bottom_top}},
+        {"End, Page Up, Home",
+         "1 scroll bottom\n2 scroll pages -1\n3 scroll top\n",
+         {k_bottom_top, k_bottom_top - 422, 0}},
+        {"a fast flick of the wheel", "1 scroll rows 100\n2 scroll rows -100\n", {k_bottom_top, 0}},
+        {"a wheel step in the middle of a drag adds to the finger's travel",
+         "1 press 400 400\n2 move 400 350\n3 move 400 300\n3 scroll rows 1\n4 release 400 300\n",
+         {0, 50, 178, 178}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListApp app;
+        const auto shots = app.run(c.script, static_cast<long>(c.views.size()));
+        std::vector<double> views;
+        for (const auto& [frame, shot] : shots) {
+            views.push_back(shot.view_y);
+            EXPECT_TRUE(shot.flags.empty()) << "frame " << frame << " chose a row";
+            EXPECT_FALSE(shot.change) << "frame " << frame;
+        }
+        EXPECT_EQ(views, c.views);
+        EXPECT_EQ(app.sim().world().screen_name(), "room_menu");
+    }
+}
+
+TEST(WheelAndKeyScrolling, clamp_the_top_first_and_the_bottom_second_like_the_drag) {
+    const struct {
+        double top, view_h, area_h, want;
+    } cases[] = {
+        {-10, 500, 2180, 0},     {0, 500, 2180, 0},       {900, 500, 2180, 900},
+        {1680, 500, 2180, 1680}, {1700, 500, 2180, 1680}, {100, 500, 300, -200},
+        {-50, 500, 300, -200},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(list::clamp_view_top(c.top, c.view_h, c.area_h), c.want)
+            << c.top << " in " << c.view_h << " of " << c.area_h;
+    // Home and End on an area shorter than the view land on the bottom clamp too.
+    for (ScrollBy by : {ScrollBy::top, ScrollBy::bottom})
+        EXPECT_EQ(list::clamp_view_top(list::scrolled_top({by, 0}, 0, 500, 300), 500, 300), -200);
 }
 
 TEST(SongButton, a_release_chooses_only_when_the_finger_never_went_farther_than_12_units) {
@@ -355,6 +411,92 @@ TEST(SongButton, a_release_chooses_only_when_the_finger_never_went_farther_than_
         } else {
             EXPECT_TRUE(release.flags.empty());
             EXPECT_FALSE(release.change);
+        }
+    }
+}
+
+// Touches as the user makes them: a lift and a new press in one frame (a quick double tap, a
+// fast re-swipe) are two touches a frame apart, and a point off the display chooses nothing.
+TEST(Touch, each_scenario_moves_the_list_and_chooses_the_row_as_the_user_sees_them) {
+    const struct {
+        const char* name;
+        double start_top;
+        std::string script;  // relative frames; the lines of one frame run in their order
+        // The view's top edge at the end of each frame, and the slot chosen in the last frame
+        // (whose view is the player's), if any.
+        std::vector<double> views;
+        std::optional<int> chosen;
+    } cases[] = {
+        {"a drag's lift and a new press in one frame: the lift ends the drag where it is, and "
+         "the next drag moves the list from its own press",
+         0,
+         "1 press 400 450\n2 move 400 250\n3 release 400 250\n3 press 400 400\n"
+         "5 move 400 300\n6 release 400 300\n",
+         {0, 200, 200, 200, 300, 300},
+         std::nullopt},
+        {"a double tap on rows 2 and 3 chooses row 2 at its own lift",
+         0,
+         "1 press 400 243\n2 release 400 243\n2 press 400 321\n",
+         {0, 0},
+         2},
+        {"a press and its lift in one frame end the drag, so the next press starts afresh",
+         0,
+         "1 press 400 100\n1 release 400 100\n3 press 400 50\n4 move 400 20\n"
+         "5 release 400 20\n",
+         {0, 0, 0, 30, 30},
+         std::nullopt},
+        {"a tap above the display, where a row scrolled out of view lies, chooses nothing",
+         300,
+         "1 press 400 -20\n2 release 400 -20\n",
+         {300, 300},
+         std::nullopt},
+        {"a press below the display drags nothing",
+         0,
+         "1 press 400 520\n2 move 400 300\n3 move 400 100\n4 release 400 100\n",
+         {0, 0, 0, 0},
+         std::nullopt},
+        {"a drag that leaves the display goes on held at its edge",
+         0,
+         "1 press 400 400\n2 move 400 100\n3 move 400 -200\n4 move 400 -300\n"
+         "5 move 400 50\n6 release 400 50\n",
+         {0, 300, 400, 400, 350, 350},
+         std::nullopt},
+        {"a tap on the header, over a row scrolled under it, chooses nothing",
+         300,
+         "1 press 400 60\n2 release 400 60\n",
+         {300, 300},
+         std::nullopt},
+        {"a tap just under the header chooses the row shown there",
+         300,
+         "1 press 400 130\n2 release 400 130\n",
+         {300, 0},
+         4},
+        {"a tap that slides off the bottom edge chooses the row it left, not the one below",
+         16,
+         "1 press 400 497\n2 release 400 503\n",
+         {16, 0},
+         5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListApp app;
+        if (c.start_top > 0) app.scroll_to(c.start_top);
+        const long last = static_cast<long>(c.views.size());
+        const auto shots = app.run(c.script, last);
+        std::vector<double> views;
+        for (long f = 1; f <= last; ++f) {
+            views.push_back(shots.at(f).view_y);
+            if (f < last) {
+                EXPECT_FALSE(shots.at(f).change) << "frame " << f;
+            }
+        }
+        EXPECT_EQ(views, c.views);
+        if (c.chosen) {
+            EXPECT_EQ(shots.at(last).change, "room3");
+            EXPECT_EQ(shots.at(last).flags, std::vector<int>{*c.chosen});
+        } else {
+            EXPECT_FALSE(shots.at(last).change);
+            EXPECT_TRUE(shots.at(last).flags.empty());
         }
     }
 }

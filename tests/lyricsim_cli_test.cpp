@@ -175,6 +175,11 @@ TEST(ScriptParser, rejects_malformed_lines_with_their_line_number) {
         {"4 key eight", "s:1: expected 'key CODE'"},
         {"4 spawn", "s:1: expected 'spawn KIND'"},
         {"4 spawn lyric_sheet:x", "s:1: expected 'spawn KIND'"},
+        {"4 scroll", "s:1: expected 'scroll rows N'"},
+        {"4 scroll rows", "s:1: expected 'scroll rows N'"},
+        {"4 scroll pages two", "s:1: expected 'scroll rows N'"},
+        {"4 scroll top 1", "s:1: expected 'scroll rows N'"},
+        {"4 scroll sideways 1", "s:1: expected 'scroll rows N'"},
     };
     for (const auto& c : cases) {
         const auto parsed = headless::parse_script(c.text, "s");

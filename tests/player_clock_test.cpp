@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/kinds.h"
 #include "player/object1.h"
+#include "player/register.h"
 #include "player_fixture.h"
 #include "runtime/value.h"
 #include "support/test_world.h"
@@ -87,7 +87,7 @@ TEST(ClockSamplers, the_last_sampler_to_step_decides_the_clock_of_the_frame) {
     for (const SamplerOrder& order : orders) {
         SCOPED_TRACE(order.name);
         TestWorld t;
-        register_player_kinds(t.kinds);
+        player::register_kinds(t.kinds);
         ScreenDef screen;
         screen.name = "room3";
         screen.placed.push_back(placed("object46"));

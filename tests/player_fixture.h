@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/catalogue.h"
 #include "content/pack.h"
-#include "core/catalogue.h"
 #include "platform/headless/simulator.h"
 #include "runtime/input.h"
 #include "support/packs.h"
@@ -33,10 +33,10 @@ inline constexpr double k_button_x = 100, k_button_y = 200, k_button_size = 100;
 // Two short lines for every listed slot; the catalogue's tracks with a length each.
 inline content::Pack player_pack(double track_seconds = k_long_song) {
     content::Pack pack = minimal_pack();
-    for (int slot = 1; slot <= core::k_last_listed_slot; ++slot)
+    for (int slot = 1; slot <= catalogue::k_last_listed_slot; ++slot)
         pack.slots[static_cast<std::size_t>(slot)].lyrics =
             "Slot " + std::to_string(slot) + " first line\r\nand its second line";
-    for (const core::SlotInfo& info : core::k_catalogue)
+    for (const catalogue::SlotInfo& info : catalogue::k_catalogue)
         if (!pack.track(info.track))
             pack.tracks.push_back({std::string(info.track), "", track_seconds});
     pack.images.push_back(

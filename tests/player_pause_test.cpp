@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/kinds.h"
+#include "player/register.h"
 #include "player_fixture.h"
 #include "support/test_world.h"
 
@@ -182,7 +182,7 @@ TEST(AudioFollower, pauses_all_audio_in_the_pause_frame_and_resumes_it_in_the_re
 // The icon on a bare screen whose view a probe scrolls down.
 TEST(PauseIcon, draws_the_frame_of_the_state_at_its_offset_from_the_view) {
     TestWorld t;
-    register_player_kinds(t.kinds);
+    player::register_kinds(t.kinds);
     t.add_kind("camera", [](Probe& p) { p.step = [](Probe&, Context& c) { c.view().y = 300; }; });
     ScreenDef screen;
     screen.name = "room3";

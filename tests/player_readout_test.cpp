@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/kinds.h"
 #include "player/object76.h"
+#include "player/register.h"
 #include "player_fixture.h"
 #include "support/test_world.h"
 
@@ -88,7 +88,7 @@ TEST(Readout, draws_its_four_pieces_centred_at_their_offsets_after_the_sheet) {
 // Fixed to the display: with the view scrolled the pieces move along with it.
 TEST(Readout, stays_at_its_place_on_the_display_when_the_view_scrolls) {
     TestWorld t;
-    register_player_kinds(t.kinds);
+    player::register_kinds(t.kinds);
     t.add_kind("camera", [](Probe& p) { p.step = [](Probe&, Context& c) { c.view().y = 640; }; });
     ScreenDef screen;
     screen.name = "room3";

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/catalogue.h"
+#include "catalogue/catalogue.h"
 #include "player_fixture.h"
 
 namespace lirik::testing {
@@ -74,9 +74,9 @@ TEST(Resync, keeps_every_listed_track_starting_at_the_clock_and_the_list_puts_th
     PlayerRun run(5);
     run.run_to(120);
     const double previous_clock = clock_after(118);
-    for (int track = 0; track < core::k_listed_tracks; ++track)
-        EXPECT_NEAR(run.sim().audio().start_position(core::listed_track(track)), previous_clock,
-                    1e-9)
+    for (int track = 0; track < catalogue::k_listed_tracks; ++track)
+        EXPECT_NEAR(run.sim().audio().start_position(catalogue::listed_track(track)),
+                    previous_clock, 1e-9)
             << track;
     EXPECT_EQ(run.sim().audio().start_position("sound28"), 0) << "a dormant slot's own track";
     EXPECT_NEAR(run.vars_of("musik_1")["seconds"].get<double>(), previous_clock, 1e-6);
@@ -84,8 +84,8 @@ TEST(Resync, keeps_every_listed_track_starting_at_the_clock_and_the_list_puts_th
     run.back(130);
     run.run_to(135);
     ASSERT_EQ(run.world().screen_name(), "room_menu");
-    for (int track = 0; track < core::k_listed_tracks; ++track)
-        EXPECT_EQ(run.sim().audio().start_position(core::listed_track(track)), 0) << track;
+    for (int track = 0; track < catalogue::k_listed_tracks; ++track)
+        EXPECT_EQ(run.sim().audio().start_position(catalogue::listed_track(track)), 0) << track;
 }
 
 }  // namespace

@@ -5,9 +5,8 @@
 #include <filesystem>
 #include <optional>
 
+#include "catalogue/catalogue.h"
 #include "content/pack.h"
-#include "core/catalogue.h"
-#include "core/kinds.h"
 #include "core/screens.h"
 #include "platform/headless/simulator.h"
 #include "runtime/input.h"
@@ -269,8 +268,8 @@ TEST(PlayerArea, is_tall_enough_for_every_block_and_cue) {
     const content::Pack& pack = *shipped_pack().pack;
     for (int slot = 1; slot <= 25; ++slot) {
         const content::SlotContent& c = pack.slot(slot);
-        const core::SlotInfo& info = core::slot_info(slot);
-        const bool group_a = info.layout == core::LayoutGroup::a;
+        const catalogue::SlotInfo& info = catalogue::slot_info(slot);
+        const bool group_a = info.layout == catalogue::LayoutGroup::a;
         if (c.lyrics) {
             // Line positions, plus the two lines that wrap in slot 11.
             std::size_t positions = 3;

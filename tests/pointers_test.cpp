@@ -3,8 +3,9 @@
 #include <cmath>
 #include <functional>
 
-#include "core/kinds.h"
+#include "captions/register.h"
 #include "core/screens.h"
+#include "pointers/register.h"
 #include "runtime/context.h"
 #include "support/test_world.h"
 
@@ -21,13 +22,13 @@ struct Player {
     TestWorld t;
 
     Player(int slot, const std::function<void(content::Pack&)>& fill) {
-        register_pointer_kinds(t.kinds);
-        register_caption_kinds(t.kinds);
-        for (int s = 1; s <= 30; ++s)
+        pointers::register_kinds(t.kinds);
+        captions::register_kinds(t.kinds);
+        for (int s = catalogue::k_first_slot; s <= catalogue::k_last_slot; ++s)
             t.pack.slots[static_cast<std::size_t>(s)].slot = s;
         fill(t.pack);
         t.globals.flag(slot) = 1;
-        t.start(core::make_screens());
+        t.start(app_screens_with(t.kinds));
         t.world->enter_screen("room3");
     }
 

@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
-#include "core/kinds.h"
-#include "core/screens.h"
+#include "app/assembly.h"
+#include "app/screens.h"
 #include "presentation/ad_units.h"
 #include "runtime/context.h"
 #include "runtime/input.h"
@@ -25,15 +26,16 @@ struct AdWorld {
     headless::SeededRandom random{1};
     headless::NullRenderer renderer;
     FixedFonts fonts;
-    core::Globals globals;
     content::Pack pack;
+    core::State state{pack};
+    core::Globals& globals = state.globals;
     KindRegistry kinds;
     std::unique_ptr<World> world;
 
     AdWorld(Os os, AdScript script)
-        : ads(log, script), system(log, os), kinds(core::make_kind_registry()) {
+        : ads(log, script), system(log, os), kinds(app::make_kind_registry()) {
         world = std::make_unique<World>(Services{audio, ads, system, random, fonts, renderer},
-                                        kinds, core::make_screens(), globals, pack);
+                                        kinds, app::make_screens(), state);
         world->start();
         log.take();
     }
@@ -118,6 +120,9 @@ const Calls k_banner_failed{"ad_event banner_load false"};
 // The first frame boots; at its end the list opens with nothing ready.
 const Calls k_list_opens = Calls{k_init} + k_load + k_not_ready + k_remove;
 const Calls k_player_opens = Calls{k_init} + k_load + Calls{k_add} + k_move;
+// An entry that finds a load outstanding asks none of its own.
+const Calls k_list_opens_while_loading = Calls{k_init} + k_not_ready + k_remove;
+const Calls k_player_opens_while_loading = Calls{k_init} + Calls{k_add} + k_move;
 
 std::vector<Scenario> scenarios() {
     std::vector<Scenario> table{
@@ -141,10 +146,9 @@ std::vector<Scenario> scenarios() {
         {"off the phones the load asked at creation is the only one: after its show none follows",
          Os::desktop,
          {Outcome::ok, 5},
-         {frames(1, k_list_opens), open_player(k_player_opens),
-          frames(6, k_loaded + k_loaded + k_banner_loaded + k_move, 0),
-          pause_key(k_ready + k_show, 0), pause_key({}), frames(60, {}, 0),
-          pause_key(k_not_ready, 0)}},
+         {frames(1, k_list_opens), open_player(k_player_opens_while_loading),
+          frames(6, k_loaded + k_banner_loaded + k_move, 0), pause_key(k_ready + k_show, 0),
+          pause_key({}), frames(60, {}, 0), pause_key(k_not_ready, 0)}},
         {"off the phones a failed load is not asked again",
          Os::desktop,
          {Outcome::fail, 2},
@@ -156,20 +160,26 @@ std::vector<Scenario> scenarios() {
         {"a banner load that failed leaves the banner where it is",
          Os::desktop,
          {Outcome::fail, 3},
-         {frames(1, k_list_opens), open_player(k_player_opens), frames(2, {}),
-          frames(1, k_failed, 0), frames(1, k_failed + k_banner_failed, 0)}},
+         {frames(1, k_list_opens), open_player(k_player_opens_while_loading), frames(2, {}),
+          frames(1, k_failed, 0), frames(1, k_banner_failed, 0)}},
+        {"an entry while a load is outstanding asks none; the first entry after its answer does",
+         Os::desktop,
+         {Outcome::ok, 5},
+         {frames(1, k_list_opens, 1), open_list(k_list_opens_while_loading, 1), frames(4, {}, 1),
+          frames(1, k_loaded, 0),
+          open_list(Calls{k_init} + k_load + k_ready + k_show + k_remove, 1)}},
         {"banner_load records: loaded false changes nothing, loaded true moves it to (0, 0) "
          "again though it stands there",
          Os::desktop,
          {Outcome::silent, 0},
-         {frames(1, k_list_opens), open_player(k_player_opens),
+         {frames(1, k_list_opens), open_player(k_player_opens_while_loading),
           inject(record(std::string("banner_load"), 0.0), k_banner_failed, 1),
           inject(record(std::string("banner_load"), 1.0), k_banner_loaded + k_move, 1),
           inject(record(std::string("banner_load"), std::nullopt), {"ad_event banner_load -"})}},
         {"records with no type, a number as type or an unknown type change nothing",
          Os::desktop,
          {Outcome::silent, 0},
-         {frames(1, k_list_opens), open_player(k_player_opens),
+         {frames(1, k_list_opens), open_player(k_player_opens_while_loading),
           inject(record(std::nullopt, 1.0), {"ad_event - true"}, 1),
           inject(record(1.0, 1.0), {"ad_event - true"}, 1),
           inject(record(std::string("reward_load"), 1.0), {"ad_event reward_load true"}, 1),
@@ -243,6 +253,45 @@ TEST(Advertising, follows_every_scenario_of_the_interstitial_cycle_and_the_banne
                 EXPECT_EQ(w.globals.interLoading, *step.inter_loading) << "step " << i + 1;
             }
         }
+    }
+}
+
+// Round trips between the list and the player while every load fails: each entry finds a load
+// outstanding, so the one chain of retries that the first entry started is all that runs.
+TEST(Advertising, a_failing_service_is_asked_at_the_rate_of_one_chain_after_many_round_trips) {
+    const struct {
+        const char* name;
+        Os os;
+        int fail_after;  // --ads fail:N
+        int trips;       // list, player, list again
+        int visit;       // frames on each screen of a trip
+        int window;      // frames counted on the list after the trips
+        int loads;       // loads asked in the window: one every N frames, every frame for 0
+    } cases[] = {
+        {"six visits to the player, each load failing after 5 frames", Os::android, 5, 6, 10, 100,
+         20},
+        {"twenty short visits, each load failing after 30 frames", Os::android, 30, 20, 3, 300, 10},
+        {"visits shorter than a load, failing after 7 frames", Os::ios, 7, 12, 2, 70, 10},
+        {"many visits, each load failing after 4 frames", Os::ios, 4, 30, 3, 40, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AdWorld w(c.os, {Outcome::fail, c.fail_after});
+        w.world->run_frame({});
+        for (int trip = 0; trip < c.trips; ++trip) {
+            w.globals.flag(1) = 1;
+            w.world->enter_screen("room3");
+            for (int f = 0; f < c.visit; ++f)
+                w.world->run_frame({});
+            w.world->enter_screen("room_menu");
+            for (int f = 0; f < c.visit; ++f)
+                w.world->run_frame({});
+        }
+        w.ad_calls();
+        for (int f = 0; f < c.window; ++f)
+            w.world->run_frame({});
+        const Calls calls = w.ad_calls();
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "ad_load"), c.loads);
     }
 }
 

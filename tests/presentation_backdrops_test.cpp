@@ -5,10 +5,12 @@
 #include <map>
 #include <set>
 
-#include "core/kinds.h"
+#include "catalogue/catalogue.h"
 #include "platform/headless/simulator.h"
+#include "platform/house/house_ads.h"
 #include "presentation/backdrop.h"
-#include "presentation/house_ads.h"
+#include "presentation/object72.h"
+#include "presentation/register.h"
 #include "runtime/context.h"
 #include "support/packs.h"
 #include "support/test_world.h"
@@ -34,7 +36,7 @@ std::set<std::string> backdrop_kinds() {
 // Starts a screen holding only the picker `n` times and returns which backdrop each start made.
 std::vector<std::string> picks(int n) {
     TestWorld t;
-    register_presentation_kinds(t.kinds);
+    presentation::register_kinds(t.kinds);
     t.start({screen("list", {placed("back_ground")})});
     const std::set<std::string> kinds = backdrop_kinds();
     std::vector<std::string> out;
@@ -56,11 +58,21 @@ std::vector<const ImageOp*> images(const FrameDrawing& drawing) {
     return out;
 }
 
-const ImageOp* image_by(const FrameDrawing& drawing, const std::string& kind) {
+// The first image the kind drew, or the first of the given image when one is named.
+const ImageOp* image_by(const FrameDrawing& drawing, const std::string& kind,
+                        std::string_view name = {}) {
     for (const DrawOp& op : drawing.ops)
         if (op.by == kind)
-            if (const auto* image = std::get_if<ImageOp>(&op.what)) return image;
+            if (const auto* image = std::get_if<ImageOp>(&op.what))
+                if (name.empty() || image->image == name) return image;
     return nullptr;
+}
+
+// The frame of the header band that belongs to the backdrop kind.
+int band_frame_of(const std::string& backdrop) {
+    for (std::size_t i = 0; i < presentation::k_backdrop_kinds.size(); ++i)
+        if (presentation::k_backdrop_kinds[i].kind == backdrop) return static_cast<int>(i);
+    return -1;
 }
 
 TEST(BackdropPicker, brings_up_each_of_the_seven_backdrops_with_the_same_chance) {
@@ -92,7 +104,7 @@ TEST(BackdropPicker, two_creations_pick_independently_and_may_pick_the_same_back
 
 TEST(BackdropPicker, creates_its_backdrop_at_the_origin_behind_everything) {
     TestWorld t;
-    register_presentation_kinds(t.kinds);
+    presentation::register_kinds(t.kinds);
     t.start({screen("list", {placed("back_ground")})});
     const auto& entities = t.world->entities();
     ASSERT_EQ(entities.size(), 2u);
@@ -120,7 +132,7 @@ std::vector<Offset> every_drawer() {
 
 TEST(ViewDrawers, draw_their_images_at_their_plain_offsets_with_the_view_at_the_origin) {
     TestWorld t;
-    register_presentation_kinds(t.kinds);
+    presentation::register_kinds(t.kinds);
     std::vector<Placement> placements;
     // Placed away from where they draw: the draw handler alone decides the position.
     for (const Offset& o : every_drawer())
@@ -129,9 +141,8 @@ TEST(ViewDrawers, draw_their_images_at_their_plain_offsets_with_the_view_at_the_
     t.frame();
     const FrameDrawing& drawing = t.world->last_drawing();
     for (const Offset& o : every_drawer()) {
-        const ImageOp* op = image_by(drawing, o.kind);
+        const ImageOp* op = image_by(drawing, o.kind, o.image);
         ASSERT_NE(op, nullptr) << o.kind;
-        EXPECT_EQ(op->image, o.image) << o.kind;
         EXPECT_EQ(op->frame, 0) << o.kind;
         EXPECT_EQ(op->x, o.x) << o.kind;
         EXPECT_EQ(op->y, o.y) << o.kind;
@@ -140,7 +151,7 @@ TEST(ViewDrawers, draw_their_images_at_their_plain_offsets_with_the_view_at_the_
 
 TEST(ViewDrawers, keep_their_place_on_the_display_while_the_list_is_dragged_and_rows_move_past) {
     TestWorld t;
-    register_presentation_kinds(t.kinds);
+    presentation::register_kinds(t.kinds);
     // A row drawn in screen coordinates, and a drag that moves the view in the step phase, as
     // the list's scroller does; the drag goes down, then back up past the start.
     t.add_kind("row", [](Probe& p) {
@@ -164,12 +175,11 @@ TEST(ViewDrawers, keep_their_place_on_the_display_while_the_list_is_dragged_and_
         t.frame();
         const FrameDrawing& drawing = t.world->last_drawing();
         ASSERT_EQ(drawing.view.y, top);
-        const auto all = images(drawing);
-        ASSERT_EQ(all.size(), 3u);
         for (const DrawOp& op : drawing.ops) {
             if (const auto* image = std::get_if<ImageOp>(&op.what)) {
                 const auto it = offsets.find(op.by);
-                const auto [dx, dy] = it == offsets.end() ? std::pair{0.0, 0.0} : it->second;
+                auto [dx, dy] = it == offsets.end() ? std::pair{0.0, 0.0} : it->second;
+                if (image->image == presentation::k_header_band_image) dx = dy = 0;
                 EXPECT_EQ(image->x - drawing.view.x, dx) << op.by << " at view top " << top;
                 EXPECT_EQ(image->y - drawing.view.y, dy) << op.by << " at view top " << top;
             } else {
@@ -177,11 +187,73 @@ TEST(ViewDrawers, keep_their_place_on_the_display_while_the_list_is_dragged_and_
                 EXPECT_EQ(text.y, 466) << "rows stay in screen coordinates";
             }
         }
-        // Backdrop first, then the overlays, then the text on top.
-        ASSERT_EQ(drawing.ops.size(), 4u);
-        EXPECT_TRUE(backdrop_kinds().contains(drawing.ops[0].by));
-        EXPECT_TRUE(std::holds_alternative<TextOp>(drawing.ops[3].what));
     }
+}
+
+// The header stands in front of the rows, so a dragged list runs under the title plate and fades
+// into the band of its own backdrop; the row highlight goes under it too.
+TEST(ListHeader, draws_its_band_and_plate_in_front_of_the_rows_and_the_edge_decoration_last) {
+    TestWorld t;
+    presentation::register_kinds(t.kinds);
+    t.add_kind("row", [](Probe& p) {
+        p.depth = 0;
+        p.draw = [](Probe&, Context& c) { c.draw_text(50, 100, "a row under the header"); };
+    });
+    t.add_kind("highlight", [](Probe& p) {
+        p.depth = 10;
+        p.draw = [](Probe&, Context& c) { c.draw_image("sprite0", 1, 0, 80); };
+    });
+    t.start({screen("room_menu",
+                    {placed("back_ground"), placed("object72"), placed("object91"),
+                     placed("highlight"), placed("row")},
+                    {850, 2180})});
+    t.frame();
+    const FrameDrawing& drawing = t.world->last_drawing();
+    std::vector<std::string> order;
+    for (const DrawOp& op : drawing.ops) {
+        const auto* image = std::get_if<ImageOp>(&op.what);
+        order.push_back(backdrop_kinds().contains(op.by)
+                            ? "backdrop"
+                            : op.by + ":" + (image ? image->image : "text"));
+    }
+    const std::vector<std::string> want{
+        "backdrop",         "highlight:sprite0",
+        "row:text",         "object72:" + std::string(presentation::k_header_band_image),
+        "object72:sprite4", "object91:sprite8"};
+    EXPECT_EQ(order, want);
+
+    const ImageOp* band = image_by(drawing, "object72", presentation::k_header_band_image);
+    ASSERT_NE(band, nullptr);
+    EXPECT_EQ(band->frame, band_frame_of(drawing.ops.front().by))
+        << "the band is the top of the backdrop on the screen";
+}
+
+TEST(ListHeader, follows_each_picked_backdrop_with_its_own_band) {
+    TestWorld t;
+    presentation::register_kinds(t.kinds);
+    t.start({screen("room_menu", {placed("back_ground"), placed("object72")}, {850, 2180})});
+    std::set<int> frames;
+    for (int start = 0; start < 60; ++start) {
+        t.world->enter_screen("room_menu");
+        t.frame();
+        const FrameDrawing& drawing = t.world->last_drawing();
+        const ImageOp* band = image_by(drawing, "object72", presentation::k_header_band_image);
+        ASSERT_NE(band, nullptr);
+        EXPECT_EQ(band->frame, band_frame_of(drawing.ops.front().by));
+        frames.insert(band->frame);
+    }
+    EXPECT_EQ(frames.size(), presentation::k_backdrop_kinds.size());
+}
+
+TEST(ListHeader, draws_the_plate_alone_on_a_screen_without_a_list_backdrop) {
+    TestWorld t;
+    presentation::register_kinds(t.kinds);
+    t.start({screen("only", {placed("draw_back"), placed("object72")})});
+    t.frame();
+    const auto all = images(t.world->last_drawing());
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0]->image, "background0");
+    EXPECT_EQ(all[1]->image, "sprite4");
 }
 
 TEST(App, shows_a_picked_backdrop_and_both_overlays_on_the_list_and_background0_on_the_player) {
@@ -195,8 +267,8 @@ TEST(App, shows_a_picked_backdrop_and_both_overlays_on_the_list_and_background0_
     const auto list_images = images(list);
     ASSERT_GE(list_images.size(), 3u);
     EXPECT_TRUE(backdrop_kinds().contains(list.ops[0].by));
-    ASSERT_NE(image_by(list, "object72"), nullptr);
-    EXPECT_EQ(image_by(list, "object72")->x, list.view.x + 431);
+    ASSERT_NE(image_by(list, "object72", "sprite4"), nullptr);
+    EXPECT_EQ(image_by(list, "object72", "sprite4")->x, list.view.x + 431);
     ASSERT_NE(image_by(list, "object91"), nullptr);
     EXPECT_EQ(image_by(list, "object91")->y, list.view.y + 250);
 
@@ -218,12 +290,11 @@ TEST(App, the_shipped_pack_holds_every_image_the_backdrops_overlays_and_house_ad
         std::string image;
         int w, h;
     };
-    std::vector<Expect> table{
-        {"background0", 850, 500},
-        {"sprite4", 0, 0},
-        {"sprite8", 0, 0},
-        {std::string(presentation::HouseAds::k_banner_image), 320, 50},
-        {std::string(presentation::HouseAds::k_interstitial_image), 850, 500}};
+    std::vector<Expect> table{{"background0", 850, 500},
+                              {"sprite4", 0, 0},
+                              {"sprite8", 0, 0},
+                              {std::string(house::HouseAds::k_banner_image), 320, 50},
+                              {std::string(house::HouseAds::k_interstitial_image), 850, 500}};
     for (const auto& b : presentation::k_backdrop_kinds)
         table.push_back({std::string(b.image), 850, 500});
     for (const Expect& e : table) {
@@ -233,6 +304,15 @@ TEST(App, the_shipped_pack_holds_every_image_the_backdrops_overlays_and_house_ad
         EXPECT_EQ(image->frame_width, e.w) << e.image;
         EXPECT_EQ(image->height, e.h) << e.image;
     }
+
+    // The header band: a frame for every backdrop the picker can choose, and clear above the
+    // first row with the list at its top, so the band never hides a row that is not scrolled.
+    const content::ImageDef* band = pack.image(presentation::k_header_band_image);
+    ASSERT_NE(band, nullptr);
+    EXPECT_EQ(band->frames, static_cast<int>(presentation::k_backdrop_kinds.size()));
+    EXPECT_EQ(band->frame_width, 850);
+    EXPECT_EQ(band->height, presentation::k_header_band_height);
+    EXPECT_LE(presentation::k_header_band_height, *catalogue::slot_info(1).row_y);
 }
 
 }  // namespace

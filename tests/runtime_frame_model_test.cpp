@@ -270,6 +270,12 @@ TEST(FrameModel, an_on_screen_key_raises_its_code_when_the_touch_lifts_not_while
         {"lifted beside the key", {850, 500}, 700, 420, {down, lift}, {}},
         {"a display twice the layout", {1700, 1000}, 1520, 840, {down, lift}, {"f2 key 75"}},
         {"a point of the layout on it", {1700, 1000}, 760, 420, {down, lift}, {}},
+        {"down off the display, where the key reaches beyond it",
+         {850, 500},
+         900,
+         420,
+         {down, lift},
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

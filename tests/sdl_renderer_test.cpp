@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/fonts/ttf_metrics.h"
+#include "platform/sdl/app.h"
 #include "platform/sdl/input.h"
 #include "platform/sdl/pacer.h"
 #include "platform/sdl/surface_target.h"
@@ -151,11 +152,60 @@ TEST(SdlInput, maps_the_desktop_and_device_keys_to_the_app_codes) {
     const struct {
         SDL_Keycode key;
         std::optional<int> code;
-    } cases[] = {{SDLK_SPACE, 75},      {SDLK_k, 75},      {SDLK_ESCAPE, 8},
-                 {SDLK_BACKSPACE, 8},   {SDLK_AC_BACK, 8}, {SDLK_RETURN, std::nullopt},
-                 {SDLK_b, std::nullopt}};
+    } cases[] = {{SDLK_SPACE, 75},
+                 {SDLK_k, 75},
+                 {SDLK_ESCAPE, 8},
+                 {SDLK_BACKSPACE, 8},
+                 {SDLK_AC_BACK, 8},
+                 {SDLK_RETURN, k_key_enter},
+                 {SDLK_KP_ENTER, k_key_enter},
+                 {SDLK_b, std::nullopt},
+                 {SDLK_DOWN, std::nullopt}};
     for (const auto& c : cases)
         EXPECT_EQ(sdl::key_code_for(c.key), c.code) << SDL_GetKeyName(c.key);
+}
+
+// The wheel and the navigation keys become scroll steps in the order they came, never a touch
+// nor a key release; the key's own release is nothing to the app.
+TEST(SdlInput, the_wheel_and_navigation_keys_become_scroll_steps_and_nothing_else) {
+    const struct {
+        SDL_Keycode key;
+        std::optional<ScrollStep> step;
+    } keys[] = {{SDLK_DOWN, ScrollStep{ScrollBy::rows, 1}},
+                {SDLK_UP, ScrollStep{ScrollBy::rows, -1}},
+                {SDLK_PAGEDOWN, ScrollStep{ScrollBy::pages, 1}},
+                {SDLK_PAGEUP, ScrollStep{ScrollBy::pages, -1}},
+                {SDLK_HOME, ScrollStep{ScrollBy::top, 0}},
+                {SDLK_END, ScrollStep{ScrollBy::bottom, 0}},
+                {SDLK_SPACE, std::nullopt},
+                {SDLK_LEFT, std::nullopt}};
+    for (const auto& k : keys)
+        EXPECT_EQ(sdl::scroll_for_key(k.key), k.step) << SDL_GetKeyName(k.key);
+
+    sdl::InputPump pump;
+    const sdl::Viewport same{{850, 500}, 1};
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.preciseY = 1;  // a notch away from the user: up the list
+    pump.feed(wheel, same, {850, 500});
+    wheel.wheel.preciseY = -0.25F;  // a touchpad's small step towards the user
+    pump.feed(wheel, same, {850, 500});
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_END;
+    pump.feed(key, same, {850, 500});
+    key.type = SDL_KEYUP;
+    pump.feed(key, same, {850, 500});
+    wheel.wheel.which = SDL_TOUCH_MOUSEID;  // a copy SDL made of a touch
+    pump.feed(wheel, same, {850, 500});
+
+    InputFrame f = pump.take(same);
+    const std::vector<ScrollStep> want{
+        {ScrollBy::rows, -1}, {ScrollBy::rows, 0.25}, {ScrollBy::bottom, 0}};
+    EXPECT_EQ(f.scrolls, want);
+    EXPECT_TRUE(f.key_releases.empty());
+    EXPECT_FALSE(f.touch.pressed || f.touch.held || f.touch.released);
+    EXPECT_TRUE(pump.take(same).scrolls.empty()) << "steps belong to one frame";
 }
 
 TEST(SdlInput, fits_the_layout_into_the_window_keeping_its_shape) {
@@ -215,6 +265,94 @@ TEST(SdlInput, the_mouse_is_touch_zero_in_pixels_of_the_view_and_touch_copies_ar
     EXPECT_DOUBLE_EQ(f.touch.x, 850);
     EXPECT_DOUBLE_EQ(f.touch.y, 250);
     EXPECT_FALSE(pump.take(twice).touch.pressed);  // pressed lasts one frame, held goes on
+}
+
+// Full screen and a maximised window only change the window's size: the layout is letterboxed
+// in it as in the first window, and a touch anywhere on the layout, from the mouse or a finger,
+// reaches the app and the ad card at the same layout point.
+TEST(SdlInput, full_screen_and_maximised_windows_keep_the_letterbox_mapping_of_touches) {
+    const Size layout{850, 500};
+    const Size windows[] = {{850, 500},     // the first window
+                            {1366, 705},    // maximised, bars above and below
+                            {1920, 1080},   // full screen, bars left and right
+                            {2560, 1600},   // full screen on a high-density display
+                            {1080, 1920}};  // full screen on a portrait display
+    // Not the layout's very edge: SDL pins a finger over a bar there, so a finger reported at
+    // exactly 0 or 1 of the layout is read as off it where a bar lies beyond (SdlTouch).
+    const Point points[] = {{1, 1}, {425, 250}, {780, 36}, {848, 498}};
+    for (const Size& window : windows) {
+        SCOPED_TRACE(std::to_string(int(window.w)) + " x " + std::to_string(int(window.h)));
+        const sdl::Viewport v = sdl::fit_layout(window, layout);
+        EXPECT_LE(v.pixels.w, window.w);
+        EXPECT_LE(v.pixels.h, window.h);
+        EXPECT_DOUBLE_EQ(v.pixels.w / v.pixels.h, layout.w / layout.h) << "the shape is kept";
+        for (const Point& p : points) {
+            sdl::InputPump pump;
+            SDL_Event mouse{};
+            mouse.type = SDL_MOUSEBUTTONDOWN;
+            mouse.button.button = SDL_BUTTON_LEFT;
+            mouse.button.x = static_cast<Sint32>(p.x);  // SDL reports layout units
+            mouse.button.y = static_cast<Sint32>(p.y);
+            pump.feed(mouse, v, layout);
+            const InputFrame m = pump.take(v);
+            const Point from_mouse = display_to_layer({m.touch.x, m.touch.y}, m.display, layout);
+            EXPECT_NEAR(from_mouse.x, p.x, 1e-9);
+            EXPECT_NEAR(from_mouse.y, p.y, 1e-9);
+
+            sdl::InputPump fingers;
+            SDL_Event finger{};
+            finger.type = SDL_FINGERDOWN;
+            finger.tfinger.x = static_cast<float>(p.x / layout.w);  // fractions of the layout
+            finger.tfinger.y = static_cast<float>(p.y / layout.h);
+            fingers.feed(finger, v, layout);
+            const InputFrame f = fingers.take(v);
+            const Point from_finger = display_to_layer({f.touch.x, f.touch.y}, f.display, layout);
+            EXPECT_NEAR(from_finger.x, p.x, 1e-3);
+            EXPECT_NEAR(from_finger.y, p.y, 1e-3);
+        }
+    }
+}
+
+TEST(SdlInput, f11_toggles_full_screen_once_a_press_and_is_no_key_of_the_app) {
+    sdl::InputPump pump;
+    const sdl::Viewport same{{850, 500}, 1};
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_F11;
+    pump.feed(key, same, {850, 500});
+    key.key.repeat = 1;  // held down: the system's repeats
+    pump.feed(key, same, {850, 500});
+    key.type = SDL_KEYUP;
+    key.key.repeat = 0;
+    pump.feed(key, same, {850, 500});
+    EXPECT_TRUE(pump.take_fullscreen_toggle());
+    EXPECT_FALSE(pump.take_fullscreen_toggle());
+    const InputFrame f = pump.take(same);
+    EXPECT_TRUE(f.key_releases.empty());
+    EXPECT_TRUE(f.scrolls.empty());
+}
+
+TEST(DesktopWindow, its_title_names_the_open_song_and_only_while_the_player_shows_it) {
+    ASSERT_TRUE(testing::shipped_pack().pack) << testing::load_errors(testing::shipped_pack());
+    const content::Pack& pack = *testing::shipped_pack().pack;
+    const struct {
+        std::string_view screen;
+        std::vector<int> selected;
+        std::string title;
+    } cases[] = {
+        {"room_menu", {}, "Lirik"},
+        {"room3", {1}, "Lirik \u2014 Payung Kuning"},       // "Rani Kusumawati - Payung Kuning"
+        {"room3", {21}, "Lirik \u2014 Cerita Api Unggun"},  // a row with its title alone
+        {"room3", {26}, "Lirik"},                           // a slot without a row names nothing
+        {"room3", {}, "Lirik"},
+        {"room_menu", {1}, "Lirik"},  // a flag left over names nothing on the list
+    };
+    for (const auto& c : cases) {
+        core::Globals g;
+        for (int slot : c.selected)
+            g.flag(slot) = 1;
+        EXPECT_EQ(sdl::window_title(c.screen, g, pack), c.title) << c.screen;
+    }
 }
 
 TEST(FrameSchedule, deadlines_fall_on_the_thirtieths_of_a_second_without_drift) {

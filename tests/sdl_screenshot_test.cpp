@@ -121,7 +121,7 @@ TEST_P(Screenshot, matches_its_reviewed_golden) {
     ASSERT_TRUE(target) << error;
     target->paint(sim->world().last_drawing());
 
-    const fs::path actual_dir = fs::current_path() / "golden_actual";
+    const fs::path actual_dir = LIRIK_TEST_OUTPUT_DIR;
     fs::create_directories(actual_dir);
     const std::string file = std::string(GetParam().name) + ".png";
     const fs::path golden = fs::path(LIRIK_TEST_DATA_DIR) / "golden" / file;

@@ -12,19 +12,20 @@
 #include <memory>
 #include <string>
 
+#include "app/assembly.h"
 #include "content/pack.h"
-#include "core/globals.h"
-#include "core/kinds.h"
 #include "core/screens.h"
 #include "platform/fonts/ttf_metrics.h"
+#include "platform/house/ad_card.h"
+#include "platform/house/house_ads.h"
 #include "platform/mixer/mixer_audio.h"
+#include "platform/sdl/app.h"
 #include "platform/sdl/audio.h"
 #include "platform/sdl/input.h"
 #include "platform/sdl/renderer.h"
 #include "platform/sdl/system.h"
-#include "platform/web/schedule/frame_deadlines.h"
 #include "platform/web/page.h"
-#include "presentation/house_ads.h"
+#include "platform/web/schedule/frame_deadlines.h"
 #include "runtime/world.h"
 
 namespace lirik::web {
@@ -36,40 +37,9 @@ constexpr int k_layout_w = 850;
 constexpr int k_layout_h = 500;
 // Where the page's preloaded file system holds the pack.
 constexpr const char* k_pack_dir = "/content";
-constexpr std::string_view k_player_screen = "room3";
 
 void fail(const std::string& message) {
     std::fprintf(stderr, "lirik: %s\n", message.c_str());
-}
-
-// The world and what only it uses, wired as the desktop app wires it.
-struct Assembly {
-    presentation::HouseAds ads;
-    // `?seed=N`: the simulator's picks with that seed.
-    PageRandom random{Page::number("seed")};
-    core::Globals globals;
-    KindRegistry kinds = core::make_kind_registry();
-    std::unique_ptr<World> world;
-};
-
-std::unique_ptr<Assembly> assemble(Audio& audio, System& system, const FontMetrics& fonts,
-                                   Renderer& renderer, const content::Pack& pack) {
-    auto a = std::make_unique<Assembly>();
-    a->world = std::make_unique<World>(Services{audio, a->ads, system, a->random, fonts, renderer},
-                                       a->kinds, core::make_screens(), a->globals, pack);
-    a->world->start();
-    return a;
-}
-
-sdl::Overlay overlay_of(const presentation::HouseAds& ads) {
-    sdl::Overlay o;
-    if (auto banner = ads.banner_image()) {
-        const Rect r = ads.banner_rect();
-        o.banner = ImageOp{*banner, 0, r.x, r.y};
-    }
-    if (ads.interstitial_up())
-        o.card = ImageOp{std::string(presentation::HouseAds::k_interstitial_image), 0, 0, 0};
-    return o;
 }
 
 // Everything the page keeps alive between animation frames.
@@ -95,7 +65,11 @@ class WebApp {
     std::unique_ptr<mixer::TrackBank> m_bank;
     std::unique_ptr<sdl::DeviceAudio> m_audio;
     sdl::DeviceSystem m_system;
-    std::unique_ptr<Assembly> m_app;
+    house::HouseAds m_ads;
+    // `?seed=N`: the simulator's picks with that seed.
+    PageRandom m_random{Page::number("seed")};
+    std::unique_ptr<app::Assembly> m_app;
+    house::AdCard m_card{m_ads};
     sdl::InputPump m_pump;
     FrameDeadlines m_deadlines{k_fps};
     std::unique_ptr<Page> m_page;
@@ -152,7 +126,10 @@ std::unique_ptr<WebApp> WebApp::open() {
         std::make_unique<Page>([raw = app.get()](bool hidden) { raw->visibility(hidden); });
     app->m_hidden = app->m_page->hidden();
     app->m_app =
-        assemble(*app->m_audio, app->m_system, *app->m_fonts, *app->m_renderer, *app->m_pack);
+        std::make_unique<app::Assembly>(Services{*app->m_audio, app->m_ads, app->m_system,
+                                                 app->m_random, *app->m_fonts, *app->m_renderer},
+                                        *app->m_pack);
+    app->m_app->start();
     return app;
 }
 
@@ -185,28 +162,20 @@ void WebApp::visibility(bool hidden) {
 
 void WebApp::animation_frame(double now_ms) {
     if (m_hidden || m_ended) return;
-    if (m_frame_limit && m_app->world->frame() >= static_cast<long>(*m_frame_limit)) return;
+    if (m_frame_limit && m_app->world().frame() >= static_cast<long>(*m_frame_limit)) return;
     if (!m_deadlines.due(now_ms)) return;
     app_frame();
 }
 
 void WebApp::app_frame() {
-    World& world = *m_app->world;
-    presentation::HouseAds& ads = m_app->ads;
+    World& world = m_app->world();
     InputFrame input = m_pump.poll(m_sdl);
     for (int n = m_page->take_back_presses(); n > 0; --n)
         input.key_releases.push_back(k_key_back);
     if (m_pump.take_exposed()) m_renderer->invalidate();
-    if (ads.covering()) {
-        m_audio->hold(true);
-        const double lx = input.touch.x * k_layout_w / input.display.w;
-        const double ly = input.touch.y * k_layout_h / input.display.h;
-        bool back = false;
-        for (int key : input.key_releases)
-            back = back || key == k_key_back;
-        if (back || (input.touch.released && ads.close_button_hit(lx, ly))) ads.dismiss();
-    } else {
-        m_audio->hold(false);
+    const bool covered = m_card.take(input);
+    m_audio->hold(covered);
+    if (!covered) {
         world.run_frame(input);
         if (world.ended() || m_system.ended()) {
             // Back on the list closes the app; a page cannot close, so it stops and says so.
@@ -216,10 +185,11 @@ void WebApp::app_frame() {
             m_page->app_ended();
         }
     }
-    m_page->set_player_open(world.screen_name() == k_player_screen);
-    m_renderer->set_overlay(overlay_of(ads));
+    m_page->set_player_open(world.screen_name() == core::k_player_screen);
+    m_renderer->set_overlay(sdl::overlay_of(m_ads));
     m_renderer->flush();
-    if (!m_drawn && m_renderer->frames_presented() > 0 && world.screen_name() != "room2") {
+    if (!m_drawn && m_renderer->frames_presented() > 0 &&
+        world.screen_name() != core::k_boot_screen) {
         m_drawn = true;
         m_page->first_frame_drawn();
     }
@@ -227,8 +197,8 @@ void WebApp::app_frame() {
 }
 
 void WebApp::publish() {
-    const World& world = *m_app->world;
-    const core::Globals& g = m_app->globals;
+    const World& world = m_app->world();
+    const core::Globals& g = m_app->globals();
     std::string selected;
     for (int slot : g.selected_slots())
         selected += (selected.empty() ? "" : ",") + std::to_string(slot);
@@ -237,7 +207,7 @@ void WebApp::publish() {
                   "{\"frame\":%ld,\"screen\":\"%s\",\"clock\":%.4f,\"paused\":%d,\"view_y\":%.2f,"
                   "\"selected\":[%s],\"hidden\":%d,\"covered\":%d,\"restarts\":%ld}",
                   world.frame(), world.screen_name().c_str(), g.waktu, g.paused() ? 1 : 0,
-                  world.view().y, selected.c_str(), m_hidden ? 1 : 0, m_app->ads.covering() ? 1 : 0,
+                  world.view().y, selected.c_str(), m_hidden ? 1 : 0, m_ads.covering() ? 1 : 0,
                   m_deadlines.restarts());
     m_page->publish_status(json);
 }

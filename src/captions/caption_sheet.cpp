@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "catalogue/catalogue.h"
 #include "content/pack.h"
-#include "core/catalogue.h"
-#include "core/globals.h"
+#include "core/state.h"
 #include "runtime/context.h"
 
 namespace lirik::captions {
@@ -23,8 +23,8 @@ bool due(const content::Caption& caption, double waktu) {
 }  // namespace
 
 void caption_sheet::on_create(Context& ctx) {
-    m_page_steps = pointers::PageSteps(m_slot);
-    ctx.audio().play(core::slot_info(m_slot).track);
+    m_page_steps = PageSteps(m_slot);
+    ctx.audio().play(catalogue::slot_info(m_slot).track);
 }
 
 void caption_sheet::on_step(Context& ctx) {
@@ -41,12 +41,12 @@ void caption_sheet::on_draw(Context& ctx) {
     state.valign = VAlign::middle;
     state.font = "font0";
 
-    const auto& captions = ctx.pack().slot(m_slot).captions;
+    const auto& captions = core::pack(ctx).slot(m_slot).captions;
     if (!captions) return;
     const Size screen = ctx.area();
     const double cx = screen.w / 2;
     const double cy = std::min(screen.h, ctx.view().h) / 2;
-    const double waktu = ctx.globals().waktu;
+    const double waktu = core::globals(ctx).waktu;
     for (const content::Caption& caption : *captions)
         if (due(caption, waktu))
             ctx.draw_text_block(

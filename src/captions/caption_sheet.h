@@ -2,13 +2,14 @@
 // windows hold the clock; the sheets of slots 27 and 28 also carry page steps.
 #pragma once
 
-#include "pointers/page_steps.h"
+#include "captions/page_steps.h"
 #include "runtime/entity.h"
 
 namespace lirik::captions {
 
 class caption_sheet final : public Entity {
   public:
+    static constexpr std::string_view kind_name = "caption_sheet";
     explicit caption_sheet(int slot) : m_slot(slot), m_page_steps(slot) {}
 
     void on_create(Context& ctx) override;
@@ -18,7 +19,7 @@ class caption_sheet final : public Entity {
 
   private:
     int m_slot;
-    pointers::PageSteps m_page_steps;
+    PageSteps m_page_steps;
 };
 
 }  // namespace lirik::captions

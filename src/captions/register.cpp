@@ -1,11 +1,12 @@
+#include "captions/register.h"
 #include "captions/caption_sheet.h"
-#include "core/kinds.h"
+#include "catalogue/catalogue.h"
 
-namespace lirik {
+namespace lirik::captions {
 
-void register_caption_kinds(KindRegistry& kinds) {
-    kinds.add_per_slot("caption_sheet", 26, 30,
-                       [](int slot) { return std::make_unique<captions::caption_sheet>(slot); });
+void register_kinds(KindRegistry& kinds) {
+    kinds.add_per_slot<caption_sheet>(catalogue::k_first_caption_slot,
+                                      catalogue::k_last_caption_slot);
 }
 
-}  // namespace lirik
+}  // namespace lirik::captions

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <utility>
 
-#include "core/catalogue.h"
+#include "catalogue/catalogue.h"
 
 namespace lirik::content {
 
@@ -279,7 +279,7 @@ struct ImageFigures {
     int height;       // 0: any
 };
 
-constexpr std::array<ImageFigures, 17> k_images = {{
+constexpr std::array<ImageFigures, 18> k_images = {{
     {"background0", 1, 850, 500},
     {"background1", 1, 850, 500},
     {"background8", 1, 850, 500},
@@ -297,6 +297,7 @@ constexpr std::array<ImageFigures, 17> k_images = {{
     {"sprite6", 1, 320, 50},
     {"sprite7", 1, 850, 500},
     {"sprite8", 0, 0, 0},
+    {"sprite9", 7, 850, 124},  // one header band per list backdrop
 }};
 
 constexpr std::array<std::string_view, 2> k_fonts = {"font0", "font1"};
@@ -386,7 +387,7 @@ class Checker final {
     // Which files each slot has.
 
     void check_files() {
-        for (const core::SlotInfo& info : core::k_catalogue) {
+        for (const catalogue::SlotInfo& info : catalogue::k_catalogue) {
             const SlotContent& s = m_pack.slot(info.slot);
             const auto expect = [&](std::string_view file, bool wanted, bool present,
                                     std::string_view what) {
@@ -405,7 +406,7 @@ class Checker final {
             expect("whole_seconds.tsv", info.has_whole_seconds, s.whole_seconds.has_value(),
                    "whole-second entries");
             expect("word_cues.tsv", info.has_word_cues, s.word_cues.has_value(), "word cues");
-            expect("page_steps.txt", info.has_page_steps, s.page_steps.has_value(),
+            expect("page_steps.txt", info.has_page_steps(), s.page_steps.has_value(),
                    "a page-step block");
             expect("captions.tsv", info.has_captions, s.captions.has_value(), "captions");
         }
@@ -415,7 +416,7 @@ class Checker final {
 
     void check_rows() {
         constexpr std::array<int, 6> title_alone = {19, 21, 22, 23, 24, 25};
-        for (int slot = core::k_first_slot; slot <= core::k_last_listed_slot; ++slot) {
+        for (int slot = catalogue::k_first_slot; slot <= catalogue::k_last_listed_slot; ++slot) {
             const std::string& row = m_pack.slot(slot).row;
             if (row.empty()) continue;
             const fs::path file = file_of(slot, "row.txt");
@@ -824,8 +825,8 @@ class Checker final {
     // Layout group B: the cursor's rows are the lyric lines' rows.
     void check_rows_against_lines(int slot, const fs::path& file, const std::vector<int>& rows) {
         const auto& lyrics = m_pack.slot(slot).lyrics;
-        const auto& info = core::slot_info(slot);
-        if (!lyrics || info.layout != core::LayoutGroup::b || rows.empty()) return;
+        const auto& info = catalogue::slot_info(slot);
+        if (!lyrics || info.layout != catalogue::LayoutGroup::b || rows.empty()) return;
         std::vector<int> text_rows;
         const std::vector<std::string_view> lines = split_crlf(*lyrics);
         for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -1123,7 +1124,7 @@ class Checker final {
     void check_tracks() {
         const fs::path file = m_pack.root / "tracks.tsv";
         std::map<std::string_view, std::pair<Hundredths, int>> reach;  // track: time, slot
-        for (const core::SlotInfo& info : core::k_catalogue) {
+        for (const catalogue::SlotInfo& info : catalogue::k_catalogue) {
             auto& [time, slot] = reach[info.track];
             const Hundredths r = reach_of(info.slot);
             if (slot == 0 || r > time) {

@@ -23,6 +23,12 @@ namespace {
 constexpr std::string_view k_system_font_dir = "/usr/share/fonts/truetype/dejavu";
 constexpr std::string_view k_tracks_command = "cmake --build --preset release --target tracks";
 
+// "01 to 30": the slot folders the catalogue has.
+std::string slot_folder_range() {
+    auto two_digits = [](int n) { return std::string{char('0' + n / 10), char('0' + n % 10)}; };
+    return two_digits(catalogue::k_first_slot) + " to " + two_digits(catalogue::k_last_slot);
+}
+
 constexpr std::array<std::string_view, 7> k_slot_files = {
     "row.txt",       "lyrics.txt",     "line_cues.tsv", "whole_seconds.tsv",
     "word_cues.tsv", "page_steps.txt", "captions.tsv"};
@@ -313,7 +319,7 @@ class Loader final {
         const fs::path slots = m_root / "slots";
         std::error_code ec;
         if (!fs::is_directory(slots, ec)) {
-            error(slots, 0, "missing folder: expected slot folders 01 to 30");
+            error(slots, 0, "missing folder: expected slot folders " + slot_folder_range());
             return;
         }
         for (const auto& entry : entries_of(slots)) {
@@ -321,8 +327,9 @@ class Loader final {
             const bool two_digits = name.size() == 2 && name[0] >= '0' && name[0] <= '9' &&
                                     name[1] >= '0' && name[1] <= '9';
             const int n = two_digits ? (name[0] - '0') * 10 + (name[1] - '0') : 0;
-            if (n < 1 || n > 30 || !entry.is_directory(ec)) {
-                error(slots / name, 0, "unexpected entry: expected slot folders 01 to 30");
+            if (!catalogue::valid_slot(n) || !entry.is_directory(ec)) {
+                error(slots / name, 0,
+                      "unexpected entry: expected slot folders " + slot_folder_range());
                 continue;
             }
             load_slot(m_pack.slots[static_cast<std::size_t>(n)], slots / name);

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/catalogue.h"
+
 namespace lirik::content {
 
 // One entry of a line-marker block of slots 22 to 25: a whole second that moves the marker.
@@ -87,7 +89,7 @@ struct TrackDef {
 
 struct Pack {
     std::filesystem::path root;
-    std::array<SlotContent, 31> slots{};  // index 1..30; index 0 unused
+    std::array<SlotContent, catalogue::k_last_slot + 1> slots{};  // by slot; index 0 unused
     std::vector<FontDef> fonts;
     std::vector<ImageDef> images;
     std::vector<TrackDef> tracks;

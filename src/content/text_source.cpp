@@ -217,7 +217,7 @@ Parsed parse_hundredths(std::string_view field) {
     const auto seconds = whole_value(whole);
     if (!seconds) return {0, "time " + quoted(field) + " is larger than 1000000 s"};
     std::int64_t hundredths = *seconds * 100;
-    if (fraction.size() >= 1) hundredths += (fraction[0] - '0') * 10;
+    if (!fraction.empty()) hundredths += (fraction[0] - '0') * 10;
     if (fraction.size() == 2) hundredths += fraction[1] - '0';
     return {hundredths, {}};
 }

@@ -4,7 +4,7 @@ namespace lirik::core {
 
 std::vector<int> Globals::selected_slots() const {
     std::vector<int> slots;
-    for (int slot = k_first_slot; slot <= k_last_slot; ++slot)
+    for (int slot = catalogue::k_first_slot; slot <= catalogue::k_last_slot; ++slot)
         if (selected(slot)) slots.push_back(slot);
     return slots;
 }

@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "core/catalogue.h"
+#include "catalogue/catalogue.h"
 #include "runtime/value.h"
 
 namespace lirik::core {
 
 struct Globals {
-    double waktu = 0;                                  // playback clock, seconds
-    double jalan = 0;                                  // 0 running, 1 paused
-    double gerak = 0;                                  // whole seconds played
-    double panjang = 0;                                // a debug value that stays 0
-    std::array<double, k_last_slot + 1> song_flags{};  // index 1..30; 0 unused
+    double waktu = 0;                                             // playback clock, seconds
+    double jalan = 0;                                             // 0 running, 1 paused
+    double gerak = 0;                                             // whole seconds played
+    double panjang = 0;                                           // a debug value that stays 0
+    std::array<double, catalogue::k_last_slot + 1> song_flags{};  // index 1..30; 0 unused
 
     double interLoading = 0;  // 1 while an interstitial load is unanswered
     std::string banner_id2;

@@ -7,6 +7,7 @@ namespace lirik::core {
 
 class object90 final : public Entity {
   public:
+    static constexpr std::string_view kind_name = "object90";
     void on_create(Context& ctx) override;
 };
 

@@ -1,10 +1,10 @@
-#include "core/kinds.h"
+#include "core/register.h"
 #include "core/object90.h"
 
-namespace lirik {
+namespace lirik::core {
 
-void register_core_kinds(KindRegistry& kinds) {
-    kinds.add("object90", [] { return std::make_unique<core::object90>(); });
+void register_kinds(KindRegistry& kinds) {
+    kinds.add<core::object90>();
 }
 
-}  // namespace lirik
+}  // namespace lirik::core

@@ -1,22 +1,25 @@
-// The three screens of the app in their fixed order, with their set-up code.
+// The three screens of the app by name, their extents, and the set-up code each runs on every
+// entry. Which entities a screen places is the app's assembly (app/screens.h), above the kinds.
 #pragma once
 
-#include <vector>
+#include <string_view>
 
 #include "runtime/context.h"
-#include "runtime/screen.h"
+#include "runtime/geometry.h"
 
 namespace lirik::core {
 
-struct ScreenOptions {
-    // The clock sampler's debug overlay on the player; a developer's aid, off in the app.
-    bool debug_overlay = false;
-};
+// In their fixed order: the boot screen asks for the next one.
+inline constexpr std::string_view k_boot_screen = "room2";
+inline constexpr std::string_view k_list_screen = "room_menu";
+inline constexpr std::string_view k_player_screen = "room3";
 
-inline constexpr double k_list_area_height = 2180;    // row 25's top is at 2026
+inline constexpr Size k_interface{850, 500};
+inline constexpr double k_list_area_height = 2180;  // row 25's top is at 2026
+// The list's fixed header covers the view's top this far: the rows scroll under it, and a row
+// there takes no tap, since the user cannot see it. Row 1's band starts just below it.
+inline constexpr double k_list_header_height = 124;
 inline constexpr double k_player_area_height = 6600;  // the word cursor reaches y 6079
-
-std::vector<ScreenDef> make_screens(const ScreenOptions& options = {});
 
 void boot_setup(Context& ctx);
 void list_setup(Context& ctx);

@@ -7,6 +7,7 @@ namespace lirik::list {
 
 class object29 final : public Entity {
   public:
+    static constexpr std::string_view kind_name = "object29";
     void on_create(Context& ctx) override;
 };
 

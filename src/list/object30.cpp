@@ -1,15 +1,16 @@
 #include "list/object30.h"
 
+#include "catalogue/catalogue.h"
 #include "content/pack.h"
-#include "core/catalogue.h"
-#include "list/script0.h"
+#include "core/script0.h"
+#include "core/state.h"
 #include "runtime/context.h"
 #include "runtime/input.h"
 
 namespace lirik::list {
 
 void object30::on_create(Context& ctx) {
-    script0(ctx);
+    core::script0(ctx);
     ctx.ads().remove_banner();
 }
 
@@ -20,8 +21,8 @@ void object30::on_draw(Context& ctx) {
     state.valign = VAlign::top;
     state.font = "font1";
     state.colour = k_black;
-    for (int slot = core::k_first_slot; slot <= core::k_last_listed_slot; ++slot)
-        ctx.draw_text(k_row_x, *core::slot_info(slot).row_y, ctx.pack().slot(slot).row);
+    for (int slot = catalogue::k_first_slot; slot <= catalogue::k_last_listed_slot; ++slot)
+        ctx.draw_text(k_row_x, *catalogue::slot_info(slot).row_y, core::pack(ctx).slot(slot).row);
 }
 
 void object30::on_key_release(Context& ctx, int key) {

@@ -9,6 +9,7 @@ inline constexpr double k_row_x = 50;
 
 class object30 final : public Entity {
   public:
+    static constexpr std::string_view kind_name = "object30";
     object30() { depth = 0; }
 
     void on_create(Context& ctx) override;

@@ -5,6 +5,9 @@
 
 namespace lirik::list {
 
-class row_placeholder final : public Entity {};
+class row_placeholder final : public Entity {
+  public:
+    static constexpr std::string_view kind_name = "row_placeholder";
+};
 
 }  // namespace lirik::list

@@ -1,13 +1,14 @@
 #include "list/song_button.h"
 
-#include "core/globals.h"
+#include "core/screens.h"
+#include "core/state.h"
 #include "runtime/context.h"
 
 namespace lirik::list {
 
 namespace {
 
-using core::ButtonGroup;
+using catalogue::ButtonGroup;
 
 // A group C button writes the flags of group B as well as its own group's.
 bool writes_flags_of(ButtonGroup button, ButtonGroup flag) {
@@ -17,16 +18,16 @@ bool writes_flags_of(ButtonGroup button, ButtonGroup flag) {
 
 // A row's band reaches down to the next row's band; rows 3 to 4 stand one unit farther apart.
 double band_height(int slot) {
-    const core::SlotInfo& info = core::slot_info(slot);
-    if (!info.row_y || slot >= core::k_last_listed_slot) return k_row_pitch;
-    return *core::slot_info(slot + 1).row_y - *info.row_y;
+    const catalogue::SlotInfo& info = catalogue::slot_info(slot);
+    if (!info.row_y || slot >= catalogue::k_last_listed_slot) return k_row_pitch;
+    return *catalogue::slot_info(slot + 1).row_y - *info.row_y;
 }
 
 }  // namespace
 
 // The band is measured from where the button was placed, so after the nudge (or without it, for
 // the kinds that keep their place) the bands of neighbouring rows meet without overlapping.
-song_button::song_button(int slot) : m_info(core::slot_info(slot)) {
+song_button::song_button(int slot) : m_info(catalogue::slot_info(slot)) {
     depth = k_button_depth;
     const double nudge = m_info.nudged ? k_button_nudge : 0;
     area = Rect{0, nudge - k_band_above_row, k_list_width, band_height(slot)};
@@ -38,9 +39,11 @@ void song_button::on_create(Context&) {
 
 void song_button::on_touch_release(Context& ctx) {
     if (ctx.touch().travel > k_tap_travel) return;  // the end of a drag, not a choice
-    ctx.goto_screen("room3");
-    core::Globals& g = ctx.globals();
-    for (const core::SlotInfo& other : core::k_catalogue)
+    if (ctx.touch_point().y - ctx.view().y < core::k_list_header_height)
+        return;  // under the header
+    ctx.goto_screen(core::k_player_screen);
+    core::Globals& g = core::globals(ctx);
+    for (const catalogue::SlotInfo& other : catalogue::k_catalogue)
         if (writes_flags_of(m_info.group, other.group))
             g.flag(other.slot) = other.slot == m_info.slot ? 1 : 0;
 }
@@ -53,11 +56,8 @@ void song_button::on_draw(Context& ctx) {
 bool song_button::held_over(Context& ctx) const {
     const Touch& touch = ctx.touch();
     if (!touch.held || touch.travel > k_tap_travel) return false;
-    const View& view = ctx.view();
-    const Size display = ctx.display();
-    const double px = view.x + touch.raw_x * view.w / display.w;
-    const double py = view.y + touch.raw_y * view.h / display.h;
-    return Rect{x + area.x, y + area.y, area.w, area.h}.contains(px, py);
+    const Point p = ctx.touch_point();
+    return Rect{x + area.x, y + area.y, area.w, area.h}.contains(p.x, p.y);
 }
 
 }  // namespace lirik::list

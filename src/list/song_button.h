@@ -2,7 +2,7 @@
 // chosen. One kind for all thirty slots, its variation read from the catalogue.
 #pragma once
 
-#include "core/catalogue.h"
+#include "catalogue/catalogue.h"
 #include "runtime/entity.h"
 
 namespace lirik::list {
@@ -16,6 +16,7 @@ inline constexpr int k_button_depth = 10;  // behind the rows' text
 
 class song_button final : public Entity {
   public:
+    static constexpr std::string_view kind_name = "song_button";
     explicit song_button(int slot);
 
     void on_create(Context& ctx) override;
@@ -25,7 +26,7 @@ class song_button final : public Entity {
   private:
     bool held_over(Context& ctx) const;
 
-    const core::SlotInfo& m_info;
+    const catalogue::SlotInfo& m_info;
 };
 
 }  // namespace lirik::list

@@ -1,12 +1,11 @@
-// What the clock samplers share: the clock mover's kind and position, and the two factors that
-// turn a position into seconds.
+// What the clock samplers share: the clock mover's position, and the two factors that turn a
+// position into seconds.
 #pragma once
 
 #include "runtime/context.h"
 
 namespace lirik::player {
 
-inline constexpr const char* k_clock_mover = "object46";
 inline constexpr double k_mover_speed = 2;  // units per running frame
 
 // Seconds per unit of the mover's position: two units a frame make 0.03334 s, 0.02 % fast.

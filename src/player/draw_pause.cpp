@@ -1,6 +1,6 @@
 #include "player/draw_pause.h"
 
-#include "core/globals.h"
+#include "core/state.h"
 #include "runtime/context.h"
 
 namespace lirik::player {
@@ -9,7 +9,7 @@ void draw_pause::on_draw(Context& ctx) {
     const View& view = ctx.view();
     x = view.x + k_offset_x;
     y = view.y + k_offset_y;
-    ctx.draw_image("sprite5", ctx.globals().running() ? 0 : 1, x, y);
+    ctx.draw_image("sprite5", core::globals(ctx).running() ? 0 : 1, x, y);
 }
 
 }  // namespace lirik::player

@@ -7,6 +7,7 @@ namespace lirik::player {
 
 class draw_pause final : public Entity {
   public:
+    static constexpr std::string_view kind_name = "draw_pause";
     void on_draw(Context& ctx) override;
 
     static constexpr double k_offset_x = 750;  // from the view's top-left corner

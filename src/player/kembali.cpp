@@ -1,6 +1,7 @@
 #include "player/kembali.h"
 
-#include "core/globals.h"
+#include "core/screens.h"
+#include "core/state.h"
 #include "runtime/context.h"
 #include "runtime/input.h"
 
@@ -11,14 +12,14 @@ namespace lirik::player {
 void kembali::on_key_release(Context& ctx, int key) {
     if (key != k_key_back) return;
     ctx.audio().stop_all();
-    core::Globals& g = ctx.globals();
+    core::Globals& g = core::globals(ctx);
     g.waktu = 0;
     g.panjang = 0;
     set_timer(0, k_delay);
 }
 
 void kembali::on_timer(Context& ctx, int) {
-    ctx.goto_screen("room_menu");
+    ctx.goto_screen(core::k_list_screen);
 }
 
 }  // namespace lirik::player

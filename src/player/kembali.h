@@ -8,6 +8,7 @@ namespace lirik::player {
 
 class kembali final : public Entity {
   public:
+    static constexpr std::string_view kind_name = "kembali";
     void on_key_release(Context& ctx, int key) override;
     void on_timer(Context& ctx, int timer) override;
 

@@ -1,5 +1,6 @@
 #include "player/kembali_kemenu.h"
 
+#include "core/screens.h"
 #include "runtime/context.h"
 
 namespace lirik::player {
@@ -9,7 +10,7 @@ void kembali_kemenu::on_create(Context&) {
 }
 
 void kembali_kemenu::on_timer(Context& ctx, int) {
-    ctx.goto_screen("room_menu");
+    ctx.goto_screen(core::k_list_screen);
 }
 
 }  // namespace lirik::player

@@ -7,6 +7,7 @@ namespace lirik::player {
 
 class kembali_kemenu final : public Entity {
   public:
+    static constexpr std::string_view kind_name = "kembali_kemenu";
     void on_create(Context& ctx) override;
     void on_timer(Context& ctx, int timer) override;
 

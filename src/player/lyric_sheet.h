@@ -7,6 +7,7 @@ namespace lirik::player {
 
 class lyric_sheet final : public Entity {
   public:
+    static constexpr std::string_view kind_name = "lyric_sheet";
     explicit lyric_sheet(int slot) : m_slot(slot) {}
 
     void on_create(Context& ctx) override;

@@ -8,6 +8,7 @@ namespace lirik::player {
 
 class musik_1 final : public Entity {
   public:
+    static constexpr std::string_view kind_name = "musik_1";
     void on_create(Context& ctx) override;
     void on_timer(Context& ctx, int timer) override;
     void on_step(Context& ctx) override;

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/globals.h"
+#include "core/state.h"
 #include "player/clock.h"
 #include "runtime/context.h"
 #include "runtime/value.h"
@@ -20,12 +20,12 @@ std::string overlay_number(double value) {
 }
 
 void object1::on_step(Context& ctx) {
-    ctx.globals().waktu = mover_position(ctx) * k_clock_factor;
+    core::globals(ctx).waktu = mover_position(ctx) * k_clock_factor;
 }
 
 // Screen coordinates, not the view's, and whatever font, colour and alignment are in force.
 void object1::on_draw(Context& ctx) {
-    const core::Globals& g = ctx.globals();
+    const core::Globals& g = core::globals(ctx);
     ctx.draw_text(100, 100, overlay_number(g.waktu));
     ctx.draw_text(50, 50, overlay_number(g.panjang));
 }

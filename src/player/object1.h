@@ -9,6 +9,7 @@ namespace lirik::player {
 
 class object1 final : public Entity {
   public:
+    static constexpr std::string_view kind_name = "object1";
     void on_step(Context& ctx) override;
     void on_draw(Context& ctx) override;
 };

@@ -1,6 +1,6 @@
 #include "player/object46.h"
 
-#include "core/globals.h"
+#include "core/state.h"
 #include "player/clock.h"
 #include "runtime/context.h"
 
@@ -8,7 +8,7 @@ namespace lirik::player {
 
 // The runtime moves it after every step handler, so a pause stops it in the same frame.
 void object46::on_step(Context& ctx) {
-    hspeed = ctx.globals().running() ? k_mover_speed : 0;
+    hspeed = core::globals(ctx).running() ? k_mover_speed : 0;
 }
 
 }  // namespace lirik::player

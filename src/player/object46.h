@@ -7,6 +7,7 @@ namespace lirik::player {
 
 class object46 final : public Entity {
   public:
+    static constexpr std::string_view kind_name = "object46";
     void on_step(Context& ctx) override;
 };
 

@@ -1,7 +1,8 @@
 #include "player/object74.h"
 
-#include "core/catalogue.h"
-#include "core/globals.h"
+#include "catalogue/catalogue.h"
+#include "core/state.h"
+#include "player/kembali_kemenu.h"
 #include "runtime/context.h"
 
 namespace lirik::player {
@@ -10,8 +11,8 @@ namespace {
 
 // A paused track counts as playing, so a pause never ends the song.
 bool any_listed_track_playing(Context& ctx) {
-    for (int track = 0; track < core::k_listed_tracks; ++track)
-        if (ctx.audio().is_playing(core::listed_track(track))) return true;
+    for (int track = 0; track < catalogue::k_listed_tracks; ++track)
+        if (ctx.audio().is_playing(catalogue::listed_track(track))) return true;
     return false;
 }
 
@@ -19,10 +20,10 @@ bool any_listed_track_playing(Context& ctx) {
 
 void object74::on_step(Context& ctx) {
     if (!any_listed_track_playing(ctx)) {
-        ctx.create(KindName{"kembali_kemenu", std::nullopt}, x, y);
+        ctx.create(KindName::of<kembali_kemenu>(), x, y);
         ctx.remove(*this);
     }
-    if (ctx.globals().paused())
+    if (core::globals(ctx).paused())
         ctx.audio().pause_all();
     else
         ctx.audio().resume_all();

@@ -8,6 +8,7 @@ namespace lirik::player {
 
 class object74 final : public Entity {
   public:
+    static constexpr std::string_view kind_name = "object74";
     void on_step(Context& ctx) override;
 };
 

@@ -1,6 +1,6 @@
 #include "player/object76.h"
 
-#include "core/globals.h"
+#include "core/state.h"
 #include "runtime/context.h"
 
 namespace lirik::player {
@@ -14,13 +14,13 @@ std::string two_digits(int value) {
 void object76::on_create(Context& ctx) {
     m_seconds = 0;
     m_minute = 0;
-    if (ctx.globals().running()) set_timer(0, k_second);
+    if (core::globals(ctx).running()) set_timer(0, k_second);
 }
 
 // Re-armed paused or not, so the rhythm stays fixed to the screen's start; a pause only makes
 // the firings within it count nothing.
 void object76::on_timer(Context& ctx, int) {
-    if (ctx.globals().running()) {
+    if (core::globals(ctx).running()) {
         if (++m_seconds == 60) {
             m_seconds = 0;
             ++m_minute;

@@ -10,6 +10,7 @@ namespace lirik::player {
 
 class object76 final : public Entity {
   public:
+    static constexpr std::string_view kind_name = "object76";
     void on_create(Context& ctx) override;
     void on_timer(Context& ctx, int timer) override;
     void on_draw(Context& ctx) override;

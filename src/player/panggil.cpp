@@ -1,15 +1,16 @@
 #include "player/panggil.h"
 
-#include "core/catalogue.h"
-#include "core/globals.h"
+#include "catalogue/catalogue.h"
+#include "core/state.h"
+#include "player/lyric_sheet.h"
 #include "runtime/context.h"
 
 namespace lirik::player {
 
 // The dormant slots' flags are not looked at: their captions have no sheet here.
 void panggil::on_create(Context& ctx) {
-    for (int slot = core::k_first_slot; slot <= core::k_last_listed_slot; ++slot)
-        if (ctx.globals().selected(slot)) ctx.create(KindName{"lyric_sheet", slot}, x, y);
+    for (int slot = catalogue::k_first_slot; slot <= catalogue::k_last_listed_slot; ++slot)
+        if (core::globals(ctx).selected(slot)) ctx.create(KindName::of<lyric_sheet>(slot), x, y);
 }
 
 }  // namespace lirik::player

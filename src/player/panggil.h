@@ -7,6 +7,7 @@ namespace lirik::player {
 
 class panggil final : public Entity {
   public:
+    static constexpr std::string_view kind_name = "panggil";
     void on_create(Context& ctx) override;
 };
 

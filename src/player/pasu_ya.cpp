@@ -1,8 +1,8 @@
 #include "player/pasu_ya.h"
 
 #include "content/pack.h"
-#include "core/globals.h"
-#include "list/script0.h"
+#include "core/state.h"
+#include "player/toggle_pause.h"
 #include "runtime/context.h"
 
 namespace lirik::player {
@@ -10,20 +10,18 @@ namespace lirik::player {
 // The touch area is the image's frame; without the image in the pack it takes no touches.
 void pasu_ya::on_create(Context& ctx) {
     image.sprite = k_sprite;
-    if (const content::ImageDef* def = ctx.pack().image(k_sprite))
+    if (const content::ImageDef* def = core::pack(ctx).image(k_sprite))
         area = Rect{-static_cast<double>(def->origin_x), -static_cast<double>(def->origin_y),
                     static_cast<double>(def->frame_width), static_cast<double>(def->height)};
 }
 
 // Leaves the whole-second timer alone, unlike the key.
 void pasu_ya::on_touch_release(Context& ctx) {
-    core::Globals& g = ctx.globals();
-    g.jalan = g.paused() ? 0 : 1;
-    if (g.paused()) list::script0(ctx);
+    toggle_pause(ctx);
 }
 
 void pasu_ya::on_step(Context& ctx) {
-    image.frame = ctx.globals().running() ? 0 : 1;
+    image.frame = core::globals(ctx).running() ? 0 : 1;
 }
 
 }  // namespace lirik::player

@@ -7,6 +7,7 @@ namespace lirik::player {
 
 class pasu_ya final : public Entity {
   public:
+    static constexpr std::string_view kind_name = "pasu_ya";
     void on_create(Context& ctx) override;
     void on_touch_release(Context& ctx) override;
     void on_step(Context& ctx) override;

@@ -1,7 +1,7 @@
 #include "player/pause.h"
 
-#include "core/globals.h"
-#include "list/script0.h"
+#include "core/state.h"
+#include "player/toggle_pause.h"
 #include "runtime/context.h"
 #include "runtime/input.h"
 
@@ -13,7 +13,7 @@ void pause::on_create(Context&) {
 
 // Fired while paused, the timer goes idle; only a resume through the key starts it again.
 void pause::on_timer(Context& ctx, int) {
-    core::Globals& g = ctx.globals();
+    core::Globals& g = core::globals(ctx);
     if (!g.running()) return;
     g.gerak += 1;
     set_timer(k_timer, k_second);
@@ -22,10 +22,9 @@ void pause::on_timer(Context& ctx, int) {
 // A resume restarts the count, dropping the part of a second run before the pause.
 void pause::on_key_release(Context& ctx, int key) {
     if (key != k_key_pause) return;
-    core::Globals& g = ctx.globals();
+    core::Globals& g = core::globals(ctx);
     if (g.paused()) set_timer(k_timer, k_second);
-    g.jalan = g.paused() ? 0 : 1;
-    if (g.paused()) list::script0(ctx);
+    toggle_pause(ctx);
 }
 
 }  // namespace lirik::player

@@ -8,6 +8,7 @@ namespace lirik::player {
 
 class pause final : public Entity {
   public:
+    static constexpr std::string_view kind_name = "pause";
     void on_create(Context& ctx) override;
     void on_timer(Context& ctx, int timer) override;
     void on_key_release(Context& ctx, int key) override;

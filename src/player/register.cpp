@@ -1,5 +1,5 @@
-#include "core/catalogue.h"
-#include "core/kinds.h"
+#include "player/register.h"
+#include "catalogue/catalogue.h"
 #include "player/draw_pause.h"
 #include "player/kembali.h"
 #include "player/kembali_kemenu.h"
@@ -14,24 +14,22 @@
 #include "player/pause.h"
 #include "player/sound_track.h"
 
-namespace lirik {
+namespace lirik::player {
 
-void register_player_kinds(KindRegistry& kinds) {
-    using namespace player;
-    kinds.add("object46", [] { return std::make_unique<object46>(); });
-    kinds.add("object1", [] { return std::make_unique<object1>(); });
-    kinds.add("sound_track", [] { return std::make_unique<sound_track>(); });
-    kinds.add("musik_1", [] { return std::make_unique<musik_1>(); });
-    kinds.add("panggil", [] { return std::make_unique<panggil>(); });
-    kinds.add_per_slot("lyric_sheet", core::k_first_slot, core::k_last_listed_slot,
-                       [](int slot) { return std::make_unique<lyric_sheet>(slot); });
-    kinds.add("pause", [] { return std::make_unique<player::pause>(); });
-    kinds.add("pasu_ya", [] { return std::make_unique<pasu_ya>(); });
-    kinds.add("draw_pause", [] { return std::make_unique<draw_pause>(); });
-    kinds.add("object74", [] { return std::make_unique<object74>(); });
-    kinds.add("kembali_kemenu", [] { return std::make_unique<kembali_kemenu>(); });
-    kinds.add("kembali", [] { return std::make_unique<kembali>(); });
-    kinds.add("object76", [] { return std::make_unique<object76>(); });
+void register_kinds(KindRegistry& kinds) {
+    kinds.add<object46>();
+    kinds.add<object1>();
+    kinds.add<sound_track>();
+    kinds.add<musik_1>();
+    kinds.add<panggil>();
+    kinds.add_per_slot<lyric_sheet>(catalogue::k_first_slot, catalogue::k_last_listed_slot);
+    kinds.add<pause>();
+    kinds.add<pasu_ya>();
+    kinds.add<draw_pause>();
+    kinds.add<object74>();
+    kinds.add<kembali_kemenu>();
+    kinds.add<kembali>();
+    kinds.add<object76>();
 }
 
-}  // namespace lirik
+}  // namespace lirik::player

@@ -7,6 +7,7 @@ namespace lirik::player {
 
 class sound_track final : public Entity {
   public:
+    static constexpr std::string_view kind_name = "sound_track";
     void on_step(Context& ctx) override;
 };
 

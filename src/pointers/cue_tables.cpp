@@ -1,6 +1,6 @@
 #include "pointers/cue_tables.h"
 
-#include "core/catalogue.h"
+#include "catalogue/catalogue.h"
 #include "runtime/value.h"
 
 namespace lirik::pointers {
@@ -12,16 +12,16 @@ std::optional<std::size_t> last_passed(const std::vector<content::WordCue>& cues
 }
 
 std::optional<Pointer> shown_pointer(const content::Pack& pack, int slot) {
-    if (slot < core::k_first_slot || slot > core::k_last_listed_slot) return std::nullopt;
+    if (slot < catalogue::k_first_slot || slot > catalogue::k_last_listed_slot) return std::nullopt;
     const content::SlotContent& content = pack.slot(slot);
     if (content.line_cues) return Pointer::marker;
-    if (core::slot_info(slot).layout == core::LayoutGroup::b && content.word_cues)
+    if (catalogue::slot_info(slot).layout == catalogue::LayoutGroup::b && content.word_cues)
         return Pointer::cursor;
     return std::nullopt;
 }
 
 std::optional<Followed> followed_pointer(const content::Pack& pack, const core::Globals& g) {
-    for (int slot = core::k_first_slot; slot <= core::k_last_listed_slot; ++slot) {
+    for (int slot = catalogue::k_first_slot; slot <= catalogue::k_last_listed_slot; ++slot) {
         if (!g.selected(slot)) continue;
         if (const auto pointer = shown_pointer(pack, slot)) return Followed{slot, *pointer};
     }

@@ -8,21 +8,17 @@
 
 #include "content/pack.h"
 #include "core/globals.h"
+#include "runtime/geometry.h"
 
 namespace lirik::pointers {
-
-struct Point {
-    double x = 0, y = 0;
-};
 
 // One line pitch above group A's first line (310), so the first cue brings the band onto it.
 inline constexpr Point k_marker_start{0, 260};
 // Centred on the row above group B's first line (rows sit 34 units above the lines).
 inline constexpr Point k_cursor_start{425, 86};
 
-inline constexpr double k_line_step = 50;   // one line of group A per cue
-inline constexpr double k_page_step = 250;  // one page step of a caption sheet
-inline constexpr int k_marker_flags = 70;   // a1 .. a70
+inline constexpr double k_line_step = 50;  // one line of group A per cue
+inline constexpr int k_marker_flags = 70;  // a1 .. a70
 
 // The marker's band is drawn behind the lyric sheet (depth 0), the cursor in front of it.
 inline constexpr int k_marker_depth = 5;

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/globals.h"
+#include "core/state.h"
 #include "pointers/cue_tables.h"
+#include "pointers/object100.h"
+#include "pointers/object99.h"
 #include "runtime/context.h"
 
 namespace lirik::pointers {
@@ -29,13 +31,13 @@ Extent extent_of(Pointer pointer, Point at) {
 // Runs after the pointers' step handlers (it is placed after them), so it sees where they
 // arrived this frame; view-fixed drawers read the view later, in the draw phase.
 void lyric_camera::on_step(Context& ctx) {
-    const core::Globals& g = ctx.globals();
+    const core::Globals& g = core::globals(ctx);
     if (g.paused()) return;
-    const auto followed = followed_pointer(ctx.pack(), g);
+    const auto followed = followed_pointer(core::pack(ctx), g);
     if (!followed) return;
 
-    const Entity* shown =
-        ctx.find_first(followed->pointer == Pointer::marker ? "object99" : "object100");
+    const Entity* shown = ctx.find_first(
+        followed->pointer == Pointer::marker ? object99::kind_name : object100::kind_name);
     if (!shown) return;
 
     View& view = ctx.view();

@@ -1,7 +1,7 @@
 #include "pointers/object100.h"
 
-#include "core/catalogue.h"
-#include "core/globals.h"
+#include "catalogue/catalogue.h"
+#include "core/state.h"
 #include "pointers/cue_tables.h"
 #include "runtime/context.h"
 
@@ -14,13 +14,13 @@ void object100::on_create(Context&) {
 // The last cue in table order wins, so a cue listed before a later-timed one (slot 1's first)
 // never shows. Before the first cue the cursor keeps its start position.
 void object100::on_step(Context& ctx) {
-    const core::Globals& g = ctx.globals();
+    const core::Globals& g = core::globals(ctx);
     bool shown = false;
-    for (int slot = core::k_first_slot; slot <= core::k_last_listed_slot; ++slot) {
+    for (int slot = catalogue::k_first_slot; slot <= catalogue::k_last_listed_slot; ++slot) {
         if (!g.selected(slot)) continue;
-        const content::SlotContent& content = ctx.pack().slot(slot);
+        const content::SlotContent& content = core::pack(ctx).slot(slot);
         if (!content.word_cues) continue;
-        if (shown_pointer(ctx.pack(), slot) == Pointer::cursor) shown = true;
+        if (shown_pointer(core::pack(ctx), slot) == Pointer::cursor) shown = true;
         if (const auto i = last_passed(*content.word_cues, g.waktu)) {
             const content::WordCue& cue = (*content.word_cues)[*i];
             x = cue.x;

@@ -8,6 +8,7 @@ namespace lirik::pointers {
 
 class object100 final : public Entity {
   public:
+    static constexpr std::string_view kind_name = "object100";
     void on_create(Context& ctx) override;
     void on_step(Context& ctx) override;
 };

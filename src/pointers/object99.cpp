@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "core/globals.h"
+#include "core/state.h"
 #include "runtime/context.h"
 
 namespace lirik::pointers {
@@ -17,10 +17,10 @@ void object99::on_create(Context&) {
 // frame. The whole-second entries of slots 22-25 wait for the clock to equal their second,
 // which a clock counting from 0 in steps of 2 x 0.01667 s never does: they stay idle.
 void object99::on_step(Context& ctx) {
-    const core::Globals& g = ctx.globals();
-    const content::Pack& pack = ctx.pack();
+    const core::Globals& g = core::globals(ctx);
+    const content::Pack& pack = core::pack(ctx);
     bool shown = false;
-    for (int slot = core::k_first_slot; slot <= core::k_last_listed_slot; ++slot) {
+    for (int slot = catalogue::k_first_slot; slot <= catalogue::k_last_listed_slot; ++slot) {
         if (!g.selected(slot)) continue;
         const content::SlotContent& content = pack.slot(slot);
         if (content.line_cues) {

@@ -11,6 +11,7 @@ namespace lirik::pointers {
 
 class object99 final : public Entity {
   public:
+    static constexpr std::string_view kind_name = "object99";
     void on_create(Context& ctx) override;
     void on_step(Context& ctx) override;
     void write_vars(VarSink& sink) const override;

@@ -7,6 +7,7 @@ namespace lirik::presentation {
 
 class ads_baner final : public Entity {
   public:
+    static constexpr std::string_view kind_name = "ads_baner";
     void on_create(Context& ctx) override;
 };
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <variant>
 
-#include "core/globals.h"
+#include "core/state.h"
 #include "presentation/ad_units.h"
 #include "runtime/context.h"
 #include "runtime/value.h"
@@ -22,10 +22,13 @@ bool is_true(const AdValue* value) {
 
 }  // namespace
 
+// Every screen entry creates one, and on phones each load asked here would start a chain of
+// retries of its own beside the one still running: a load outstanding is left to finish.
 void ads_interestial::on_create(Context& ctx) {
     ctx.ads().init(k_interstitial_unit);
-    ctx.ads().load_interstitial();
-    ctx.globals().interLoading = 1;
+    core::Globals& g = core::globals(ctx);
+    if (eq(g.interLoading, 0)) ctx.ads().load_interstitial();
+    g.interLoading = 1;
 }
 
 // A shown or failed interstitial is asked for again at the next step, with no pause and no
@@ -33,7 +36,7 @@ void ads_interestial::on_create(Context& ctx) {
 void ads_interestial::on_step(Context& ctx) {
     if (!on_phone(ctx.system().os())) return;
     const std::string status = ctx.ads().interstitial_status();
-    core::Globals& g = ctx.globals();
+    core::Globals& g = core::globals(ctx);
     if (status != "Ready" && eq(g.interLoading, 0)) {
         ctx.ads().load_interstitial();
         g.interLoading = 1;
@@ -49,7 +52,7 @@ void ads_interestial::on_ad_event(Context& ctx, const AdRecord& record) {
         if (loaded) ctx.ads().move_banner(0, 0);
     } else if (name == "interstitial_load") {
         // A failed load ends the outstanding one just as a successful one does.
-        ctx.globals().interLoading = 0;
+        core::globals(ctx).interLoading = 0;
     }
 }
 

@@ -8,6 +8,7 @@ namespace lirik::presentation {
 
 class ads_interestial final : public Entity {
   public:
+    static constexpr std::string_view kind_name = "ads_interestial";
     void on_create(Context& ctx) override;
     void on_step(Context& ctx) override;
     void on_ad_event(Context& ctx, const AdRecord& record) override;

@@ -7,6 +7,7 @@ namespace lirik::presentation {
 
 class back_ground final : public Entity {
   public:
+    static constexpr std::string_view kind_name = "back_ground";
     void on_create(Context& ctx) override;
 };
 

@@ -7,6 +7,7 @@ namespace lirik::presentation {
 
 class draw_back final : public ViewDrawer {
   public:
+    static constexpr std::string_view kind_name = "draw_back";
     draw_back();
 };
 

@@ -1,4 +1,4 @@
-// list edge overlay: the sprite8 decoration at the left edge, behind the rows
+// list edge overlay: the sprite8 decoration at the left edge, beside the rows
 #pragma once
 
 #include "presentation/view_drawer.h"
@@ -7,6 +7,7 @@ namespace lirik::presentation {
 
 class object91 final : public ViewDrawer {
   public:
+    static constexpr std::string_view kind_name = "object91";
     object91();
 };
 

@@ -13,10 +13,14 @@ ViewDrawer::ViewDrawer(std::string_view image_name, double offset_x, double offs
     depth = draw_depth;
 }
 
-void ViewDrawer::on_draw(Context& ctx) {
+void ViewDrawer::follow_view(Context& ctx) {
     const View& view = ctx.view();
     x = view.x + m_offset_x;
     y = view.y + m_offset_y;
+}
+
+void ViewDrawer::on_draw(Context& ctx) {
+    follow_view(ctx);
     ctx.draw_image(image.sprite, image.frame, x, y);
 }
 

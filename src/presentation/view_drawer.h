@@ -7,10 +7,10 @@
 
 namespace lirik::presentation {
 
-// Backdrops sit behind everything, overlays in front of them; both stay behind the text, which
-// draws at depths 0 to 10.
+// Backdrops sit behind everything, the text draws at depths 0 to 10, and the fixed overlays
+// stand in front of it, so a dragged list runs under the header instead of across it.
 inline constexpr int k_backdrop_depth = 1000;
-inline constexpr int k_overlay_depth = 900;
+inline constexpr int k_overlay_depth = -100;
 
 class ViewDrawer : public Entity {
   public:
@@ -18,7 +18,10 @@ class ViewDrawer : public Entity {
 
     // Takes its position from the view at drawing time, after the steps have moved the view, so
     // the image never trails a scroll by a frame.
-    void on_draw(Context& ctx) final;
+    void on_draw(Context& ctx) override;
+
+  protected:
+    void follow_view(Context& ctx);
 
   private:
     double m_offset_x;

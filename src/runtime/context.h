@@ -5,29 +5,32 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "runtime/ads.h"
 #include "runtime/audio.h"
 #include "runtime/drawing.h"
 #include "runtime/geometry.h"
+#include "runtime/input.h"
 #include "runtime/kinds.h"
 #include "runtime/system.h"
 #include "runtime/text_layout.h"
-
-namespace lirik::core {
-struct Globals;
-}
-namespace lirik::content {
-struct Pack;
-}
 
 namespace lirik {
 
 class Entity;
 class World;
 
-// Touch 0 as a handler sees it. Raw positions are display pixels; travel is the farthest the
-// touch has been from where it went down, in screen units.
+// What the app's entities share beyond the runtime: the app gives its world one and reads it back
+// through its own typed accessor. The runtime never looks inside.
+class SharedState {
+  public:
+    virtual ~SharedState() = default;
+};
+
+// Touch 0 as a handler sees it. Raw positions are display pixels, always on the display (a
+// touch that went down off it is not seen at all); travel is the farthest the touch has been
+// from where it went down, in screen units.
 struct Touch {
     bool pressed = false;
     bool held = false;
@@ -40,15 +43,19 @@ class Context {
   public:
     Context(World& world, Entity* self) : m_world(world), m_self(self) {}
 
-    core::Globals& globals();
-    const content::Pack& pack();
+    SharedState& shared();
     Audio& audio();
     Ads& ads();
     System& system();
     Random& random();
 
     const Touch& touch() const;
+    // This frame's scroll steps, in order (runtime/input.h).
+    const std::vector<ScrollStep>& scrolls() const;
     Size display() const;
+    // Touch 0 in screen units, through the view as it stands now: handlers that run after the
+    // view has moved in this frame see the point under the finger in the moved view.
+    Point touch_point() const;
     View& view();
     Size area() const;
     long frame() const;  // the app's frame number, from 1
@@ -62,6 +69,8 @@ class Context {
     // The first entity of the kind on the current screen, in instance order; null when there
     // is none. Lets a reader look at another entity's position without talking to it.
     const Entity* find_first(std::string_view kind) const;
+    // Asks for a screen change at the end of the frame. A name the app does not have is a fault
+    // in the app, not a no-op: it throws std::logic_error.
     void goto_screen(std::string_view name);
     void goto_next_screen();
     void end_app();

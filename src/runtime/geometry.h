@@ -21,4 +21,20 @@ struct Size {
     double w = 0, h = 0;
 };
 
+struct Point {
+    double x = 0, y = 0;
+};
+
+// A point of the display (pixels) in a layer of `layer` units stretched over the whole display:
+// the interface layer, or a view's extent.
+inline Point display_to_layer(Point p, Size display, Size layer) {
+    return {p.x * layer.w / display.w, p.y * layer.h / display.h};
+}
+
+// A point of the display in screen units, through the view.
+inline Point display_to_screen(Point p, Size display, const View& view) {
+    const Point in_view = display_to_layer(p, display, {view.w, view.h});
+    return {view.x + in_view.x, view.y + in_view.y};
+}
+
 }  // namespace lirik

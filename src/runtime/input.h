@@ -15,14 +15,27 @@ struct TouchFrame {
     double x = 0, y = 0;
 };
 
+// A move of the list's view that a desktop asks for besides the drag: the wheel, the touchpad
+// and the arrow keys by rows, Page Up and Page Down by pages, Home and End to either end.
+// Positive amounts run down the list. It is no touch: it presses and releases nothing.
+enum class ScrollBy { rows, pages, top, bottom };
+struct ScrollStep {
+    ScrollBy by = ScrollBy::rows;
+    double amount = 0;  // rows or pages; unused for top and bottom
+    bool operator==(const ScrollStep&) const = default;
+};
+
 struct InputFrame {
     TouchFrame touch;
-    std::vector<int> key_releases;  // key codes released this frame, in order
-    Size display{850, 500};         // the display's size in pixels
+    std::vector<int> key_releases;    // key codes released this frame, in order
+    std::vector<ScrollStep> scrolls;  // in the order they came
+    Size display{850, 500};           // the display's size in pixels
 };
 
 // Key codes the app answers.
 inline constexpr int k_key_back = 8;
 inline constexpr int k_key_pause = 75;
+// Enter: no entity answers it; the desktop's ad card closes on it.
+inline constexpr int k_key_enter = 13;
 
 }  // namespace lirik

@@ -17,6 +17,16 @@ struct KindName {
     std::string name;
     std::optional<int> slot;
 
+    // The name a kind's class gives itself (`K::kind_name`).
+    template <class K>
+    static KindName of() {
+        return {std::string(K::kind_name), std::nullopt};
+    }
+    template <class K>
+    static KindName of(int slot) {
+        return {std::string(K::kind_name), slot};
+    }
+
     static std::optional<KindName> parse(std::string_view text);
     std::string to_string() const;
 };
@@ -29,6 +39,17 @@ class KindRegistry {
     void add(std::string name, Factory factory);
     // A kind with one variant per slot in [first_slot, last_slot].
     void add_per_slot(std::string name, int first_slot, int last_slot, SlotFactory factory);
+
+    // A kind under the name its class gives itself (`K::kind_name`).
+    template <class K>
+    void add() {
+        add(std::string(K::kind_name), [] { return std::make_unique<K>(); });
+    }
+    template <class K>
+    void add_per_slot(int first_slot, int last_slot) {
+        add_per_slot(std::string(K::kind_name), first_slot, last_slot,
+                     [](int slot) { return std::make_unique<K>(slot); });
+    }
 
     bool knows(const KindName& kind) const;
     bool is_per_slot(std::string_view name) const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <stdexcept>
 
 namespace lirik {
 
@@ -15,12 +16,14 @@ void Entity::set_timer(int timer, int frames) {
 }
 
 World::World(Services services, const KindRegistry& kinds, std::vector<ScreenDef> screens,
-             core::Globals& globals, const content::Pack& pack)
-    : m_services(services),
-      m_kinds(kinds),
-      m_screens(std::move(screens)),
-      m_globals(globals),
-      m_pack(pack) {}
+             SharedState& shared)
+    : m_services(services), m_kinds(kinds), m_screens(std::move(screens)), m_shared(shared) {
+    for (const ScreenDef& screen : m_screens)
+        for (const Placement& placement : screen.placed)
+            if (!m_kinds.knows(placement.kind))
+                throw std::invalid_argument("screen '" + screen.name + "' places unknown kind '" +
+                                            placement.kind.to_string() + "'");
+}
 
 World::~World() = default;
 
@@ -51,16 +54,16 @@ void World::begin_frame(const InputFrame& input) {
     m_input = input;
     m_display = input.display;
 
-    const TouchFrame& t = input.touch;
+    const TouchFrame t = on_display(input.touch);
     if (t.pressed) {
         m_touch_down_x = t.x;
         m_touch_down_y = t.y;
         m_touch.travel = 0;
     }
     if (t.held || t.released || t.pressed) {
-        const double dx = (t.x - m_touch_down_x) * m_view.w / m_display.w;
-        const double dy = (t.y - m_touch_down_y) * m_view.h / m_display.h;
-        m_touch.travel = std::max(m_touch.travel, std::hypot(dx, dy));
+        const Point d = display_to_layer({t.x - m_touch_down_x, t.y - m_touch_down_y}, m_display,
+                                         {m_view.w, m_view.h});
+        m_touch.travel = std::max(m_touch.travel, std::hypot(d.x, d.y));
     }
     m_touch.pressed = t.pressed;
     m_touch.held = t.held;
@@ -71,14 +74,28 @@ void World::begin_frame(const InputFrame& input) {
     // On-screen keys go down while touch 0 holds them and raise their code when it lets go. A
     // touch that goes down and lifts within one frame has still pressed the key.
     m_key_releases = input.key_releases;
-    const double ix = t.x * m_interface.w / m_display.w;
-    const double iy = t.y * m_interface.h / m_display.h;
+    const Point in_interface = display_to_layer({t.x, t.y}, m_display, m_interface);
     for (OnScreenKey& key : m_keys) {
-        const bool inside = key.rect.contains(ix, iy);
+        const bool inside = key.rect.contains(in_interface.x, in_interface.y);
         const bool was_down = key.down || (t.pressed && inside);
         key.down = t.held && inside;
         if (was_down && !key.down) m_key_releases.push_back(key.key);
     }
+}
+
+// Touch 0 as far as the display shows the layout: a touch that goes down off it touches
+// nothing until it lifts, and a point of a touch that leaves it is held at its last pixel, so
+// a release never lands on what lies beyond the view.
+TouchFrame World::on_display(TouchFrame t) {
+    const bool on = t.x >= 0 && t.x < m_display.w && t.y >= 0 && t.y < m_display.h;
+    if (t.pressed) m_touch_off_display = !on;
+    if (m_touch_off_display) {
+        m_touch_off_display = t.held && !t.released;
+        return TouchFrame{false, false, false, m_touch.raw_x, m_touch.raw_y};
+    }
+    t.x = std::clamp(t.x, 0.0, std::max(0.0, m_display.w - 1));
+    t.y = std::clamp(t.y, 0.0, std::max(0.0, m_display.h - 1));
+    return t;
 }
 
 bool World::takes_part(const Entity& e) const {
@@ -115,13 +132,12 @@ void World::run_key_releases() {
 
 void World::run_touch_releases() {
     if (!m_touch.released) return;
-    const double px = m_view.x + m_touch.raw_x * m_view.w / m_display.w;
-    const double py = m_view.y + m_touch.raw_y * m_view.h / m_display.h;
+    const Point p = touch_point();
     for (std::size_t i = 0; i < m_entities.size(); ++i) {
         Entity& e = *m_entities[i];
         if (!takes_part(e) || e.area.empty()) continue;
         const Rect area{e.x + e.area.x, e.y + e.area.y, e.area.w, e.area.h};
-        if (!area.contains(px, py)) continue;
+        if (!area.contains(p.x, p.y)) continue;
         Context ctx(*this, &e);
         e.on_touch_release(ctx);
     }
@@ -213,9 +229,18 @@ void World::start_screen(std::size_t index) {
     }
 }
 
-Entity* World::create(const KindName& kind, double x, double y) {
+std::unique_ptr<Entity> World::make(const KindName& kind) const {
     std::unique_ptr<Entity> made = m_kinds.make(kind);
-    if (!made) return nullptr;
+    if (!made) throw std::logic_error("no entity kind '" + kind.to_string() + "'");
+    return made;
+}
+
+Point World::touch_point() const {
+    return display_to_screen({m_touch.raw_x, m_touch.raw_y}, m_display, m_view);
+}
+
+Entity* World::create(const KindName& kind, double x, double y) {
+    std::unique_ptr<Entity> made = make(kind);
     Entity* e = made.get();
     e->m_kind = kind.name;
     e->m_slot = kind.slot;
@@ -233,8 +258,7 @@ Entity* World::change_kind(Entity& entity, const KindName& kind) {
     auto it = std::find_if(m_entities.begin(), m_entities.end(),
                            [&](const auto& e) { return e.get() == &entity; });
     if (it == m_entities.end()) return nullptr;
-    std::unique_ptr<Entity> made = m_kinds.make(kind);
-    if (!made) return nullptr;
+    std::unique_ptr<Entity> made = make(kind);
     Entity* e = made.get();
     e->m_kind = kind.name;
     e->m_slot = kind.slot;
@@ -249,9 +273,13 @@ Entity* World::change_kind(Entity& entity, const KindName& kind) {
     return e;
 }
 
-Entity* World::spawn(const KindName& kind) { return create(kind, 0, 0); }
+Entity* World::spawn(const KindName& kind) {
+    return m_kinds.knows(kind) ? create(kind, 0, 0) : nullptr;
+}
 
-void World::remove(Entity& entity) { entity.m_removed = true; }
+void World::remove(Entity& entity) {
+    entity.m_removed = true;
+}
 
 const Entity* World::find_first(std::string_view kind) const {
     for (const auto& e : m_entities)
@@ -286,11 +314,8 @@ void World::push_text(const Entity* by, std::vector<TextOp> ops) {
 
 // Context: a thin window onto the world for one handler call.
 
-core::Globals& Context::globals() {
-    return m_world.m_globals;
-}
-const content::Pack& Context::pack() {
-    return m_world.m_pack;
+SharedState& Context::shared() {
+    return m_world.m_shared;
 }
 Audio& Context::audio() {
     return m_world.m_services.audio;
@@ -307,8 +332,14 @@ Random& Context::random() {
 const Touch& Context::touch() const {
     return m_world.m_touch;
 }
+const std::vector<ScrollStep>& Context::scrolls() const {
+    return m_world.m_input.scrolls;
+}
 Size Context::display() const {
     return m_world.m_display;
+}
+Point Context::touch_point() const {
+    return m_world.touch_point();
 }
 View& Context::view() {
     return m_world.m_view;
@@ -328,14 +359,18 @@ Entity* Context::change_kind(Entity& entity, const KindName& kind) {
     return m_world.change_kind(entity, kind);
 }
 
-void Context::remove(Entity& entity) { m_world.remove(entity); }
+void Context::remove(Entity& entity) {
+    m_world.remove(entity);
+}
 
 const Entity* Context::find_first(std::string_view kind) const {
     return m_world.find_first(kind);
 }
 
 void Context::goto_screen(std::string_view name) {
-    if (auto index = m_world.screen_index(name)) m_world.m_pending_screen = *index;
+    const auto index = m_world.screen_index(name);
+    if (!index) throw std::logic_error("no screen '" + std::string(name) + "'");
+    m_world.m_pending_screen = *index;
 }
 
 void Context::goto_next_screen() {

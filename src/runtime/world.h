@@ -34,8 +34,9 @@ struct OnScreenKey {
 
 class World {
   public:
+    // Every kind that a screen places must be known to `kinds` (std::invalid_argument otherwise).
     World(Services services, const KindRegistry& kinds, std::vector<ScreenDef> screens,
-          core::Globals& globals, const content::Pack& pack);
+          SharedState& shared);
     ~World();
 
     // Starts the first screen; the first frame follows.
@@ -43,10 +44,13 @@ class World {
     void run_frame(const InputFrame& input);
     bool ended() const { return m_ended; }
 
-    // Creates an entity on the current screen between frames (a debugging aid of the simulator).
+    // Creates an entity on the current screen between frames (a debugging aid of the simulator);
+    // null for a kind the registry does not know.
     Entity* spawn(const KindName& kind);
-    // Starts a screen at once, between frames (tests that enter a screen directly).
+    // Starts a screen at once, between frames (tests that enter a screen directly); false for a
+    // name the app does not have.
     bool enter_screen(std::string_view name);
+    bool has_screen(std::string_view name) const { return screen_index(name).has_value(); }
 
     long frame() const { return m_frame; }
     long screen_frame() const { return m_screen_frame; }
@@ -62,12 +66,13 @@ class World {
     const std::vector<OnScreenKey>& on_screen_keys() const { return m_keys; }
     const std::vector<std::unique_ptr<Entity>>& entities() const { return m_entities; }
     const FrameDrawing& last_drawing() const { return m_drawing; }
-    core::Globals& globals() { return m_globals; }
+    const KindRegistry& kinds() const { return m_kinds; }
 
   private:
     friend class Context;
 
     void begin_frame(const InputFrame& input);
+    TouchFrame on_display(TouchFrame t);
     void run_timers();
     void run_key_releases();
     void run_touch_releases();
@@ -79,6 +84,8 @@ class World {
 
     void start_screen(std::size_t index);
     bool takes_part(const Entity& e) const;
+    std::unique_ptr<Entity> make(const KindName& kind) const;
+    Point touch_point() const;
     Entity* create(const KindName& kind, double x, double y);
     Entity* change_kind(Entity& entity, const KindName& kind);
     void remove(Entity& entity);
@@ -89,8 +96,7 @@ class World {
     Services m_services;
     const KindRegistry& m_kinds;
     std::vector<ScreenDef> m_screens;
-    core::Globals& m_globals;
-    const content::Pack& m_pack;
+    SharedState& m_shared;
 
     std::vector<std::unique_ptr<Entity>> m_entities;
     std::vector<std::unique_ptr<Entity>> m_replaced;  // kept alive until the frame ends
@@ -115,6 +121,7 @@ class World {
     InputFrame m_input;
     Touch m_touch;
     double m_touch_down_x = 0, m_touch_down_y = 0;
+    bool m_touch_off_display = false;  // the touch now down went down off the display
     std::vector<int> m_key_releases;
 
     DrawState m_draw_state;

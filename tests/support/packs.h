@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "catalogue/catalogue.h"
 #include "content/pack.h"
 
 namespace lirik::testing {
@@ -15,7 +16,7 @@ inline content::Pack minimal_pack() {
     content::Pack pack;
     pack.fonts.push_back({"font0", k_dejavu, 25, content::Hinting::light});
     pack.fonts.push_back({"font1", k_dejavu, 20, content::Hinting::light});
-    for (int slot = 1; slot <= 30; ++slot)
+    for (int slot = catalogue::k_first_slot; slot <= catalogue::k_last_slot; ++slot)
         pack.slots[static_cast<std::size_t>(slot)].slot = slot;
     return pack;
 }

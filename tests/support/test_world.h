@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "app/screens.h"
 #include "content/pack.h"
-#include "core/globals.h"
+#include "core/state.h"
 #include "platform/headless/ads.h"
 #include "platform/headless/audio.h"
 #include "platform/headless/renderer.h"
@@ -62,8 +63,9 @@ struct TestWorld {
     headless::SeededRandom random{1};
     headless::NullRenderer renderer;
     FixedFonts fonts;
-    core::Globals globals;
     content::Pack pack;
+    core::State state{pack};
+    core::Globals& globals = state.globals;
     KindRegistry kinds;
     std::vector<std::string> events;  // what the probes saw, in order
     std::unique_ptr<World> world;
@@ -78,7 +80,7 @@ struct TestWorld {
 
     void start(std::vector<ScreenDef> screens) {
         world = std::make_unique<World>(Services{audio, ads, system, random, fonts, renderer},
-                                        kinds, std::move(screens), globals, pack);
+                                        kinds, std::move(screens), state);
         world->start();
     }
 
@@ -91,6 +93,16 @@ struct TestWorld {
         events.push_back("f" + std::to_string(world ? world->frame() : 0) + " " + std::move(what));
     }
 };
+
+// The app's screens with only the placements whose kinds `kinds` knows: one subsystem's kinds on
+// the screens they live on, without the rest of the app.
+inline std::vector<ScreenDef> app_screens_with(const KindRegistry& kinds,
+                                               const app::ScreenOptions& options = {}) {
+    std::vector<ScreenDef> screens = app::make_screens(options);
+    for (ScreenDef& screen : screens)
+        std::erase_if(screen.placed, [&](const Placement& p) { return !kinds.knows(p.kind); });
+    return screens;
+}
 
 inline Placement placed(std::string kind, double x = 0, double y = 0) {
     return Placement{KindName{std::move(kind), std::nullopt}, x, y, {}};

@@ -139,6 +139,30 @@ void Canvas::paste(const Canvas& other, Vec at) {
     }
 }
 
+void Canvas::stamp(const std::vector<double>& coverage, int w, Vec at, Colour colour) {
+    if (w <= 0) return;
+    const int ox = static_cast<int>(std::lround(at.x));
+    const int oy = static_cast<int>(std::lround(at.y));
+    const int h = static_cast<int>(coverage.size()) / w;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const int tx = ox + x;
+            const int ty = oy + y;
+            if (tx < 0 || ty < 0 || tx >= m_width || ty >= m_height) continue;
+            blend(tx, ty, colour, coverage[static_cast<std::size_t>(y * w + x)]);
+        }
+    }
+}
+
+void Canvas::scale_alpha(const std::function<double(Vec)>& factor) {
+    for (int y = 0; y < m_height; ++y) {
+        for (int x = 0; x < m_width; ++x) {
+            Colour& c = m_pixels[static_cast<std::size_t>(y * m_width + x)];
+            c.a *= std::clamp(factor({x + 0.5, y + 0.5}), 0.0, 1.0);
+        }
+    }
+}
+
 bool Canvas::save_png(const std::filesystem::path& file, bool with_alpha) const {
     const Uint32 format = with_alpha ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_RGB24;
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, m_width, m_height, 0, format);

@@ -83,6 +83,11 @@ class Canvas final {
     void glow(Vec centre, double radius, Colour colour);
     // Another canvas placed with its top-left corner at `at`.
     void paste(const Canvas& other, Vec at);
+    // A coverage mask (0..1, row by row, `w` wide) in one colour, its top-left corner at `at`:
+    // how rasterised text is laid on.
+    void stamp(const std::vector<double>& coverage, int w, Vec at, Colour colour);
+    // Every pixel's alpha scaled by `factor` at that pixel (0..1): fades and cut-outs.
+    void scale_alpha(const std::function<double(Vec)>& factor);
 
     // Writes an 8-bit PNG, with or without an alpha channel. False on failure.
     bool save_png(const std::filesystem::path& file, bool with_alpha) const;

@@ -1,15 +1,19 @@
-// artgen: draws every image of the pack and writes content/images/*.png and content/images.tsv.
+// artgen: draws every image of the pack and writes content/images/*.png, content/images.tsv and
+// the window's icon, content/icon.png.
 //
 // Run by hand after changing a picture, from the repository root:
 //   cmake --build --preset release --target artgen
 //   build/release/tools/artgen/artgen content
-// then commit the PNGs and images.tsv. Output is the same on every run.
+// then commit the PNGs and images.tsv. Output is the same on every run. The cards' lettering
+// needs the Debian package fonts-dejavu-core.
 #include <SDL.h>
+#include <SDL_ttf.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -36,6 +40,78 @@ class Scatter final {
 
   private:
     std::uint32_t m_state;
+};
+
+// Words on the cards, in the pack's own typeface (DejaVu Sans, from fonts-dejavu-core), laid on
+// as coverage so they blend like every other shape.
+class Lettering final {
+  public:
+    static constexpr const char* k_font_dir = "/usr/share/fonts/truetype/dejavu";
+
+    Lettering() = default;
+    Lettering(const Lettering&) = delete;
+    Lettering& operator=(const Lettering&) = delete;
+    ~Lettering() {
+        for (auto& [key, font] : m_faces)
+            TTF_CloseFont(font);
+    }
+
+    // The line's width in pixels, or a negative width when the face cannot be opened.
+    double width(const std::string& text, int size, bool bold) {
+        TTF_Font* font = face(size, bold);
+        int w = 0;
+        if (!font || TTF_SizeUTF8(font, text.c_str(), &w, nullptr) != 0) return -1;
+        return w;
+    }
+
+    // `at` is the line's top and its left edge, or its middle when `centred`. False when the
+    // face cannot be opened or the line cannot be drawn.
+    bool write(Canvas& canvas, const std::string& text, Vec at, int size, bool bold, Colour colour,
+               bool centred = false) {
+        TTF_Font* font = face(size, bold);
+        if (!font) return false;
+        SDL_Surface* drawn =
+            TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{255, 255, 255, 255});
+        if (!drawn) return false;
+        SDL_Surface* argb = SDL_ConvertSurfaceFormat(drawn, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(drawn);
+        if (!argb) return false;
+        std::vector<double> coverage(static_cast<std::size_t>(argb->w * argb->h));
+        for (int y = 0; y < argb->h; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(
+                static_cast<const std::uint8_t*>(argb->pixels) + y * argb->pitch);
+            for (int x = 0; x < argb->w; ++x)
+                coverage[static_cast<std::size_t>(y * argb->w + x)] = (row[x] >> 24) / 255.0;
+        }
+        const double left = centred ? at.x - argb->w / 2.0 : at.x;
+        canvas.stamp(coverage, argb->w, {left, at.y}, colour);
+        SDL_FreeSurface(argb);
+        return true;
+    }
+
+    bool failed() const { return m_failed; }
+
+  private:
+    TTF_Font* face(int size, bool bold) {
+        const auto key = std::pair{size, bold};
+        if (auto it = m_faces.find(key); it != m_faces.end()) return it->second;
+        const std::string file =
+            std::string(k_font_dir) + (bold ? "/DejaVuSans-Bold.ttf" : "/DejaVuSans.ttf");
+        TTF_Font* font = TTF_OpenFont(file.c_str(), size);
+        if (!font) {
+            if (!m_failed)
+                std::fprintf(stderr, "artgen: cannot open %s: %s (install fonts-dejavu-core)\n",
+                             file.c_str(), TTF_GetError());
+            m_failed = true;
+            return nullptr;
+        }
+        TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
+        m_faces.emplace(key, font);
+        return font;
+    }
+
+    std::map<std::pair<int, bool>, TTF_Font*> m_faces;
+    bool m_failed = false;
 };
 
 // The word "Lirik" in round strokes: `at` is the top-left of the capitals, `h` their height.
@@ -285,6 +361,19 @@ Canvas list_title() {
     return c;
 }
 
+// The list's header band: for each list backdrop, its own top, opaque behind the title plate and
+// fading to clear below it, so rows that scroll up melt into the backdrop instead of running
+// across the plate. One frame per backdrop, in the order of `backdrops`.
+Canvas header_band(const std::vector<Canvas>& backdrops) {
+    constexpr int k_band_height = 124;  // the app's k_header_band_height
+    constexpr double k_opaque_to = 84;  // just under the plate and its shadow
+    Canvas c(k_width * static_cast<int>(backdrops.size()), k_band_height);
+    for (std::size_t i = 0; i < backdrops.size(); ++i)
+        c.paste(backdrops[i], {static_cast<double>(k_width * static_cast<int>(i)), 0});
+    c.scale_alpha([](Vec p) { return 1.0 - smoothstep(k_opaque_to, k_band_height, p.y); });
+    return c;
+}
+
 Canvas banner() {
     Canvas c(320, 50);
     c.draw(rounded_box({1, 1}, {318, 48}, 12),
@@ -301,33 +390,55 @@ Canvas banner() {
     return c;
 }
 
-Canvas interstitial() {
+// The house interstitial: it says it is the app's own advertisement, and shows its two close
+// controls (the "Close" chip at the top right and the big button) and the keys that close it.
+// The app's hit areas follow these shapes (src/platform/house/house_ads.h).
+Canvas interstitial(Lettering& words) {
     Canvas c(k_width, k_height);
     c.fill(vertical({hex(0x232A57), hex(0x3A2D6B), hex(0x1B2447)}, 0, k_height));
     c.glow({160, 90}, 300, hex(0x2A9D8F, 0.25));
     c.glow({720, 430}, 340, hex(0xE5989B, 0.2));
+
+    // What this is, at the top left.
+    c.draw(rounded_box({24, 18}, {176, 32}, 16), hex(0xFFFFFF, 0.16), 1.5);
+    words.write(c, "Advertisement", {112, 24}, 16, true, hex(0xFFFFFF, 0.95), true);
+
+    // The close chip, top right.
+    const Vec chip{720, 14};
+    c.draw(rounded_box(chip, {122, 44}, 22), hex(0xFFFFFF, 0.94), 1.5);
+    words.write(c, "Close", chip + Vec{16, 11}, 18, true, hex(0x2B2F5C));
+    const Vec x = chip + Vec{98, 22};
+    c.draw(circle(x, 14), hex(0x2B2F5C), 1.5);
+    c.draw(united({capsule(x + Vec{-5, -5}, x + Vec{5, 5}, 2),
+                   capsule(x + Vec{-5, 5}, x + Vec{5, -5}, 2)}),
+           hex(0xFFFFFF));
+
+    // The message.
     c.draw(rounded_box({181, 98}, {500, 320}, 30), hex(0x0B0F22, 0.35), 18);  // shadow
     c.draw(rounded_box({175, 90}, {500, 320}, 30),
            linear(hex(0xFFF8E7), hex(0xF3E9FF), {175, 90}, {675, 410}), 1.5);
-    const double h = 64;
-    const double stroke = 12;
+    const double h = 56;
+    const double stroke = 11;
     const double w = word_width(h, stroke);
-    draw_word(c, {425 - w / 2 + 20, 130}, h, stroke, hex(0x2B2F5C));
-    draw_note(c, {425 - w / 2 - 24, 186}, 52, hex(0xE76F51));
-    const std::vector<double> bars{30, 52, 40, 68, 46, 60, 34, 50, 26};
+    draw_word(c, {425 - w / 2 + 18, 114}, h, stroke, hex(0x2B2F5C));
+    draw_note(c, {425 - w / 2 - 22, 162}, 46, hex(0xE76F51));
+    words.write(c, "Every word in time with the song.", {425, 190}, 21, true, hex(0x2B2F5C), true);
+    words.write(c, "An advertisement of this app's own,", {425, 226}, 16, false, hex(0x4A4E72),
+                true);
+    words.write(c, "shown where a phone shows a paid one.", {425, 248}, 16, false, hex(0x4A4E72),
+                true);
+    const std::vector<double> bars{22, 38, 30, 48, 34, 44, 26};
     for (std::size_t i = 0; i < bars.size(); ++i) {
-        const double x = 250 + 22.0 * static_cast<double>(i);
-        c.draw(rounded_box({x, 350 - bars[i]}, {12, bars[i]}, 6),
+        const double bx = 222 + 22.0 * static_cast<double>(i);
+        c.draw(rounded_box({bx, 362 - bars[i]}, {12, bars[i]}, 6),
                hex(i % 2 == 0 ? 0x2A9D8F : 0x8E7CC3, 0.85));
     }
-    c.draw(circle({565, 318}, 46), hex(0x2A9D8F), 1.5);
-    draw_play(c, {570, 318}, 46, hex(0xFFFFFF));
-    // The close button, top right.
-    const Vec x{814, 36};
-    c.draw(circle(x, 22), hex(0xFFFFFF, 0.92), 1.5);
-    c.draw(united({capsule(x + Vec{-8, -8}, x + Vec{8, 8}, 2.6),
-                   capsule(x + Vec{-8, 8}, x + Vec{8, -8}, 2.6)}),
-           hex(0x2B2F5C));
+    // The big button closes the card too.
+    c.draw(rounded_box({455, 306}, {180, 56}, 28), hex(0x2A9D8F), 1.5);
+    words.write(c, "Close", {545, 320}, 22, true, hex(0xFFFFFF), true);
+
+    words.write(c, "Esc, Space or Enter closes it, and so does a tap outside the card.", {425, 440},
+                15, false, hex(0xFFFFFF, 0.8), true);
     return c;
 }
 
@@ -343,6 +454,19 @@ Canvas edge_decoration() {
                1.5);
     }
     draw_note(c, {15, 402}, 18, hex(0x8E7CC3, 0.7));
+    return c;
+}
+
+// The app's window icon: the title plate's colours in a rounded square, a note and a spark.
+Canvas app_icon() {
+    constexpr int k_size = 128;
+    Canvas c(k_size, k_size);
+    c.draw(rounded_box({4, 4}, {120, 120}, 28),
+           linear(hex(0x2B2F5C), hex(0x5A3F86), {0, 0}, {k_size, k_size}), 1.5);
+    c.glow({40, 34}, 70, hex(0x8ECAE6, 0.18));
+    draw_note(c, {54, 90}, 78, hex(0xFFD166));
+    c.draw(circle({96, 34}, 5), hex(0xFFF8E7, 0.95));
+    c.draw(circle({106, 50}, 3.2), hex(0xBDE0FE, 0.9));
     return c;
 }
 
@@ -372,6 +496,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // In the order of the app's backdrop picker (src/presentation/backdrop.h): the header band's
+    // frames follow it.
     const std::vector<ListTheme> themes{
         {"background1", 0xFFE8D6, 0xFFF6EE, {0xFFD6A5, 0xFFC4A3, 0xFFB4A2}, Motif::sun},
         {"background8", 0xE3F6EC, 0xF4FBF7, {0xB7E4C7, 0x95D5B2, 0xD8F3DC}, Motif::leaves},
@@ -386,10 +512,17 @@ int main(int argc, char** argv) {
         {"background17", 0xEEF3E2, 0xFAF6EC, {0xD4E2C3, 0xE9DDC4, 0xB8CBA4}, Motif::hills},
     };
 
+    if (TTF_Init() != 0) {
+        std::fprintf(stderr, "artgen: cannot start the font rasteriser: %s\n", TTF_GetError());
+        return 1;
+    }
+    Lettering words;
     std::vector<Entry> entries;
     entries.push_back({"background0", player_backdrop(), false, 1, 0, 0});
+    std::vector<Canvas> list_backdrops;
     for (const auto& theme : themes) {
-        entries.push_back({theme.name, list_backdrop(theme), false, 1, 0, 0});
+        list_backdrops.push_back(list_backdrop(theme));
+        entries.push_back({theme.name, list_backdrops.back(), false, 1, 0, 0});
     }
     entries.push_back({"sprite0", row_highlight(), true, 2, 0, 0});
     entries.push_back({"sprite1", line_band(), true, 1, 0, 0});
@@ -402,8 +535,10 @@ int main(int argc, char** argv) {
                        pause_icon(64, hex(0x000000, 0.35), hex(0xFFFFFF, 0.35), hex(0xFFFFFF), 26),
                        true, 2, 0, 0});
     entries.push_back({"sprite6", banner(), true, 1, 0, 0});
-    entries.push_back({"sprite7", interstitial(), false, 1, 0, 0});
+    entries.push_back({"sprite7", interstitial(words), false, 1, 0, 0});
     entries.push_back({"sprite8", edge_decoration(), true, 1, 0, 210});
+    entries.push_back({"sprite9", header_band(list_backdrops), true,
+                       static_cast<int>(list_backdrops.size()), 0, 0});
 
     std::ofstream table(pack / "images.tsv", std::ios::binary | std::ios::trunc);
     table << "# name\tfile\tframes\torigin_x\torigin_y  (drawn by tools/artgen)\n";
@@ -421,6 +556,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "artgen: cannot write images.tsv\n");
         ++failures;
     }
+    // The icon is the window's, not the frames': it stands beside the table, not in it.
+    if (!app_icon().save_png(pack / "icon.png", true)) {
+        std::fprintf(stderr, "artgen: cannot write icon.png: %s\n", SDL_GetError());
+        ++failures;
+    }
+    if (words.failed()) ++failures;
     std::printf("artgen: %zu images in %s\n", entries.size(), images.string().c_str());
     return failures == 0 ? 0 : 1;
 }

@@ -5,7 +5,7 @@
 // Without --check it rewrites content/fonts.tsv, content/tracks.tsv and every file under
 // content/slots/ that it owns; with --check it writes nothing and fails when a file on disk
 // differs from what the sources give. Either way it verifies the tables and exits 1 on a fault.
-#include "core/catalogue.h"
+#include "catalogue/catalogue.h"
 #include "cueauthor/generate.h"
 #include "cueauthor/song_source.h"
 #include "cueauthor/text_metrics.h"
@@ -135,7 +135,7 @@ int run(int argc, char** argv) {
         try {
             tables.push_back(generate(songs.back(), font0));
         } catch (const std::runtime_error& e) {
-            broken.push_back(e.what());
+            broken.emplace_back(e.what());
             songs.pop_back();
             continue;
         }
@@ -150,7 +150,7 @@ int run(int argc, char** argv) {
     files[content / "fonts.tsv"] = fonts;
     std::string tracks = "# name\tfile\n";
     std::set<std::string_view> seen;
-    for (const auto& info : lirik::core::k_catalogue)
+    for (const auto& info : lirik::catalogue::k_catalogue)
         if (seen.insert(info.track).second)
             tracks += std::string(info.track) + "\t" + std::string(info.track) + ".ogg\n";
     files[content / "tracks.tsv"] = tracks;

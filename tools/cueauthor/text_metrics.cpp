@@ -34,7 +34,9 @@ std::vector<std::string> TextMetrics::wrap(const std::string& text, int wrap) co
     std::vector<std::string> pieces;
     std::string current;
     for (std::string word; in >> word;) {
-        const std::string candidate = current.empty() ? word : current + " " + word;
+        std::string candidate = current;
+        if (!candidate.empty()) candidate += ' ';
+        candidate += word;
         if (!current.empty() && width(candidate) > wrap) {
             pieces.push_back(current);
             current = word;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-struct _TTF_Font;
+struct _TTF_Font;  // NOLINT(bugprone-reserved-identifier): SDL_ttf's own name
 
 namespace cueauthor {
 

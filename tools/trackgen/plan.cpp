@@ -4,7 +4,7 @@
 #include <optional>
 #include <set>
 
-#include "core/catalogue.h"
+#include "catalogue/catalogue.h"
 
 namespace lirik::trackgen {
 
@@ -89,7 +89,7 @@ std::vector<TrackPlan> plan_tracks(const content::Pack& pack) {
         // A slot with no tables yet still gets a short track so the player has something to play.
         plan.seconds = k_shortest_seconds;
         bool marked_by_listed = false;
-        for (const auto& info : core::k_catalogue) {
+        for (const auto& info : catalogue::k_catalogue) {
             if (info.track != def.name) continue;
             const auto& slot = pack.slot(info.slot);
             plan.seconds = std::max(plan.seconds, last_time(slot) + k_ending_seconds);
@@ -106,7 +106,7 @@ std::vector<TrackPlan> plan_tracks(const content::Pack& pack) {
 
 std::vector<std::string> unlisted_tracks(const content::Pack& pack) {
     std::set<std::string, std::less<>> missing;
-    for (const auto& info : core::k_catalogue) {
+    for (const auto& info : catalogue::k_catalogue) {
         if (pack.track(info.track) == nullptr) missing.emplace(info.track);
     }
     return {missing.begin(), missing.end()};

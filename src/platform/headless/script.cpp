@@ -83,9 +83,24 @@ ScriptResult parse_script(std::string_view text, std::string_view source) {
             if (!kind) return fail("expected 'spawn KIND' or 'spawn KIND:SLOT'");
             ev.type = ScriptEvent::Type::spawn;
             ev.kind = *kind;
+        } else if (name == "scroll") {
+            // The desktop's wheel and keys: "scroll rows N", "scroll pages N", "scroll top",
+            // "scroll bottom".
+            const std::string_view by = args >= 1 ? w[2] : std::string_view{};
+            ev.type = ScriptEvent::Type::scroll;
+            if ((by == "rows" || by == "pages") && args == 2 &&
+                parse_number(w[3], ev.scroll.amount)) {
+                ev.scroll.by = by == "rows" ? ScrollBy::rows : ScrollBy::pages;
+            } else if ((by == "top" || by == "bottom") && args == 1) {
+                ev.scroll.by = by == "top" ? ScrollBy::top : ScrollBy::bottom;
+            } else {
+                return fail(
+                    "expected 'scroll rows N', 'scroll pages N', 'scroll top' or "
+                    "'scroll bottom'");
+            }
         } else {
             return fail("unknown event '" + std::string(name) +
-                        "' (expected press, move, release, tap, key or spawn)");
+                        "' (expected press, move, release, tap, key, scroll or spawn)");
         }
         result.events.push_back(ev);
     }

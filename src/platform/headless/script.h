@@ -6,18 +6,20 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/input.h"
 #include "runtime/kinds.h"
 
 namespace lirik::headless {
 
 struct ScriptEvent {
-    enum class Type { press, move, release, key, spawn };
+    enum class Type { press, move, release, key, spawn, scroll };
     long frame = 0;
     Type type = Type::press;
     double x = 0, y = 0;
     int key = 0;
     KindName kind;
     int line = 0;  // where it stands in the script
+    ScrollStep scroll;
 };
 
 struct ScriptResult {

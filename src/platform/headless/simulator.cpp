@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "core/kinds.h"
 #include "core/screens.h"
 #include "platform/fonts/ttf_metrics.h"
 #include "platform/headless/tee_audio.h"
@@ -44,24 +43,23 @@ Simulator::Simulator(const content::Pack& pack, SimOptions options,
       m_ads(m_log, options.ads),
       m_system(m_log, options.os),
       m_random(options.seed),
-      m_fonts(std::move(fonts)),
-      m_kinds(core::make_kind_registry()) {
+      m_fonts(std::move(fonts)) {
     Audio* audio = &m_audio;
     if (options.listen) {
         m_bank = std::make_unique<mixer::TrackBank>(m_pack.tracks, mixer::read_whole_file);
         mixer::OutputFormat format;
         format.channels = 1;
         if (auto first = m_bank->first_format()) format.rate = first->rate;
-        m_listener = std::make_unique<mixer::VirtualMixerAudio>(*m_bank, format, true);
+        m_listener =
+            std::make_unique<mixer::VirtualMixerAudio>(*m_bank, format, options.keep_listened);
         m_tee = std::make_unique<TeeAudio>(m_audio, *m_listener);
         audio = m_tee.get();
     }
     Services services{*audio, m_ads, m_system, m_random, *m_fonts, m_renderer};
-    core::ScreenOptions screen_options;
+    app::ScreenOptions screen_options;
     screen_options.debug_overlay = options.debug_overlay;
-    m_world = std::make_unique<World>(services, m_kinds, core::make_screens(screen_options),
-                                      m_globals, m_pack);
-    m_world->start();
+    m_app = std::make_unique<app::Assembly>(services, m_pack, screen_options);
+    m_app->start();
     m_log.take();
 }
 
@@ -75,8 +73,6 @@ void Simulator::set_script(std::vector<ScriptEvent> events) {
 InputFrame Simulator::input_for(long frame) {
     InputFrame input;
     input.display = m_options.display;
-    m_touch.pressed = false;
-    m_touch.released = false;
     while (m_next_event < m_events.size() && m_events[m_next_event].frame < frame)
         ++m_next_event;
     for (; m_next_event < m_events.size() && m_events[m_next_event].frame == frame;
@@ -84,33 +80,34 @@ InputFrame Simulator::input_for(long frame) {
         const ScriptEvent& ev = m_events[m_next_event];
         switch (ev.type) {
             case ScriptEvent::Type::press:
-                m_touch = TouchFrame{true, true, false, ev.x, ev.y};
+                m_touch.press(ev.x, ev.y);
                 break;
             case ScriptEvent::Type::move:
-                m_touch.x = ev.x;
-                m_touch.y = ev.y;
+                m_touch.move(ev.x, ev.y);
                 break;
             case ScriptEvent::Type::release:
-                m_touch.held = false;
-                m_touch.released = true;
-                m_touch.x = ev.x;
-                m_touch.y = ev.y;
+                m_touch.lift(ev.x, ev.y);
                 break;
             case ScriptEvent::Type::key:
                 input.key_releases.push_back(ev.key);
                 break;
             case ScriptEvent::Type::spawn:
-                m_world->spawn(ev.kind);
+                world().spawn(ev.kind);
+                break;
+            case ScriptEvent::Type::scroll:
+                input.scrolls.push_back(ev.scroll);
                 break;
         }
     }
-    input.touch = m_touch;
+    // As the desktop's input does: a lift in the frame of its press, or a press in the frame
+    // of a lift, comes a frame later.
+    input.touch = m_touch.take();
     return input;
 }
 
 void Simulator::step() {
-    const InputFrame input = input_for(m_world->frame() + 1);
-    m_world->run_frame(input);
+    const InputFrame input = input_for(world().frame() + 1);
+    world().run_frame(input);
     m_last_calls = m_log.take();
 }
 
@@ -120,8 +117,8 @@ void Simulator::run_frames(long n) {
 }
 
 void Simulator::open_player(int slot) {
-    m_globals.flag(slot) = 1;
-    m_world->enter_screen("room3");
+    globals().flag(slot) = 1;
+    world().enter_screen(core::k_player_screen);
     m_log.take();
 }
 
@@ -142,18 +139,18 @@ class JsonVars final : public VarSink {
 
 nlohmann::json Simulator::trace_frame() const {
     using nlohmann::json;
-    const World& w = *m_world;
+    const World& w = world();
     json j;
     j["frame"] = w.frame();
     j["screen"] = w.last_frame_screen();
     if (w.last_change()) j["changed_to"] = *w.last_change();
     j["screen_frame"] = w.last_frame_screen_frame();
-    j["globals"] = {{"waktu", tidy(m_globals.waktu)},
-                    {"jalan", tidy(m_globals.jalan)},
-                    {"gerak", tidy(m_globals.gerak)},
-                    {"panjang", tidy(m_globals.panjang)},
-                    {"interLoading", tidy(m_globals.interLoading)}};
-    j["flags"] = m_globals.selected_slots();
+    j["globals"] = {{"waktu", tidy(globals().waktu)},
+                    {"jalan", tidy(globals().jalan)},
+                    {"gerak", tidy(globals().gerak)},
+                    {"panjang", tidy(globals().panjang)},
+                    {"interLoading", tidy(globals().interLoading)}};
+    j["flags"] = globals().selected_slots();
     const View& v = w.view();
     j["view"] = {{"x", tidy(v.x)}, {"y", tidy(v.y)}, {"w", tidy(v.w)}, {"h", tidy(v.h)}};
 

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/assembly.h"
 #include "content/pack.h"
 #include "core/globals.h"
 #include "platform/headless/ads.h"
@@ -20,6 +21,7 @@
 #include "platform/headless/script.h"
 #include "platform/headless/system.h"
 #include "runtime/kinds.h"
+#include "runtime/touch_sequence.h"
 #include "runtime/world.h"
 
 namespace lirik::fonts {
@@ -42,6 +44,8 @@ struct SimOptions {
     bool debug_overlay = false;  // place the clock sampler's debug overlay on the player
     // Also play everything through the real mixer on the frame clock and keep what it mixed.
     bool listen = false;
+    // Keep all that it mixed; without, only the last frame's stays (for a tool that streams it).
+    bool keep_listened = true;
 };
 
 class Simulator {
@@ -56,18 +60,19 @@ class Simulator {
     // Runs the next frame with the script's input for it.
     void step();
     void run_frames(long n);
-    bool ended() const { return m_world->ended(); }
+    bool ended() const { return m_app->world().ended(); }
 
-    World& world() { return *m_world; }
-    const World& world() const { return *m_world; }
-    core::Globals& globals() { return m_globals; }
+    World& world() { return m_app->world(); }
+    const World& world() const { return m_app->world(); }
+    core::Globals& globals() { return m_app->globals(); }
+    const core::Globals& globals() const { return m_app->globals(); }
     HeadlessAudio& audio() { return m_audio; }
     HeadlessAds& ads() { return m_ads; }
     HeadlessSystem& system() { return m_system; }
     // What the real mixer played, when the simulator listens; null otherwise.
     const mixer::VirtualMixerAudio* listened() const { return m_listener.get(); }
     const std::vector<std::string>& last_calls() const { return m_last_calls; }
-    long frame() const { return m_world->frame(); }
+    long frame() const { return m_app->world().frame(); }
 
     // Selects a slot and starts the player screen directly, between frames.
     void open_player(int slot);
@@ -91,13 +96,11 @@ class Simulator {
     SeededRandom m_random;
     NullRenderer m_renderer;
     std::unique_ptr<fonts::TtfFonts> m_fonts;
-    core::Globals m_globals;
-    KindRegistry m_kinds;
-    std::unique_ptr<World> m_world;
+    std::unique_ptr<app::Assembly> m_app;
 
     std::vector<ScriptEvent> m_events;
     std::size_t m_next_event = 0;
-    TouchFrame m_touch;
+    TouchSequence m_touch;
     std::vector<std::string> m_last_calls;
 };
 

@@ -79,6 +79,8 @@ class VirtualMixerAudio final : public MixerAudio {
     void end_frame() override;
     // Everything mixed so far, interleaved, when kept.
     const std::vector<float>& output() const { return m_output; }
+    // What the last frame mixed, interleaved, kept or not.
+    const std::vector<float>& last_frame() const { return m_block; }
     std::int64_t frames_mixed() const { return m_frames_mixed; }
 
   private:

@@ -4,23 +4,24 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <clocale>
 #include <cstdio>
 #include <memory>
 #include <system_error>
 
+#include "app/assembly.h"
+#include "catalogue/catalogue.h"
 #include "content/pack.h"
-#include "core/globals.h"
-#include "core/kinds.h"
 #include "core/screens.h"
 #include "platform/fonts/ttf_metrics.h"
+#include "platform/house/ad_card.h"
+#include "platform/house/house_ads.h"
 #include "platform/mixer/mixer_audio.h"
 #include "platform/sdl/audio.h"
 #include "platform/sdl/input.h"
 #include "platform/sdl/pacer.h"
 #include "platform/sdl/renderer.h"
 #include "platform/sdl/system.h"
-#include "presentation/house_ads.h"
-#include "runtime/world.h"
 
 namespace fs = std::filesystem;
 
@@ -31,6 +32,7 @@ namespace {
 constexpr int k_fps = 30;
 constexpr int k_layout_w = 850;
 constexpr int k_layout_h = 500;
+constexpr std::string_view k_title = "Lirik";
 
 void fail(const std::string& message) {
     std::fprintf(stderr, "lirik: %s\n", message.c_str());
@@ -71,18 +73,137 @@ Uint32 renderer_flags(Os os) {
     return os == Os::desktop ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED;
 }
 
-Overlay overlay_of(const presentation::HouseAds& ads) {
+// Opens the window and a renderer for it at the layout's size; an explanation when it cannot.
+std::optional<std::string> open_window(Window& win, Os os) {
+    win.window = SDL_CreateWindow(std::string(k_title).c_str(), SDL_WINDOWPOS_CENTERED,
+                                  SDL_WINDOWPOS_CENTERED, k_layout_w, k_layout_h,
+                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!win.window) return std::string("cannot open the window: ") + SDL_GetError();
+    // The software renderer presents through the window's own surface; left to itself SDL
+    // would present that surface through GL, loading a software GL stack for nothing.
+    if (os == Os::desktop) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    win.renderer = SDL_CreateRenderer(win.window, -1, renderer_flags(os));
+    if (!win.renderer) win.renderer = SDL_CreateRenderer(win.window, -1, 0);
+    if (!win.renderer) return std::string("cannot draw in the window: ") + SDL_GetError();
+    SDL_RenderSetLogicalSize(win.renderer, k_layout_w, k_layout_h);
+    return std::nullopt;
+}
+
+// Says why there is nowhere to show the app, or nothing when SDL has a real display.
+std::optional<std::string> start_display() {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        return std::string("cannot start the display: ") + SDL_GetError();
+    // With no display at all SDL falls back to drivers that show nothing; say so instead of
+    // playing to an invisible window.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (driver == "offscreen" || driver == "dummy")
+        return "no display to open a window on (start the app from a desktop session)";
+    return std::nullopt;
+}
+
+// The pack the app plays, or nothing once every reason it cannot be used has been said.
+std::optional<content::Pack> load_app_pack(const fs::path& build_pack) {
+    const std::vector<fs::path> where = pack_candidates(build_pack);
+    const auto dir = find_pack(where);
+    if (!dir) {
+        std::string looked;
+        for (const fs::path& d : where)
+            looked += "\n  " + (d / "fonts.tsv").string();
+        fail("no content pack found; looked for" + looked +
+             "\nbuild it from the source tree with `cmake --build --preset release`");
+        return std::nullopt;
+    }
+    content::LoadResult loaded = content::load_pack(*dir);
+    if (!loaded.pack) {
+        for (const content::LoadError& e : loaded.errors)
+            fail(e.to_string());
+        fail("the content pack at " + dir->string() + " cannot be used");
+    }
+    return std::move(loaded.pack);
+}
+
+// The app's icon, drawn by artgen beside the pack's images; a window without one is no fault.
+void set_icon(SDL_Window* window, const fs::path& pack_root) {
+    SDL_Surface* icon = IMG_Load((pack_root / "icon.png").string().c_str());
+    if (!icon) return;
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
+}
+
+// Full screen at the desktop's own resolution, so nothing changes mode; the layout stays
+// letterboxed in it as in any window, and touches keep the same mapping.
+void toggle_fullscreen(SDL_Window* window) {
+    const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+    SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+// What the loop drives each frame besides the world.
+struct Desktop {
+    SDL_Window* window;
+    SDL_Renderer* sdl_renderer;
+    SdlRenderer& renderer;
+    DeviceAudio& audio;
+    house::HouseAds& ads;
+    DeviceSystem& system;
+};
+
+// One frame per pass: read the input, let the ad card take it or run the world, show the
+// frame with the ads over it, wait for the next frame's time.
+void run_loop(Desktop& d, app::Assembly& app) {
+    World& world = app.world();
+    InputPump pump;
+    house::AdCard card(d.ads);
+    FramePacer pacer(k_fps);
+    std::string title(k_title);
+    while (true) {
+        InputFrame input = pump.poll(d.sdl_renderer);
+        if (pump.quit()) break;
+        if (pump.take_fullscreen_toggle()) toggle_fullscreen(d.window);
+        if (pump.take_exposed()) d.renderer.invalidate();
+        const bool covered = card.take(input);
+        d.audio.hold(covered);
+        if (!covered) {
+            world.run_frame(input);
+            if (world.ended() || d.system.ended()) break;
+        }
+        if (std::string now = window_title(world.screen_name(), app.globals(), app.pack());
+            now != title) {
+            title = std::move(now);
+            SDL_SetWindowTitle(d.window, title.c_str());
+        }
+        d.renderer.set_overlay(overlay_of(d.ads));
+        d.renderer.flush();
+        pacer.wait();
+    }
+}
+
+}  // namespace
+
+Overlay overlay_of(const house::HouseAds& ads) {
     Overlay o;
     if (auto banner = ads.banner_image()) {
         const Rect r = ads.banner_rect();
         o.banner = ImageOp{*banner, 0, r.x, r.y};
     }
     if (ads.interstitial_up())
-        o.card = ImageOp{std::string(presentation::HouseAds::k_interstitial_image), 0, 0, 0};
+        o.card = ImageOp{std::string(house::HouseAds::k_interstitial_image), 0, 0, 0};
     return o;
 }
 
-}  // namespace
+std::string window_title(std::string_view screen, const core::Globals& globals,
+                         const content::Pack& pack) {
+    std::string title(k_title);
+    if (screen != core::k_player_screen) return title;
+    for (int slot : globals.selected_slots()) {
+        if (!catalogue::slot_info(slot).listed()) continue;
+        std::string_view row = pack.slot(slot).row;
+        if (const auto dash = row.find(" - "); dash != std::string_view::npos)
+            row.remove_prefix(dash + 3);
+        if (!row.empty()) title.append(" \u2014 ").append(row);
+        break;
+    }
+    return title;
+}
 
 std::optional<fs::path> find_pack(const std::vector<fs::path>& where) {
     for (const fs::path& dir : where) {
@@ -93,40 +214,20 @@ std::optional<fs::path> find_pack(const std::vector<fs::path>& where) {
 }
 
 int run_app(const fs::path& build_pack) {
+    // Xlib passes window titles through the C library's character type: in the plain C locale a
+    // title with anything beyond ASCII (the dash, a song's own letters) never reaches the window
+    // manager. Where C.UTF-8 does not exist this changes nothing.
+    std::setlocale(LC_CTYPE, "C.UTF-8");
     SdlSession session;
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        fail(std::string("cannot start the display: ") + SDL_GetError());
+    if (auto why = start_display()) {
+        fail(*why);
         return 1;
     }
-    // With no display at all SDL falls back to drivers that show nothing; say so instead of
-    // playing to an invisible window.
-    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-    if (driver == "offscreen" || driver == "dummy") {
-        fail("no display to open a window on (start the app from a desktop session)");
-        return 1;
-    }
-
-    const std::vector<fs::path> where = pack_candidates(build_pack);
-    const auto dir = find_pack(where);
-    if (!dir) {
-        std::string looked;
-        for (const fs::path& d : where)
-            looked += "\n  " + (d / "fonts.tsv").string();
-        fail("no content pack found; looked for" + looked +
-             "\nbuild it from the source tree with `cmake --build --preset release`");
-        return 1;
-    }
-    content::LoadResult loaded = content::load_pack(*dir);
-    if (!loaded.pack) {
-        for (const content::LoadError& e : loaded.errors)
-            fail(e.to_string());
-        fail("the content pack at " + dir->string() + " cannot be used");
-        return 1;
-    }
-    const content::Pack& pack = *loaded.pack;
+    const std::optional<content::Pack> pack = load_app_pack(build_pack);
+    if (!pack) return 1;
 
     std::string error;
-    auto fonts = fonts::TtfFonts::open(pack.fonts, error);
+    auto fonts = fonts::TtfFonts::open(pack->fonts, error);
     if (!fonts) {
         fail(error + " (the fonts come from the Debian package fonts-dejavu-core)");
         return 1;
@@ -134,62 +235,25 @@ int run_app(const fs::path& build_pack) {
 
     DeviceSystem system;
     Window win;
-    win.window =
-        SDL_CreateWindow("Lirik", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, k_layout_w,
-                         k_layout_h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!win.window) {
-        fail(std::string("cannot open the window: ") + SDL_GetError());
+    if (auto why = open_window(win, system.os())) {
+        fail(*why);
         return 1;
     }
-    // The software renderer presents through the window's own surface; left to itself SDL
-    // would present that surface through GL, loading a software GL stack for nothing.
-    if (system.os() == Os::desktop) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    win.renderer = SDL_CreateRenderer(win.window, -1, renderer_flags(system.os()));
-    if (!win.renderer) win.renderer = SDL_CreateRenderer(win.window, -1, 0);
-    if (!win.renderer) {
-        fail(std::string("cannot draw in the window: ") + SDL_GetError());
-        return 1;
-    }
-    SDL_RenderSetLogicalSize(win.renderer, k_layout_w, k_layout_h);
-    SdlRenderer renderer(win.renderer, pack, *fonts);
+    set_icon(win.window, pack->root);
+    SdlRenderer renderer(win.renderer, *pack, *fonts);
 
-    mixer::TrackBank bank(pack.tracks, mixer::read_whole_file);
+    mixer::TrackBank bank(pack->tracks, mixer::read_whole_file);
     mixer::OutputFormat format;
     if (auto first = bank.first_format()) format.rate = first->rate;
     auto audio = DeviceAudio::open(bank, format);
 
-    presentation::HouseAds ads;
+    house::HouseAds ads;
     DeviceRandom random;
-    core::Globals globals;
-    const KindRegistry kinds = core::make_kind_registry();
-    World world(Services{*audio, ads, system, random, *fonts, renderer}, kinds,
-                core::make_screens(), globals, pack);
-    world.start();
+    app::Assembly app(Services{*audio, ads, system, random, *fonts, renderer}, *pack);
+    app.start();
 
-    InputPump pump;
-    FramePacer pacer(k_fps);
-    while (true) {
-        InputFrame input = pump.poll(win.renderer);
-        if (pump.quit()) break;
-        if (pump.take_exposed()) renderer.invalidate();
-        if (ads.covering()) {
-            // The app waits under the card: no frames, no audio, until it is dismissed.
-            audio->hold(true);
-            const double lx = input.touch.x * k_layout_w / input.display.w;
-            const double ly = input.touch.y * k_layout_h / input.display.h;
-            bool back = false;
-            for (int key : input.key_releases)
-                back = back || key == k_key_back;
-            if (back || (input.touch.released && ads.close_button_hit(lx, ly))) ads.dismiss();
-        } else {
-            audio->hold(false);
-            world.run_frame(input);
-            if (world.ended() || system.ended()) break;
-        }
-        renderer.set_overlay(overlay_of(ads));
-        renderer.flush();
-        pacer.wait();
-    }
+    Desktop desktop{win.window, win.renderer, renderer, *audio, ads, system};
+    run_loop(desktop, app);
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "runtime/input.h"
+#include "runtime/touch_sequence.h"
 
 struct SDL_Renderer;
 union SDL_Event;
@@ -13,11 +14,18 @@ namespace lirik::sdl {
 
 // The app's key code for a desktop or device key, if it has one.
 std::optional<int> key_code_for(int sdl_keycode);
+// The list's scroll step for a navigation key (arrows, Page Up/Down, Home, End), if it is one.
+std::optional<ScrollStep> scroll_for_key(int sdl_keycode);
+// The scroll step of a wheel or touchpad movement, `y` as SDL reports it (positive away from
+// the user, fractions from a touchpad), so the system's own scrolling direction holds.
+ScrollStep scroll_for_wheel(double y);
 
-// Where the layout shows inside the window: its size in pixels and the scale from layout units.
+// Where the layout shows inside the window: its size in pixels, the scale from layout units, and
+// its top-left corner (the width of the letterbox bars beside and above it).
 struct Viewport {
     Size pixels{850, 500};
     double scale = 1;
+    Point origin{0, 0};
 };
 Viewport fit_layout(Size window_pixels, Size layout);
 
@@ -32,20 +40,17 @@ class InputPump {
     bool quit() const { return m_quit; }
     // The window needs painting again (shown, exposed, resized).
     bool take_exposed();
+    // F11 was pressed: full screen on or off. A held key's repeats do not count.
+    bool take_fullscreen_toggle();
 
   private:
-    void press(double x, double y);
-    void move(double x, double y);
-    void lift(double x, double y);
-
-    TouchFrame m_touch;
-    // A lift in the frame of its own press is held over to the next frame, so that every touch
-    // is down for at least one frame, as the drag scroller and the on-screen keys expect.
-    bool m_lift_pending = false;
-    double m_lift_x = 0, m_lift_y = 0;
+    // Touch 0 in pixels of the layout, from its corner; points over the bars lie outside it.
+    TouchSequence m_touch;
     std::vector<int> m_keys;
+    std::vector<ScrollStep> m_scrolls;
     bool m_quit = false;
     bool m_exposed = false;
+    bool m_fullscreen_toggle = false;
 };
 
 }  // namespace lirik::sdl

@@ -1,8 +1,8 @@
-#include "presentation/house_ads.h"
+#include "platform/house/house_ads.h"
 
 #include <algorithm>
 
-namespace lirik::presentation {
+namespace lirik::house {
 
 namespace {
 
@@ -81,8 +81,10 @@ std::vector<AdRecord> HouseAds::take_records() {
     return due;
 }
 
-bool HouseAds::close_button_hit(double x, double y) const {
-    return m_interstitial_up && k_close_button.contains(x, y);
+bool HouseAds::closes_at(double x, double y) const {
+    if (!m_interstitial_up) return false;
+    return k_close_chip.contains(x, y) || k_close_button.contains(x, y) ||
+           !k_card_message.contains(x, y);
 }
 
 std::optional<std::string> HouseAds::banner_image() const {
@@ -95,4 +97,4 @@ Rect HouseAds::banner_rect() const {
     return {m_banner->x, m_banner->y, k_banner_size.w, k_banner_size.h};
 }
 
-}  // namespace lirik::presentation
+}  // namespace lirik::house

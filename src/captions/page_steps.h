@@ -6,18 +6,18 @@
 
 #include "runtime/entity.h"
 
-namespace lirik::pointers {
+namespace lirik::captions {
 
 class PageSteps {
   public:
-    // The sheet of slot 28 carries slots 2-12, the sheet of slot 27 slots 13-25; other sheets
-    // carry none.
+    // A sheet carries the slots whose page steps the catalogue gives it.
     explicit PageSteps(int host_slot);
 
     bool carries_any() const { return m_first <= m_last; }
     // Entry j of a block owns flag a(j+1); blocks hold at most 23 entries.
     static constexpr int k_first_flag = 2;
     static constexpr int k_last_flag = 24;
+    static constexpr double k_step = 250;  // units down
 
     void step(Context& ctx, Entity& sheet);
     void write_vars(VarSink& sink) const;
@@ -27,4 +27,4 @@ class PageSteps {
     std::array<double, k_last_flag + 1> m_a{};  // at their own numbers
 };
 
-}  // namespace lirik::pointers
+}  // namespace lirik::captions

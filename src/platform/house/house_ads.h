@@ -10,7 +10,7 @@
 #include "runtime/ads.h"
 #include "runtime/geometry.h"
 
-namespace lirik::presentation {
+namespace lirik::house {
 
 struct HouseAdsOptions {
     int interstitial_load_frames = 60;  // about 2 s at 30 frames a second
@@ -22,10 +22,14 @@ class HouseAds final : public Ads {
   public:
     static constexpr std::string_view k_banner_image = "sprite6";
     static constexpr std::string_view k_interstitial_image = "sprite7";
-    // In layout units (850 x 500). The card covers the whole layout; its close button is the
-    // circle drawn at its top right, centred on (814, 36), with a little room for a finger.
+    static constexpr Size k_layout{850, 500};
+    // In layout units, as the card's image draws them (tools/artgen). The card covers the whole
+    // layout: its message stands in the middle, with the big "Close" button inside it; the
+    // "Close" chip stands at the top right. Each button has a little room for a finger.
     static constexpr Size k_banner_size{320, 50};
-    static constexpr Rect k_close_button{786, 8, 56, 56};
+    static constexpr Rect k_card_message{175, 90, 500, 320};
+    static constexpr Rect k_close_chip{712, 6, 138, 60};
+    static constexpr Rect k_close_button{451, 302, 188, 64};
 
     explicit HouseAds(HouseAdsOptions options = {});
 
@@ -42,9 +46,11 @@ class HouseAds final : public Ads {
     // For the app's main loop: while an interstitial covers the app, its frames and audio wait,
     // as a phone suspends an app under a full-screen ad.
     bool covering() const { return m_interstitial_up; }
-    // Back, or a release over the close button.
+    // Takes the card away: a close key, or a release that closes_at() accepts.
     void dismiss() { m_interstitial_up = false; }
-    bool close_button_hit(double x, double y) const;
+    // Whether a release at (x, y), layout units, closes the card: on either close button, or
+    // anywhere outside its message. False while no card is up.
+    bool closes_at(double x, double y) const;
 
     // For the renderer: the banner image while a loaded banner is shown, and where (layout
     // units, top-left corner); the card while an interstitial is up.
@@ -75,4 +81,4 @@ class HouseAds final : public Ads {
     std::optional<Banner> m_banner;
 };
 
-}  // namespace lirik::presentation
+}  // namespace lirik::house

@@ -4,8 +4,8 @@
 
 #include "runtime/context.h"
 
-namespace lirik::list {
+namespace lirik::core {
 
 void script0(Context& ctx);
 
-}  // namespace lirik::list
+}  // namespace lirik::core

@@ -1,0 +1,45 @@
+#include "runtime/touch_sequence.h"
+
+#include <utility>
+
+namespace lirik {
+
+TouchFrame TouchSequence::take() {
+    const TouchFrame frame = m_touch;
+    m_touch.pressed = false;
+    m_touch.released = false;
+    for (const Event& event : std::exchange(m_waiting, {}))
+        add(event);
+    return frame;
+}
+
+// Once one event waits, the ones after it wait too, so they keep their order.
+void TouchSequence::add(const Event& event) {
+    if (!m_waiting.empty() || !apply(event)) m_waiting.push_back(event);
+}
+
+bool TouchSequence::apply(const Event& event) {
+    switch (event.type) {
+        case Type::press:
+            if (m_touch.released) return false;
+            m_touch = TouchFrame{true, true, false, event.x, event.y};
+            return true;
+        case Type::move:
+            if (m_touch.held) {
+                m_touch.x = event.x;
+                m_touch.y = event.y;
+            }
+            return true;
+        case Type::lift:
+            if (!m_touch.held) return true;
+            if (m_touch.pressed) return false;
+            m_touch.held = false;
+            m_touch.released = true;
+            m_touch.x = event.x;
+            m_touch.y = event.y;
+            return true;
+    }
+    return true;
+}
+
+}  // namespace lirik

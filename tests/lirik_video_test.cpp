@@ -1,0 +1,306 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "catalogue/catalogue.h"
+#include "lirik_video/film.h"
+#include "platform/headless/simulator.h"
+#include "support/packs.h"
+#include "support/video_reader.h"
+#include "trackgen/listen.h"
+#include "trackgen/plan.h"
+
+namespace lirik::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string k_tool = std::string(LIRIK_TOOLS_DIR) + "/lirik_video/lirik-video";
+
+class TempDir {
+  public:
+    TempDir()
+        : m_path(fs::temp_directory_path() /
+                 ("lirik_video_" + std::to_string(::getpid()) + "_" + std::to_string(s_next++))) {
+        fs::create_directories(m_path);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(m_path, ec);
+    }
+    const fs::path& path() const { return m_path; }
+
+  private:
+    static inline int s_next = 0;
+    fs::path m_path;
+};
+
+struct Ran {
+    int status = -1;
+    std::string output;
+};
+
+Ran run_tool(const std::string& args) {
+    Ran r;
+    FILE* pipe = ::popen((k_tool + " " + args + " 2>&1").c_str(), "r");
+    if (!pipe) return r;
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+        r.output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+double difference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    double sum = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        sum += std::abs(a[i] - b[i]);
+    return sum / static_cast<double>(a.size());
+}
+
+// The film as the tool makes it, in this process: the renderer's own pictures of the chosen
+// frames, and where the frames and the song stand on the app's clock.
+struct Reference {
+    long frames = 0;
+    long first_app_frame = 0;
+    long song_frame = 0;
+    int stride = 0;
+    // BGRA pictures of the first and last frames, the song's first, and of every frame that
+    // differs from the one before it (the drags, the tap, the player coming on, the cursor's
+    // jumps), with the one before it.
+    std::map<long, std::vector<std::uint8_t>> pictures;
+    std::set<long> changed;
+    std::vector<float> sound;
+    std::vector<double> clock;  // the player's clock after each frame
+    long first_replay = 0;      // the first frame that stopped the song to play it anew
+    int rate = 0;
+};
+
+Reference film_of(const film::FilmOptions& options) {
+    Reference ref;
+    std::string error;
+    auto f = film::Film::create(*shipped_pack().pack, options, error);
+    EXPECT_TRUE(f) << error;
+    if (!f) return ref;
+    ref.rate = f->sample_rate();
+    std::vector<std::uint8_t> before;
+    while (f->next(error)) {
+        if (ref.frames == 0) ref.first_app_frame = f->app_frame();
+        ref.stride = f->stride();
+        const auto* p = f->pixels();
+        std::vector<std::uint8_t> now(p,
+                                      p + static_cast<std::ptrdiff_t>(f->stride()) * f->height());
+        const bool song_starts = f->song_frame() == f->app_frame() - 1;
+        if (ref.frames == 0 || song_starts) ref.pictures[ref.frames] = now;
+        if (ref.frames > 0 && difference(now, before) > 0.5) {
+            ref.changed.insert(ref.frames);
+            ref.pictures[ref.frames - 1] = before;
+            ref.pictures[ref.frames] = now;
+        }
+        before = std::move(now);
+        ref.sound.insert(ref.sound.end(), f->sound().begin(), f->sound().end());
+        ref.clock.push_back(f->simulator().globals().waktu);
+        for (const std::string& call : f->simulator().last_calls())
+            if (call.starts_with("stop ") && ref.first_replay == 0) ref.first_replay = ref.frames;
+        ++ref.frames;
+    }
+    EXPECT_EQ(error, "");
+    ref.pictures[ref.frames - 1] = before;
+    ref.song_frame = f->song_frame();
+    return ref;
+}
+
+// Row 22 opened from the list by the tool's own drags and tap, filmed from 2 s to 8 s of the
+// run: the list, the tap, the player and the song's first word marks.
+TEST(LirikVideo, films_row_22_opened_from_the_list_frame_for_frame_with_each_mark_on_its_cue) {
+    ASSERT_TRUE(shipped_pack().pack) << load_errors(shipped_pack());
+    TempDir dir;
+    const fs::path out = dir.path() / "row22.mp4";
+    const Ran ran = run_tool("22 " + out.string() + " --start 2 --end 11");
+    ASSERT_EQ(ran.status, 0) << ran.output;
+
+    film::FilmOptions options;
+    options.slot = 22;
+    options.start = 2;
+    options.end = 11;
+    const Reference ref = film_of(options);
+    ASSERT_EQ(ref.frames, 270);
+    EXPECT_EQ(ref.first_app_frame, 61) << "frame 61 shows at 2 s";
+    ASSERT_GT(ref.song_frame, ref.first_app_frame) << "the song starts inside the film";
+
+    std::set<long> chosen;
+    for (const auto& [n, picture] : ref.pictures)
+        chosen.insert(n);
+    EXPECT_TRUE(chosen.contains(ref.song_frame - ref.first_app_frame));
+    std::string error;
+    const auto read = read_video(out, chosen, error);
+    ASSERT_TRUE(read) << error;
+    EXPECT_EQ(read->video_codec, "h264");
+    EXPECT_EQ(read->audio_codec, "aac");
+    EXPECT_EQ(read->width, film::k_width);
+    EXPECT_EQ(read->height, film::k_height);
+    EXPECT_EQ(read->frames, ref.frames);
+    EXPECT_NEAR(read->last_picture - read->first_picture, 269.0 / 30, 1e-3);
+    EXPECT_NEAR(read->duration, 9.0, 0.05);
+
+    int changes = 0;
+    for (const long n : chosen) {
+        SCOPED_TRACE("frame " + std::to_string(n));
+        const auto& bgra = ref.pictures.at(n);
+        const double own = mean_difference(read->pictures.at(n), bgra.data(), ref.stride,
+                                           film::k_width, film::k_height, true);
+        EXPECT_LT(own, 3.0) << "within the codec's loss";
+        // Where the picture just changed, it is this frame's picture, not its neighbour's.
+        if (ref.changed.contains(n)) {
+            ++changes;
+            const auto& before = ref.pictures.at(n - 1);
+            EXPECT_LT(own, mean_difference(read->pictures.at(n), before.data(), ref.stride,
+                                           film::k_width, film::k_height, true));
+        }
+    }
+    EXPECT_GT(changes, 10);
+
+    // The file's sound is the mixer's, in time with the pictures: every onset where the
+    // mixer made it.
+    ASSERT_EQ(read->sample_rate, ref.rate);
+    std::vector<double> heard = trackgen::find_onsets({read->sound, read->sample_rate});
+    for (double& t : heard)
+        t += read->sound_start - read->first_picture;
+    std::erase_if(heard, [](double t) { return t > 8.9; });
+    std::vector<trackgen::Mark> mixed;
+    for (const double t : trackgen::find_onsets({ref.sound, ref.rate}))
+        if (t < 8.9) mixed.push_back({t, trackgen::MarkKind::pluck, false});
+    ASSERT_GE(mixed.size(), 5u);
+    const trackgen::Agreement as_mixed = trackgen::compare(mixed, heard, 0.02);
+    EXPECT_EQ(as_mixed.missed, 0);
+    EXPECT_EQ(as_mixed.extra, 0);
+    EXPECT_LT(std::abs(as_mixed.worst_offset), 0.005);
+
+    // Up to the first replay, each word's mark sounds when the player's clock reaches its cue.
+    ASSERT_GT(ref.first_replay, 0);
+    const std::string track(catalogue::slot_info(22).track);
+    std::vector<trackgen::Mark> on_clock;
+    for (const trackgen::TrackPlan& plan : trackgen::plan_tracks(*shipped_pack().pack))
+        if (plan.name == track)
+            for (trackgen::Mark m : plan.marks) {
+                long n = 0;
+                while (n < ref.frames && ref.clock[static_cast<std::size_t>(n)] < m.time - 1e-6)
+                    ++n;
+                if (n == 0 || n >= ref.first_replay) continue;
+                m.time =
+                    static_cast<double>(n) / 30 + (m.time - ref.clock[static_cast<std::size_t>(n)]);
+                on_clock.push_back(m);
+            }
+    ASSERT_GE(on_clock.size(), 4u);
+    std::erase_if(heard, [&](double t) { return t > static_cast<double>(ref.first_replay) / 30; });
+    const trackgen::Agreement agreed = trackgen::compare(on_clock, heard, 0.02);
+    EXPECT_EQ(agreed.missed, 0);
+    EXPECT_EQ(agreed.extra, 0);
+    EXPECT_LT(std::abs(agreed.worst_offset), 0.012);
+}
+
+TEST(LirikVideo, says_what_is_wrong_with_a_bad_slot_path_pack_or_script_and_writes_nothing) {
+    TempDir dir;
+    const std::string out = (dir.path() / "out.mp4").string();
+    const fs::path bad_script = dir.path() / "bad.script";
+    std::ofstream(bad_script) << "10 tap 1 2\n20 wave\n";
+    struct Case {
+        std::string args;
+        int status;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {"0 " + out, 2, "slot '0': expected a song of the list, 1 to 25"},
+        {"26 " + out, 2, "slot '26'"},
+        {"x " + out, 2, "slot 'x'"},
+        {"22", 2, "expected a slot and an output file"},
+        {"22 " + out + " --scale 3", 2, "--scale: expected 1 or 2"},
+        {"22 " + out + " --start 5 --end 4", 2, "--end must come after --start"},
+        {"--script " + bad_script.string() + " " + out, 2, bad_script.string() + ":2:"},
+        {"22 " + out + " --content " + (dir.path() / "none").string(), 3, "is not valid"},
+        {"22 " + (dir.path() / "no" / "such" / "out.mp4").string(), 1,
+         (dir.path() / "no" / "such" / "out.mp4").string() + ": cannot write"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Ran ran = run_tool(c.args);
+        EXPECT_EQ(ran.status, c.status) << ran.output;
+        EXPECT_NE(ran.output.find(c.message), std::string::npos) << ran.output;
+    }
+    fs::remove(bad_script);
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST(LirikVideo, films_a_script_to_a_second_after_its_last_event_in_webm) {
+    TempDir dir;
+    const fs::path script = dir.path() / "pause.script";
+    std::ofstream(script) << "20 key 75\n";
+    const fs::path out = dir.path() / "pause.webm";
+    const Ran ran = run_tool("--script " + script.string() + " " + out.string());
+    ASSERT_EQ(ran.status, 0) << ran.output;
+    std::string error;
+    const auto read = read_video(out, {}, error);
+    ASSERT_TRUE(read) << error;
+    EXPECT_EQ(read->video_codec, "vp9");
+    EXPECT_EQ(read->audio_codec, "opus");
+    EXPECT_EQ(read->frames, 20 + film::k_script_tail_frames);
+}
+
+TEST(LirikVideo, paints_at_twice_the_size_with_scale_2) {
+    TempDir dir;
+    const fs::path script = dir.path() / "empty.script";
+    std::ofstream(script) << "# nothing happens\n";
+    const fs::path out = dir.path() / "large.mp4";
+    const Ran ran = run_tool("--script " + script.string() + " " + out.string() + " --scale 2");
+    ASSERT_EQ(ran.status, 0) << ran.output;
+    std::string error;
+    const auto read = read_video(out, {}, error);
+    ASSERT_TRUE(read) << error;
+    EXPECT_EQ(read->width, 2 * film::k_width);
+    EXPECT_EQ(read->height, 2 * film::k_height);
+    EXPECT_EQ(read->frames, film::k_script_tail_frames);
+}
+
+TEST(LirikVideo, interrupted_removes_the_part_written_file) {
+    TempDir dir;
+    const fs::path out = dir.path() / "song.mp4";
+    const fs::path part = dir.path() / "song.mp4.part";
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::freopen("/dev/null", "w", stderr);
+        ::execl(k_tool.c_str(), k_tool.c_str(), "22", out.c_str(), nullptr);
+        ::_exit(127);
+    }
+    // Wait for the film to be under way: the file exists and has grown past its header.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::error_code ec;
+    while (std::chrono::steady_clock::now() < deadline &&
+           !(fs::exists(part, ec) && fs::file_size(part, ec) > 100'000))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const bool under_way = fs::exists(part, ec);
+    ::kill(pid, SIGINT);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(under_way);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_FALSE(fs::exists(part));
+}
+
+}  // namespace
+}  // namespace lirik::testing

@@ -1,0 +1,103 @@
+// A film of the app: the headless app run frame by frame, each frame painted by the real
+// renderer and heard through the real mixer on the frame clock. For a song, it opens the row
+// from the list as a finger would (drags until the row shows, then taps it) and runs until the
+// player is back on the list.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "content/pack.h"
+#include "platform/headless/script.h"
+#include "platform/video/video_file.h"
+
+namespace lirik::headless {
+class Simulator;
+}
+namespace lirik::fonts {
+class TtfFonts;
+}
+namespace lirik::sdl {
+class SurfaceTarget;
+}
+
+namespace lirik::film {
+
+inline constexpr int k_fps = 30;
+inline constexpr int k_width = 850;
+inline constexpr int k_height = 500;
+
+struct FilmOptions {
+    int slot = 0;  // 1..25: open its row from the list; 0: play `script` instead
+    std::vector<headless::ScriptEvent> script;
+    double start = 0;           // seconds into the run (frame 1, the boot screen's, at 0)
+    std::optional<double> end;  // seconds into the run; none: where the run ends
+    int scale = 1;              // 2 paints at 1700 x 1000
+};
+
+// With a script and no --end, the film stops this long after the script's last event.
+inline constexpr long k_script_tail_frames = k_fps;
+
+class Film {
+  public:
+    // Null, with `error`, when the slot is not a listed song, its track is missing, or the
+    // renderer cannot start.
+    static std::unique_ptr<Film> create(const content::Pack& pack, const FilmOptions& options,
+                                        std::string& error);
+    ~Film();
+    Film(const Film&) = delete;
+    Film& operator=(const Film&) = delete;
+
+    // Runs the app to the film's next frame and paints it; false at the film's end, or on a
+    // failure (then `error` says what).
+    bool next(std::string& error);
+
+    int width() const { return k_width * m_options.scale; }
+    int height() const { return k_height * m_options.scale; }
+    int sample_rate() const;
+    video::PixelLayout pixel_layout() const;
+    // The frame just painted, and what the mixer played during it (mono).
+    const std::uint8_t* pixels() const;
+    int stride() const;
+    const std::vector<float>& sound() const;
+
+    long app_frame() const;                      // the app's own frame number, from 1
+    long film_frames() const { return m_done; }  // frames given out so far
+    // Frames the whole film will have: exact with --end, an estimate from the song's length
+    // until the player opens, then close to exact.
+    long expected_frames() const;
+    // The frame in which the song started, once the player has opened it (0 before).
+    long song_frame() const { return m_song_frame; }
+
+    headless::Simulator& simulator() { return *m_sim; }
+
+  private:
+    enum class Phase { to_list, on_list, dragging, tapping, playing, done };
+
+    Film(const content::Pack& pack, const FilmOptions& options);
+    void drive(std::string& error);  // the user's hand on the list, before each frame
+    void plan_gesture(std::string& error);
+    bool finished_after_step();
+
+    const content::Pack& m_pack;
+    FilmOptions m_options;
+    std::unique_ptr<headless::Simulator> m_sim;
+    std::unique_ptr<fonts::TtfFonts> m_fonts;
+    std::unique_ptr<sdl::SurfaceTarget> m_target;
+
+    long m_first = 1;  // app frames of the film, both included
+    long m_last = 0;   // 0: until the run ends
+    long m_done = 0;
+    double m_track_seconds = 0;
+
+    Phase m_phase = Phase::to_list;
+    long m_wait_until = 0;  // the gesture's next step waits for this app frame
+    int m_drags = 0;
+    double m_view_before_drag = 0;
+    long m_song_frame = 0;
+};
+
+}  // namespace lirik::film
