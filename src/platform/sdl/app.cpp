@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <system_error>
+#include <utility>
 
 #include "app/assembly.h"
 #include "catalogue/catalogue.h"
@@ -155,7 +156,22 @@ void run_loop(Desktop& d, app::Assembly& app) {
     house::AdCard card(d.ads);
     FramePacer pacer(k_fps);
     std::string title(k_title);
+    bool held = false;
     while (true) {
+        // Minimised or hidden, no frame runs and the sound waits with the clock; both go on
+        // together, the frames on a schedule that starts anew instead of catching up.
+        pump.read(d.sdl_renderer);
+        if (pump.quit()) break;
+        if (pump.held()) {
+            held = true;
+            d.audio.hold(true);
+            SDL_WaitEventTimeout(nullptr, 200);
+            continue;
+        }
+        if (std::exchange(held, false)) {
+            pacer.restart();
+            d.renderer.invalidate();
+        }
         InputFrame input = pump.poll(d.sdl_renderer);
         if (pump.quit()) break;
         if (pump.take_fullscreen_toggle()) toggle_fullscreen(d.window);
