@@ -23,9 +23,10 @@ while [[ $# -gt 0 ]]; do
   esac
   shift
 done
-jobs=${LIRIK_JOBS:-8}
+jobs=${LIRIK_JOBS:-$(nproc)}
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 took() { echo "web.sh: $1 in $(($(date +%s) - $2)) s"; }
+begin=$(date +%s)
 
 extra=(emscripten dpkg-dev debian-archive-keyring python3)
 if [[ $mode == test ]]; then
@@ -59,9 +60,16 @@ done
 case $mode in
   build) exit 0 ;;
   test)
+    t=$(date +%s)
     (cd tests/web && { [[ -d node_modules/puppeteer-core ]] || npm ci --no-audit --no-fund; })
-    exec node tests/web/browser_test.mjs "$PWD/$page" "$PWD/tests/data/golden/list_top.png" \
-      "$PWD/build/web/browser-test"
+    took "test modules ready" "$t"
+    t=$(date +%s)
+    rc=0
+    node tests/web/browser_test.mjs "$PWD/$page" "$PWD/tests/data/golden/list_top.png" \
+      "$PWD/build/web/browser-test" || rc=$?
+    took "browser test run" "$t"
+    took "whole web build and test" "$begin"
+    exit "$rc"
     ;;
 esac
 

@@ -310,5 +310,6 @@ for (const f of ['lirik.wasm', 'lirik.js', 'lirik.data']) {
 console.log(JSON.stringify(figures));
 fs.writeFileSync(path.join(outDir, 'figures.json'), JSON.stringify(figures, null, 2) + '\n');
 failed = failed || results.some((r) => !r.ok);
-console.log(failed ? 'FAIL' : 'PASS');
+const passed = results.filter((r) => r.ok).length;
+console.log(`browser: ${passed} passed, ${results.length - passed + (failed && passed === results.length ? 1 : 0)} failed`);
 process.exit(failed ? 1 : 0);
