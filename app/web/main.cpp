@@ -205,10 +205,12 @@ void WebApp::publish() {
     char json[512];
     std::snprintf(json, sizeof json,
                   "{\"frame\":%ld,\"screen\":\"%s\",\"clock\":%.4f,\"paused\":%d,\"view_y\":%.2f,"
-                  "\"selected\":[%s],\"hidden\":%d,\"covered\":%d,\"restarts\":%ld}",
+                  "\"selected\":[%s],\"hidden\":%d,\"covered\":%d,\"restarts\":%ld,"
+                  "\"presented\":%ld,\"text_renders\":%ld}",
                   world.frame(), world.screen_name().c_str(), g.waktu, g.paused() ? 1 : 0,
                   world.view().y, selected.c_str(), m_hidden ? 1 : 0, m_ads.covering() ? 1 : 0,
-                  m_deadlines.restarts());
+                  m_deadlines.restarts(), m_renderer->frames_presented(),
+                  m_renderer->text_renders());
     m_page->publish_status(json);
 }
 
