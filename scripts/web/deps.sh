@@ -75,8 +75,9 @@ fetch() {  # source package -> unpacked directory, downloaded the first time
   local s=$1 dirs
   dirs=("$prefix/src/$s"-[0-9]*/)
   if [[ ! -d ${dirs[0]} ]]; then
-    (cd "$prefix/src" && apt-get "${apt_opts[@]}" -q source "$s" >&2)
+    (cd "$prefix/src" && apt-get "${apt_opts[@]}" -q source "$s" >&2) || return 1
     dirs=("$prefix/src/$s"-[0-9]*/)
+    [[ -d ${dirs[0]} ]] || { log "apt-get source $s unpacked nothing"; return 1; }
   fi
   echo "${dirs[0]%/}"
 }
