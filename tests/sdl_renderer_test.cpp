@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "platform/fonts/ttf_metrics.h"
 #include "platform/sdl/app.h"
@@ -427,6 +428,44 @@ TEST(SdlInput, f11_toggles_full_screen_once_a_press_and_is_no_key_of_the_app) {
     const InputFrame f = pump.take(same);
     EXPECT_TRUE(f.key_releases.empty());
     EXPECT_TRUE(f.scrolls.empty());
+}
+
+TEST(SdlInput, a_minimised_or_hidden_window_holds_the_app_until_it_is_back) {
+    // Each case: window events in order, and whether the app is held after each one.
+    const struct {
+        const char* name;
+        std::vector<Uint8> events;
+        std::vector<bool> held;
+    } cases[] = {
+        {"minimised, then restored",
+         {SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED},
+         {true, false}},
+        {"minimised, then maximised from the task bar",
+         {SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_MAXIMIZED},
+         {true, false}},
+        {"hidden, then shown", {SDL_WINDOWEVENT_HIDDEN, SDL_WINDOWEVENT_SHOWN}, {true, false}},
+        // X11 unmaps a minimised window: it is back only when both have been undone.
+        {"minimised and unmapped, mapped before restored",
+         {SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_HIDDEN, SDL_WINDOWEVENT_SHOWN,
+          SDL_WINDOWEVENT_RESTORED},
+         {true, true, true, false}},
+        {"focus and exposure change nothing",
+         {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_EXPOSED, SDL_WINDOWEVENT_FOCUS_GAINED},
+         {false, false, false}},
+    };
+    const sdl::Viewport same{{850, 500}, 1};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sdl::InputPump pump;
+        EXPECT_FALSE(pump.held());
+        for (std::size_t i = 0; i < c.events.size(); ++i) {
+            SDL_Event e{};
+            e.type = SDL_WINDOWEVENT;
+            e.window.event = c.events[i];
+            pump.feed(e, same, {850, 500});
+            EXPECT_EQ(pump.held(), c.held[i]) << "after event " << i;
+        }
+    }
 }
 
 TEST(DesktopWindow, its_title_names_the_open_song_and_only_while_the_player_shows_it) {

@@ -21,7 +21,8 @@ bool AdCard::take(InputFrame& input) {
         return false;
     }
     // The key that closes the card is spent on it: Space does not also resume the song.
-    const bool key = std::ranges::any_of(input.key_releases, closes_card);
+    // std::any_of, not the ranges form: the browser build's standard library has no ranges yet.
+    const bool key = std::any_of(input.key_releases.begin(), input.key_releases.end(), closes_card);
     const Point at = display_to_layer({input.touch.x, input.touch.y}, input.display,
                                       {HouseAds::k_layout.w, HouseAds::k_layout.h});
     const bool tap = input.touch.released && m_ads.closes_at(at.x, at.y);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <system_error>
+#include <utility>
 
 #include "app/assembly.h"
 #include "catalogue/catalogue.h"
@@ -74,17 +75,6 @@ std::vector<fs::path> pack_candidates(const fs::path& build_pack) {
 // GPU a GL context costs far more than it saves. Devices use their GPU.
 Uint32 renderer_flags(Os os) {
     return os == Os::desktop ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED;
-}
-
-Overlay overlay_of(const house::HouseAds& ads) {
-    Overlay o;
-    if (auto banner = ads.banner_image()) {
-        const Rect r = ads.banner_rect();
-        o.banner = ImageOp{*banner, 0, r.x, r.y};
-    }
-    if (ads.interstitial_up())
-        o.card = ImageOp{std::string(house::HouseAds::k_interstitial_image), 0, 0, 0};
-    return o;
 }
 
 // Opens the window and a renderer for it at the layout's size; an explanation when it cannot.
@@ -173,7 +163,22 @@ void run_loop(Desktop& d, app::Assembly& app) {
     house::AdCard card(d.ads);
     FramePacer pacer(k_fps);
     std::string title(k_title);
+    bool held = false;
     while (true) {
+        // Minimised or hidden, no frame runs and the sound waits with the clock; both go on
+        // together, the frames on a schedule that starts anew instead of catching up.
+        pump.read(d.sdl_renderer);
+        if (pump.quit()) break;
+        if (pump.held()) {
+            held = true;
+            d.audio.hold(true);
+            SDL_WaitEventTimeout(nullptr, 200);
+            continue;
+        }
+        if (std::exchange(held, false)) {
+            pacer.restart();
+            d.renderer.invalidate();
+        }
         InputFrame input = pump.poll(d.sdl_renderer);
         if (pump.quit()) break;
         if (pump.take_fullscreen_toggle()) toggle_fullscreen(d.window);
@@ -198,6 +203,17 @@ void run_loop(Desktop& d, app::Assembly& app) {
 }
 
 }  // namespace
+
+Overlay overlay_of(const house::HouseAds& ads) {
+    Overlay o;
+    if (auto banner = ads.banner_image()) {
+        const Rect r = ads.banner_rect();
+        o.banner = ImageOp{*banner, 0, r.x, r.y};
+    }
+    if (ads.interstitial_up())
+        o.card = ImageOp{std::string(house::HouseAds::k_interstitial_image), 0, 0, 0};
+    return o;
+}
 
 std::string window_title(std::string_view screen, const core::Globals& globals,
                          const content::Pack& pack) {

@@ -10,6 +10,8 @@
 
 #include "content/pack.h"
 #include "core/globals.h"
+#include "platform/house/house_ads.h"
+#include "platform/sdl/renderer.h"
 
 namespace lirik::sdl {
 
@@ -20,6 +22,9 @@ std::optional<std::filesystem::path> find_pack(const std::vector<std::filesystem
 // ("Lirik — Payung Kuning"); a row without a singer is its title alone.
 std::string window_title(std::string_view screen, const core::Globals& globals,
                          const content::Pack& pack);
+
+// What the renderer shows over the app's frame: the house banner, and the card while it is up.
+Overlay overlay_of(const house::HouseAds& ads);
 
 // Runs the app; the pack is looked for beside the executable, then at `build_pack`. Returns the
 // process's exit status (3 for a pack that cannot be used); every failure is explained on stderr.

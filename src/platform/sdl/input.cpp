@@ -81,12 +81,16 @@ Size output_of(SDL_Renderer* renderer) {
 }  // namespace
 
 InputFrame InputPump::poll(SDL_Renderer* renderer) {
+    read(renderer);
+    return take(fit_layout(output_of(renderer), layout_of(renderer)));
+}
+
+void InputPump::read(SDL_Renderer* renderer) {
     const Size layout = layout_of(renderer);
     const Viewport viewport = fit_layout(output_of(renderer), layout);
     SDL_Event event;
     while (SDL_PollEvent(&event))
         feed(event, viewport, layout);
-    return take(viewport);
 }
 
 // With a logical size set, SDL reports mouse positions in layout units and finger positions as
@@ -97,11 +101,29 @@ void InputPump::feed(const SDL_Event& event, const Viewport& viewport, Size layo
             m_quit = true;
             break;
         case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
-                event.window.event == SDL_WINDOWEVENT_SHOWN ||
-                event.window.event == SDL_WINDOWEVENT_RESTORED)
-                m_exposed = true;
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    m_minimised = true;
+                    break;
+                case SDL_WINDOWEVENT_HIDDEN:
+                    m_hidden = true;
+                    break;
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                    m_minimised = false;
+                    m_exposed = true;
+                    break;
+                case SDL_WINDOWEVENT_SHOWN:
+                    m_hidden = false;
+                    m_exposed = true;
+                    break;
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    m_exposed = true;
+                    break;
+                default:
+                    break;
+            }
             break;
         case SDL_KEYUP:
             if (auto code = key_code_for(event.key.keysym.sym)) m_keys.push_back(*code);

@@ -33,11 +33,16 @@ class InputPump {
   public:
     // Reads every event waiting and returns this frame's input.
     InputFrame poll(SDL_Renderer* renderer);
+    // Reads every event waiting and keeps what they say for the next poll().
+    void read(SDL_Renderer* renderer);
     // Feeds one event; poll() does this for every event in the queue.
     void feed(const SDL_Event& event, const Viewport& viewport, Size layout);
     InputFrame take(const Viewport& viewport);
 
     bool quit() const { return m_quit; }
+    // The window is minimised or hidden: the app holds its frames and its sound until it is
+    // back, so the clock and the song stay together.
+    bool held() const { return m_minimised || m_hidden; }
     // The window needs painting again (shown, exposed, resized).
     bool take_exposed();
     // F11 was pressed: full screen on or off. A held key's repeats do not count.
@@ -49,6 +54,8 @@ class InputPump {
     std::vector<int> m_keys;
     std::vector<ScrollStep> m_scrolls;
     bool m_quit = false;
+    bool m_minimised = false;
+    bool m_hidden = false;
     bool m_exposed = false;
     bool m_fullscreen_toggle = false;
 };

@@ -217,7 +217,17 @@ void SdlRenderer::draw_image(const ImageOp& op, double dx, double dy) {
 }
 
 const SdlRenderer::Text* SdlRenderer::text(const TextOp& op) {
+    // Text is rasterised at the pixels it lands on, so that it stays crisp when the layout is
+    // scaled up (a dense phone screen, a large window): the face at the scaled size, for this
+    // line only, as its metrics are the layout's.
+    float sx = 1, sy = 1;
+    SDL_RenderGetScale(m_renderer, &sx, &sy);
+    const content::FontDef* def = m_pack.font(op.font);
+    const int point = def ? def->point_size : 0;
+    const int scaled = static_cast<int>(std::lround(point * std::min(sx, sy)));
+    const bool resized = point > 0 && scaled > point;
     m_key.clear();
+    m_key.append(std::to_string(resized ? scaled : point)).push_back('\x1f');
     m_key.append(op.font).push_back('\x1f');
     m_key.append(std::to_string(op.colour)).push_back('\x1f');
     m_key.append(op.text);
@@ -228,10 +238,13 @@ const SdlRenderer::Text* SdlRenderer::text(const TextOp& op) {
     }
     TTF_Font* face = m_fonts.face(op.font);
     if (!face) return nullptr;
+    if (resized) TTF_SetFontSize(face, scaled);
     SDL_Surface* surface = TTF_RenderUTF8_Blended(face, op.text.c_str(), colour_of(op.colour));
+    if (resized) TTF_SetFontSize(face, point);
     if (!surface) return nullptr;
     ++m_text_renders;
     Text t;
+    t.scale = resized ? static_cast<float>(scaled) / static_cast<float>(point) : 1;
     t.texture = SDL_CreateTextureFromSurface(m_renderer, surface);
     t.w = surface->w;
     t.h = surface->h;
@@ -253,8 +266,8 @@ void SdlRenderer::draw_text(const TextOp& op, double dx, double dy) {
     const Text* t = text(op);
     if (!t) return;
     const SDL_FRect dst{static_cast<float>(std::round(op.left - dx)),
-                        static_cast<float>(std::round(top)), static_cast<float>(t->w),
-                        static_cast<float>(t->h)};
+                        static_cast<float>(std::round(top)), static_cast<float>(t->w) / t->scale,
+                        static_cast<float>(t->h) / t->scale};
     SDL_RenderCopyF(m_renderer, t->texture, nullptr, &dst);
 }
 

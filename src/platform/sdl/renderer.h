@@ -76,7 +76,8 @@ class SdlRenderer final : public Renderer {
     };
     struct Text {
         SDL_Texture* texture = nullptr;
-        int w = 0, h = 0;
+        int w = 0, h = 0;  // texture pixels
+        float scale = 1;   // texture pixels per layout unit
         long used = 0;
     };
     using TextList = std::list<std::pair<std::string, Text>>;

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# The app as a web page: installs what is missing, builds the WebAssembly libraries once (cached),
+# the content tracks natively, then the page, and serves it.
+# Usage: scripts/web.sh [--lan] [--port N] [--build-only] [--test]
+#   --lan         serve on this machine's local network address too, for a phone on the same network
+#   --port N      the port to serve on (default 8030)
+#   --build-only  build the page into build/web/page and stop
+#   --test        build, then run the browser test (headless Chromium as a phone) and stop
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+port=8030
+bind=127.0.0.1
+mode=serve
+while [[ $# -gt 0 ]]; do
+  case $1 in
+    --lan) bind=0.0.0.0 ;;
+    --port) port=${2:?--port needs a number}; shift ;;
+    --build-only) mode=build ;;
+    --test) mode=test ;;
+    -h|--help) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "web.sh: unknown option $1 (see --help)" >&2; exit 2 ;;
+  esac
+  shift
+done
+jobs=${LIRIK_JOBS:-$(nproc)}
+export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+took() { echo "web.sh: $1 in $(($(date +%s) - $2)) s"; }
+begin=$(date +%s)
+
+extra=(emscripten dpkg-dev debian-archive-keyring python3)
+if [[ $mode == test ]]; then
+  extra+=(chromium)
+  # A machine with a nodejs of its own has its own npm.
+  command -v npm >/dev/null || extra+=(npm)
+fi
+scripts/deps.sh "${extra[@]}"
+
+t=$(date +%s)
+export LIRIK_WEB_DEPS_PREFIX
+LIRIK_WEB_DEPS_PREFIX=$(LIRIK_JOBS=$jobs scripts/web/deps.sh)
+took "WebAssembly libraries ready" "$t"
+
+t=$(date +%s)
+# The tracks are made by the native generator, into content/tracks.
+cmake --preset release >/dev/null
+cmake --build --preset release -j "$jobs" --target tracks
+took "content tracks ready" "$t"
+
+t=$(date +%s)
+cmake --preset web -DLIRIK_WEB_DEPS="$LIRIK_WEB_DEPS_PREFIX" >/dev/null
+cmake --build --preset web -j "$jobs"
+took "page built" "$t"
+page=build/web/page
+for f in lirik.wasm lirik.js lirik.data; do
+  printf 'web.sh: %-11s %9d bytes, %9d gzipped\n' "$f" "$(stat -c %s "$page/$f")" \
+    "$(gzip -9c "$page/$f" | wc -c)"
+done
+
+case $mode in
+  build) exit 0 ;;
+  test)
+    t=$(date +%s)
+    (cd tests/web && { [[ -d node_modules/puppeteer-core ]] || npm ci --no-audit --no-fund; })
+    took "test modules ready" "$t"
+    t=$(date +%s)
+    rc=0
+    node tests/web/browser_test.mjs "$PWD/$page" "$PWD/tests/data/golden/list_top.png" \
+      "$PWD/build/web/browser-test" || rc=$?
+    took "browser test run" "$t"
+    took "whole web build and test" "$begin"
+    exit "$rc"
+    ;;
+esac
+
+if [[ $bind == 0.0.0.0 ]]; then
+  for a in $(hostname -I 2>/dev/null); do echo "web.sh: on the local network: http://$a:$port/"; done
+fi
+echo "web.sh: serving http://127.0.0.1:$port/ (Ctrl-C stops)"
+# .wasm must go out as application/wasm for the browser to compile it while it loads.
+exec python3 -c '
+import functools, http.server, sys
+class Handler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
+                      ".wasm": "application/wasm", ".webmanifest": "application/manifest+json"}
+http.server.ThreadingHTTPServer((sys.argv[1], int(sys.argv[2])),
+    functools.partial(Handler, directory=sys.argv[3])).serve_forever()
+' "$bind" "$port" "$page"

@@ -1,0 +1,257 @@
+#!/usr/bin/env bash
+# Builds the libraries the web app links (SDL2, SDL2_ttf with FreeType and HarfBuzz, SDL2_image
+# with libpng and zlib, libogg, libvorbis) for WebAssembly, from Debian's own source packages, into a cache
+# that later builds reuse. The sources come through an apt configuration of our own, so the
+# machine's apt sources stay as they are. Prints the prefix the libraries are in.
+# Usage: scripts/web/deps.sh
+set -euo pipefail
+
+cache_root=${LIRIK_WEB_DEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/lirik/web-deps}
+# Every core by default: the libraries are built once, and nothing else runs beside them.
+jobs=${LIRIK_JOBS:-$(nproc)}
+# Debian's node modules (acorn, terser) for Emscripten's JavaScript passes, whichever node runs.
+export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+
+# Bump when the build steps below change, so that caches of the old steps are not used.
+recipe=2
+sources=(zlib libpng1.6 freetype harfbuzz libogg libvorbis libsdl2 libsdl2-ttf libsdl2-image)
+
+log() { echo "web-deps: $*" >&2; }
+
+apt_dir=$cache_root/apt
+apt_opts=(
+  -o "Dir::Etc::SourceList=$apt_dir/sources.list"
+  -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d"
+  -o "Dir::State=$apt_dir/state"
+  -o "Dir::State::Lists=$apt_dir/state/lists"
+  -o "Dir::State::status=$apt_dir/state/status"
+  -o "Dir::Cache=$apt_dir/cache"
+  -o "Debug::NoLocking=1"
+  -o "APT::Sandbox::User=$(id -un)"
+  -o "Acquire::Languages=none"
+)
+
+apt_setup() {
+  mkdir -p "$apt_dir/sources.list.d" "$apt_dir/state/lists/partial" "$apt_dir/cache/archives/partial"
+  touch "$apt_dir/state/status"
+  cat >"$apt_dir/sources.list" <<SRC
+deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main
+SRC
+  if [[ ! -f $apt_dir/updated ]] || [[ -n $(find "$apt_dir/updated" -mtime +7 2>/dev/null) ]]; then
+    log "reading the Debian source index (own apt configuration in $apt_dir)"
+    apt-get "${apt_opts[@]}" -q update >&2
+    touch "$apt_dir/updated"
+  fi
+}
+
+src_version() {
+  apt-cache "${apt_opts[@]}" showsrc "$1" 2>/dev/null | awk '/^Version:/ {print $2; exit}'
+}
+
+apt_setup
+key_text="emscripten $(emcc --version | head -1)"$'\n'"recipe $recipe"
+for s in "${sources[@]}"; do
+  v=$(src_version "$s")
+  [[ -n $v ]] || { log "no source package $s in the index"; exit 1; }
+  key_text+=$'\n'"$s $v"
+done
+key=$(printf '%s' "$key_text" | sha256sum | cut -c1-12)
+prefix=$cache_root/$key
+# The CMake preset finds the last build through this link.
+link_current() { ln -sfn "$key" "$cache_root/current"; }
+if [[ -f $prefix/done ]]; then
+  link_current
+  echo "$prefix"
+  exit 0
+fi
+
+log "building into $prefix"
+rm -rf "$prefix"
+mkdir -p "$prefix/src"
+printf '%s\n' "$key_text" >"$prefix/versions.txt"
+start=$(date +%s)
+
+fetch() {  # source package -> unpacked directory, downloaded the first time
+  local s=$1 dirs
+  dirs=("$prefix/src/$s"-[0-9]*/)
+  if [[ ! -d ${dirs[0]} ]]; then
+    (cd "$prefix/src" && apt-get "${apt_opts[@]}" -q source "$s" >&2) || return 1
+    dirs=("$prefix/src/$s"-[0-9]*/)
+    [[ -d ${dirs[0]} ]] || { log "apt-get source $s unpacked nothing"; return 1; }
+  fi
+  echo "${dirs[0]%/}"
+}
+
+cm() {  # source dir, extra cmake args...
+  local dir=$1; shift
+  emcmake cmake -S "$dir" -B "$dir/_web" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_FIND_ROOT_PATH="$prefix" -DBUILD_SHARED_LIBS=OFF "$@" >&2
+  cmake --build "$dir/_web" -j"$jobs" >&2
+  cmake --install "$dir/_web" >&2
+}
+
+export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig:$prefix/share/pkgconfig
+export CFLAGS="-O2"
+
+# Each library builds in a step of its own, logged to logs/NAME.log; steps whose inputs are
+# ready run side by side, each across every core, so the cold build is bound by its longest
+# chain (zlib, FreeType, HarfBuzz, SDL2_ttf) rather than by the sum of all nine.
+mkdir -p "$prefix/logs"
+step() {  # name, function: runs the function with its output in the step's log
+  local name=$1 fn=$2 t=$SECONDS rc=0
+  # In the background, so that a failing command stops the step (a function called as a
+  # condition would run on past it).
+  "$fn" >"$prefix/logs/$name.log" 2>&1 &
+  wait $! || rc=$?
+  if [[ $rc -ne 0 ]]; then
+    log "$name failed; the end of $prefix/logs/$name.log:"
+    tail -n 40 "$prefix/logs/$name.log" >&2
+    return 1
+  fi
+  log "$name built in $((SECONDS - t)) s"
+}
+# Waits for every step started in the background; fails if any failed.
+join() {
+  local failed=0 pid
+  for pid in "$@"; do wait "$pid" || failed=1; done
+  return "$failed"
+}
+
+build_zlib() {
+  local d
+  d=$(fetch zlib)
+  # Debian's zlib source drops the Windows resources its CMake build names; its own configure
+  # script needs none of them.
+  (cd "$d" && emconfigure ./configure --static --prefix="$prefix" && emmake make -j"$jobs" install)
+}
+
+build_libpng() {
+  local d
+  d=$(fetch libpng1.6)
+  cm "$d" -DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF -DPNG_FRAMEWORK=OFF \
+    -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include"
+}
+
+build_freetype() {
+  local d
+  d=$(fetch freetype)
+  cm "$d" -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_BROTLI=ON \
+    -DFT_DISABLE_PNG=ON -DFT_REQUIRE_ZLIB=ON \
+    -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include"
+}
+
+# SDL2_ttf places glyphs with HarfBuzz on the desktop; without it each advance is rounded to a
+# whole pixel and lines come out wider than the desktop's.
+build_harfbuzz() {
+  local d
+  d=$(fetch harfbuzz)
+  cm "$d" -DHB_HAVE_FREETYPE=ON -DHB_HAVE_GLIB=OFF -DHB_HAVE_ICU=OFF -DHB_HAVE_GOBJECT=OFF \
+    -DHB_BUILD_SUBSET=OFF -DHB_BUILD_UTILS=OFF -DHB_BUILD_TESTS=OFF
+  # Its pkg-config file asks for -pthread, which would make the whole page threaded (and in
+  # need of cross-origin isolation); without threads its locks are Emscripten's single-thread
+  # stubs.
+  sed -i 's/ -pthread//' "$prefix/lib/pkgconfig/harfbuzz.pc"
+}
+
+build_libogg() {
+  local d t sizes=()
+  d=$(fetch libogg)
+  # CMake reads a type's size out of the compiled test program, which for Emscripten is a .js
+  # file without it: give the sizes of wasm32.
+  for t in INT16:2 UINT16:2 U_INT16:2 INT32:4 UINT32:4 U_INT32:4 INT64:8 SHORT:2 INT:4 LONG:4 \
+    LONG_LONG:8; do
+    sizes+=("-DHAVE_${t%%:*}_SIZE=TRUE" "-D${t%%:*}_SIZE=${t##*:}")
+  done
+  cm "$d" -DINSTALL_DOCS=OFF -DBUILD_TESTING=OFF "${sizes[@]}"
+}
+
+build_libvorbis() {
+  local d
+  d=$(fetch libvorbis)
+  cm "$d" -DOGG_ROOT="$prefix" -DOGG_INCLUDE_DIR="$prefix/include" \
+    -DOGG_LIBRARY="$prefix/lib/libogg.a"
+}
+
+build_sdl2() {
+  local d
+  d=$(fetch libsdl2)
+  cm "$d" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF
+}
+
+build_sdl2_ttf() {
+  local d
+  d=$(fetch libsdl2-ttf)
+  cm "$d" -DSDL2TTF_HARFBUZZ=ON -DSDL2TTF_VENDORED=OFF -DSDL2TTF_SAMPLES=OFF \
+    -DSDL2_DIR="$prefix/lib/cmake/SDL2" -DFreetype_DIR="$prefix/lib/cmake/freetype"
+}
+
+build_sdl2_image() {
+  local d
+  d=$(fetch libsdl2-image)
+  cm "$d" -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_DEPS_SHARED=OFF \
+    -DSDL2IMAGE_BACKEND_STB=OFF -DSDL2IMAGE_PNG=ON -DSDL2IMAGE_JPG=OFF -DSDL2IMAGE_TIF=OFF \
+    -DSDL2IMAGE_WEBP=OFF -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_BMP=OFF \
+    -DSDL2IMAGE_GIF=OFF -DSDL2IMAGE_LBM=OFF -DSDL2IMAGE_PCX=OFF -DSDL2IMAGE_PNM=OFF \
+    -DSDL2IMAGE_QOI=OFF -DSDL2IMAGE_SVG=OFF -DSDL2IMAGE_TGA=OFF -DSDL2IMAGE_XCF=OFF \
+    -DSDL2IMAGE_XPM=OFF -DSDL2IMAGE_XV=OFF -DSDL2_DIR="$prefix/lib/cmake/SDL2"
+}
+
+# The sources first, one at a time: apt is not made for several downloads into one folder.
+log "fetching ${sources[*]}"
+for s in "${sources[@]}"; do
+  fetch "$s" >/dev/null 2>>"$prefix/logs/fetch.log" || {
+    tail -n 20 "$prefix/logs/fetch.log" >&2
+    exit 1
+  }
+done
+
+# Three chains side by side (SDL2's configure checks, one compile and link each, are the
+# longest: about six minutes): the text and image libraries over zlib, the sound over libogg,
+# and SDL2; then the two SDL libraries that need SDL2 and their chain.
+chain_text() {
+  step zlib build_zlib
+  step libpng build_libpng &
+  local png=$!
+  { step freetype build_freetype && step harfbuzz build_harfbuzz; } &
+  local text=$!
+  join "$png" "$text"
+}
+chain_sound() { step libogg build_libogg && step libvorbis build_libvorbis; }
+chain_text &
+text=$!
+chain_sound &
+sound=$!
+step SDL2 build_sdl2 &
+sdl=$!
+join "$text" "$sound" "$sdl"
+step SDL2_ttf build_sdl2_ttf &
+ttf=$!
+step SDL2_image build_sdl2_image &
+image=$!
+join "$ttf" "$image"
+
+# The CMake builds of SDL2_ttf and SDL2_image write no pkg-config file when static; the app's
+# build finds every library through one, so write them, with the static libraries they need.
+pc() {  # name, version, requires, libs
+  cat >"$prefix/lib/pkgconfig/$1.pc" <<PC
+prefix=$prefix
+libdir=\${prefix}/lib
+includedir=\${prefix}/include
+Name: $1
+Description: $1 for WebAssembly
+Version: $2
+Requires: $3
+Libs: -L\${libdir} $4
+Cflags: -I\${includedir}/SDL2
+PC
+}
+pc SDL2_ttf "$(src_version libsdl2-ttf | cut -d+ -f1)" "sdl2 freetype2 harfbuzz" "-lSDL2_ttf"
+pc SDL2_image "$(src_version libsdl2-image | cut -d+ -f1)" "sdl2 libpng16" "-lSDL2_image"
+
+rm -rf "$prefix/src"
+echo "$(($(date +%s) - start))" >"$prefix/build-seconds"
+touch "$prefix/done"
+link_current
+log "built in $(cat "$prefix/build-seconds") s"
+echo "$prefix"

@@ -1,0 +1,149 @@
+#include "platform/web/page.h"
+
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+
+#include <utility>
+
+// clang-format off
+// The page's side lives on Module.lirik: back presses counted by popstate, whether the player's
+// history entry is ours, and the audio unlock on the first gesture.
+EM_JS(void, lirik_page_install, (), {
+    const lirik = Module.lirik = Module.lirik || {};
+    lirik.backs = 0;
+    lirik.ownEntry = false;
+    lirik.ignorePops = 0;
+    lirik.audioContext = function() {
+        return Module.SDL2 && Module.SDL2.audioContext;
+    };
+    window.addEventListener(
+        "popstate", function() {
+            if (lirik.ignorePops > 0) {
+                lirik.ignorePops--;
+                return;
+            }
+            if (lirik.ownEntry) {
+                lirik.ownEntry = false;
+                lirik.backs++;
+            }
+        });
+    // Chrome counts only these as the gesture that may start audio; touchstart is not one.
+    const gestures = [ "pointerdown", "pointerup", "touchend", "mousedown", "keydown", "click" ];
+    const unlock = function() {
+        const ctx = lirik.audioContext();
+        if (!ctx || document.hidden) return;
+        ctx.resume().then(function() {
+            for (const g of gestures)
+                document.removeEventListener(g, unlock, true);
+        });
+    };
+    for (const g of gestures)
+        document.addEventListener(g, unlock, true);
+});
+
+EM_JS(int, lirik_page_take_backs, (), {
+    const n = Module.lirik.backs;
+    Module.lirik.backs = 0;
+    return n;
+});
+
+EM_JS(void, lirik_page_player_open, (int open), {
+    const lirik = Module.lirik;
+    if (open && !lirik.ownEntry) {
+        history.pushState({lirik : "player"}, document.title);
+        lirik.ownEntry = true;
+    } else if (!open && lirik.ownEntry) {
+        // The app left the player by itself: take our entry back off the history.
+        lirik.ownEntry = false;
+        lirik.ignorePops++;
+        history.back();
+    }
+});
+
+EM_JS(void, lirik_page_audio_running, (int running), {
+    const ctx = Module.lirik.audioContext();
+    if (!ctx) return;
+    if (running)
+        ctx.resume();
+    else
+        ctx.suspend();
+});
+
+EM_JS(void, lirik_page_first_frame, (), {
+    if (Module.lirik.firstFrame) return;
+    Module.lirik.firstFrame = performance.now();
+    if (Module.onFirstFrame) Module.onFirstFrame();
+});
+
+EM_JS(void, lirik_page_ended, (), {
+    Module.lirik.ended = true;
+    if (Module.onEnded) Module.onEnded();
+});
+
+EM_JS(void, lirik_page_status, (const char* json), { Module.lirik.status = UTF8ToString(json); });
+
+EM_JS(double, lirik_page_number, (const char* name), {
+    const s = new URLSearchParams(location.search).get(UTF8ToString(name));
+    const n = s === null || s === "" ? -1 : Number(s);
+    return Number.isSafeInteger(n) && n >= 0 ? n : -1;
+});
+
+// clang-format on
+
+namespace lirik::web {
+
+std::optional<std::uint64_t> Page::number(const char* name) {
+    const double s = lirik_page_number(name);
+    if (s < 0) return std::nullopt;
+    return static_cast<std::uint64_t>(s);
+}
+
+Page::Page(std::function<void(bool hidden)> on_visibility)
+    : m_on_visibility(std::move(on_visibility)) {
+    lirik_page_install();
+    emscripten_set_visibilitychange_callback(this, 1, &Page::visibility_changed);
+}
+
+Page::~Page() {
+    emscripten_set_visibilitychange_callback(nullptr, 1, nullptr);
+}
+
+int Page::visibility_changed(int, const EmscriptenVisibilityChangeEvent* e, void* self) {
+    auto* page = static_cast<Page*>(self);
+    if (page->m_on_visibility) page->m_on_visibility(e->hidden != 0);
+    return 0;
+}
+
+bool Page::hidden() const {
+    EmscriptenVisibilityChangeEvent e{};
+    if (emscripten_get_visibility_status(&e) != EMSCRIPTEN_RESULT_SUCCESS) return false;
+    return e.hidden != 0;
+}
+
+int Page::take_back_presses() {
+    return lirik_page_take_backs();
+}
+
+void Page::set_player_open(bool open) {
+    if (open == m_player_open) return;
+    m_player_open = open;
+    lirik_page_player_open(open ? 1 : 0);
+}
+
+void Page::set_audio_running(bool running) {
+    lirik_page_audio_running(running ? 1 : 0);
+}
+
+void Page::first_frame_drawn() {
+    lirik_page_first_frame();
+}
+
+void Page::app_ended() {
+    lirik_page_ended();
+}
+
+void Page::publish_status(const char* json) {
+    lirik_page_status(json);
+}
+
+}  // namespace lirik::web

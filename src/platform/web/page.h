@@ -1,0 +1,65 @@
+// The page around the app in a browser: whether it is shown, the browser's Back, and the
+// page's audio, which browsers start only after a user gesture.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <random>
+
+#include "runtime/system.h"
+
+struct EmscriptenVisibilityChangeEvent;
+
+namespace lirik::web {
+
+class Page {
+  public:
+    // Installs the page's listeners. `on_visibility(hidden)` runs when the page is hidden or
+    // shown again (another app or tab in front).
+    explicit Page(std::function<void(bool hidden)> on_visibility);
+    ~Page();
+    Page(const Page&) = delete;
+    Page& operator=(const Page&) = delete;
+
+    bool hidden() const;
+    // Back presses the browser made (its Back button, a phone's Back gesture) since the last call.
+    int take_back_presses();
+    // Keeps one history entry while the player is open, so that the browser's Back comes to the
+    // app instead of leaving the page.
+    void set_player_open(bool open);
+    // Suspends or resumes the page's audio output with the frame loop.
+    void set_audio_running(bool running);
+    // Tells the page the app drew its first frame (the loading note goes).
+    void first_frame_drawn();
+    // Tells the page the app closed (Back on the list).
+    void app_ended();
+    // The app's state for the page's own scripts and the browser test, as one JSON object.
+    void publish_status(const char* json);
+    // A whole number from the page's address (`?seed=1&frames=15`): what a test asks for.
+    static std::optional<std::uint64_t> number(const char* name);
+
+  private:
+    static int visibility_changed(int event_type, const EmscriptenVisibilityChangeEvent* event,
+                                  void* self);
+
+    std::function<void(bool)> m_on_visibility;
+    bool m_player_open = false;
+};
+
+// Random picks from the device, or with a seed the same picks as the simulator's with that
+// seed, so that a page opened with `?seed=1` shows what the desktop's goldens show.
+class PageRandom final : public Random {
+  public:
+    explicit PageRandom(std::optional<std::uint64_t> seed)
+        : m_engine(seed ? *seed : std::random_device{}()) {}
+    int below(int n) override {
+        if (n <= 1) return 0;
+        return static_cast<int>(m_engine() % static_cast<std::uint64_t>(n));
+    }
+
+  private:
+    std::mt19937_64 m_engine;
+};
+
+}  // namespace lirik::web
