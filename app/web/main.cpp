@@ -13,12 +13,14 @@
 #include <string>
 
 #include "app/assembly.h"
+#include "content/check.h"
 #include "content/pack.h"
 #include "core/screens.h"
 #include "platform/fonts/ttf_metrics.h"
 #include "platform/house/ad_card.h"
 #include "platform/house/house_ads.h"
 #include "platform/mixer/mixer_audio.h"
+#include "platform/mixer/track_probe.h"
 #include "platform/sdl/app.h"
 #include "platform/sdl/audio.h"
 #include "platform/sdl/input.h"
@@ -86,8 +88,10 @@ std::unique_ptr<WebApp> WebApp::open() {
         fail(std::string("cannot start the display: ") + SDL_GetError());
         return nullptr;
     }
-    content::LoadResult loaded = content::load_pack(k_pack_dir);
-    if (!loaded.pack) {
+    const mixer::VorbisTrackProbe probe;
+    content::LoadResult loaded = content::load_pack(k_pack_dir, probe);
+    if (loaded.pack) loaded.errors = content::check_pack(*loaded.pack);
+    if (!loaded.errors.empty()) {
         for (const content::LoadError& e : loaded.errors)
             fail(e.to_string());
         fail(std::string("the content pack at ") + k_pack_dir + " cannot be used");

@@ -1,11 +1,15 @@
 // The app's frames on the browser's animation frames: the page calls in at the display's rate
-// (60, 90, 120 Hz), the app runs frame n at start + n / fps. At most one app frame per
-// animation frame, so a late one is made up over the next calls, never in a burst; a frame
-// more than a few frames late (the tab was throttled, the device stalled) starts the schedule
-// again from now instead of racing to catch up. Free of the page, so the native tests check it.
+// (60, 90, 120 Hz) and the app runs on the desktop's own frame schedule (runtime/frame_schedule.h):
+// frame n at start + n / fps, at most one app frame per animation frame, so a late one is made
+// up over the next calls, never in a burst, and a frame more than a few frames late (the tab was
+// throttled, the device stalled) starts the schedule again from now. Free of the page, so the
+// native tests check it.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+
+#include "runtime/frame_schedule.h"
 
 namespace lirik::web {
 
@@ -14,45 +18,34 @@ class FrameDeadlines {
     // Animation frames land on the display's vsync, not on our deadlines: one that comes this
     // close before a deadline counts as on it. Below half an interval of a 120 Hz display.
     static constexpr double k_early_ms = 4;
-    static constexpr int k_restart_after_frames = 3;
 
-    explicit FrameDeadlines(int fps) : m_period_ms(1000.0 / fps) {}
+    explicit FrameDeadlines(int fps) : m_schedule(fps) {}
 
     // Starts the schedule again at the next call (launch, and after the page was hidden).
     void restart() { m_started = false; }
 
     // Called on every animation frame with its time; true when an app frame is due now.
     bool due(double now_ms) {
+        const FrameSchedule::Nanos now = nanos(now_ms);
         if (!m_started) {
-            begin(now_ms);
-            return true;
+            m_started = true;
+            m_schedule.start(now);
+        } else if (!m_schedule.due(now, nanos(k_early_ms))) {
+            return false;
         }
-        const double deadline = m_anchor_ms + static_cast<double>(m_frame + 1) * m_period_ms;
-        if (now_ms + k_early_ms < deadline) return false;
-        if (now_ms - deadline > k_restart_after_frames * m_period_ms) {
-            ++m_restarts;
-            begin(now_ms);
-            return true;
-        }
-        ++m_frame;
+        m_schedule.begin_frame(now);
         return true;
     }
 
-    std::int64_t frame() const { return m_frame; }
-    long restarts() const { return m_restarts; }
+    // The frame that ran last, counted from 0 at the start of its run.
+    std::int64_t frame() const { return m_schedule.index() - 1; }
+    long restarts() const { return m_schedule.restarts(); }
 
   private:
-    void begin(double now_ms) {
-        m_started = true;
-        m_anchor_ms = now_ms;
-        m_frame = 0;
-    }
+    static FrameSchedule::Nanos nanos(double ms) { return std::llround(ms * 1e6); }
 
-    double m_period_ms;
+    FrameSchedule m_schedule;
     bool m_started = false;
-    double m_anchor_ms = 0;
-    std::int64_t m_frame = 0;
-    long m_restarts = 0;
 };
 
 }  // namespace lirik::web
