@@ -26,15 +26,17 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; [[ -f "$work/app.log" ]] && sed 's/^/  app: /' "$work/app.log"; exit 1; }
 
-for n in $(seq 160 220); do
-  [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
-  Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  export DISPLAY=":$n"
-  for _ in $(seq 100); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.05; done
-  kill -0 "$xvfb_pid" 2>/dev/null && break
-  xvfb_pid=""
+# The server picks a free display itself and names it once it is ready, so two runs side by side
+# never share one.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 200); do
+  [[ -s "$work/display" ]] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || { xvfb_pid=""; break; }
+  sleep 0.05
 done
+[[ -s "$work/display" ]] || xvfb_pid=""
+export DISPLAY=":$(head -n 1 "$work/display" 2>/dev/null)"
 [[ -n "$xvfb_pid" ]] || fail "cannot start Xvfb"
 
 raw="$work/audio.raw"
