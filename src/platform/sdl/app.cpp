@@ -4,6 +4,8 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <malloc.h>
+
 #include <clocale>
 #include <cstdio>
 #include <memory>
@@ -173,6 +175,7 @@ void run_loop(Desktop& d, app::Assembly& app) {
     house::AdCard card(d.ads);
     FramePacer pacer(k_fps);
     std::string title(k_title);
+    std::string screen(world.screen_name());
     while (true) {
         InputFrame input = pump.poll(d.sdl_renderer);
         if (pump.quit()) break;
@@ -191,6 +194,12 @@ void run_loop(Desktop& d, app::Assembly& app) {
         }
         d.renderer.set_overlay(overlay_of(d.ads));
         d.renderer.flush();
+        // The first paint of a screen lets the last one's images go: the heap's free pages go
+        // back to the system with them instead of staying resident.
+        if (world.screen_name() != screen) {
+            screen = world.screen_name();
+            malloc_trim(0);
+        }
         pacer.wait();
     }
 }
