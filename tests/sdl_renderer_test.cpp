@@ -202,6 +202,38 @@ TEST_F(RendererTest, the_image_cache_keeps_the_frames_images_and_a_few_recent_on
     SDL_DestroyRenderer(sdl_renderer);
 }
 
+TEST_F(RendererTest, a_strip_keeps_only_the_frames_drawn_until_a_second_one_is_drawn) {
+    // Seven 4 x 4 frames side by side, frame i of grey level 30 * i.
+    SDL_Surface* img = SDL_CreateRGBSurfaceWithFormat(0, 28, 4, 32, SDL_PIXELFORMAT_ARGB8888);
+    for (int i = 0; i < 7; ++i) {
+        SDL_Rect cell{4 * i, 0, 4, 4};
+        SDL_FillRect(img, &cell, SDL_MapRGBA(img->format, 30 * i, 30 * i, 30 * i, 255));
+    }
+    IMG_SavePNG(img, (dir / "strip.png").string().c_str());
+    SDL_FreeSurface(img);
+    pack.images.push_back({"strip", dir / "strip.png", 7, 4, 4, 0, 0});
+    sdl::SdlRenderer& r = target->renderer();
+    SDL_Surface* s = target->surface();
+    const auto draw = [&](int frame, double x) {
+        target->paint(frame_with({DrawOp{ImageOp{"strip", frame, x, 10}, "probe"}}));
+    };
+    draw(3, 10);
+    draw(10, 20);  // frames wrap around: 10 is frame 3 again
+    EXPECT_EQ(r.image_loads(), 1);
+    EXPECT_EQ(r.cached_frames(), 1U);
+    EXPECT_EQ(pixel(s, 21, 11).g, 90);
+    EXPECT_EQ(pixel(s, 24, 11).g, 0);  // just past the frame: the strip's next frame is not drawn
+    // An animating strip is decoded once more and then holds every frame.
+    draw(5, 30);
+    EXPECT_EQ(r.image_loads(), 2);
+    EXPECT_EQ(r.cached_frames(), 7U);
+    EXPECT_EQ(pixel(s, 31, 11).g, 150);
+    for (int frame = 0; frame < 7; ++frame)
+        draw(frame, 40 + frame);
+    EXPECT_EQ(r.image_loads(), 2);
+    EXPECT_EQ(pixel(s, 47, 11).g, 180);
+}
+
 TEST_F(RendererTest, a_frame_paints_the_same_pixels_over_an_old_frame_as_on_a_blank_window) {
     // An opaque backdrop the size of the window: the fills under it are left out when it covers
     // the window, and must not be when it does not.

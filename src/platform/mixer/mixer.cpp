@@ -73,6 +73,29 @@ class Mixer::Voice {
                 if (!m_marked) m_state = State::done;
                 break;
             }
+            // At the track's own rate and outside a fade, every frame is a decoded frame as it
+            // stands: the run the block holds is added at once, with the same sums.
+            if (m_step == 1.0 && m_fade_in_left == 0 && m_state == State::playing &&
+                m_pos == static_cast<double>(f)) {
+                const auto run = static_cast<int>(std::min<std::int64_t>(
+                    {frames - i, m_block_start + m_block_count - f, m_total - f}));
+                const float* src = m_block.data() + static_cast<std::size_t>(f - m_block_start) * 2;
+                const float* g = gains + i;
+                if (channels == 2) {
+                    float* o = out + static_cast<std::ptrdiff_t>(2 * i);
+                    for (int k = 0; k < run; ++k) {
+                        o[2 * k] += src[2 * k] * g[k];
+                        o[2 * k + 1] += src[2 * k + 1] * g[k];
+                    }
+                } else {
+                    for (int k = 0; k < run; ++k)
+                        out[i + k] += 0.5F * (src[2 * k] + src[2 * k + 1]) * g[k];
+                }
+                i += run - 1;
+                m_pos += static_cast<double>(run);
+                if (m_pos >= static_cast<double>(m_total) && !m_marked) m_state = State::done;
+                continue;
+            }
             const double frac = m_pos - static_cast<double>(f);
             float l1 = 0, r1 = 0;
             if (frac > 0 && f + 1 < m_total && frame_at(f + 1, l1, r1)) {

@@ -4,6 +4,8 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <malloc.h>
+
 #include <clocale>
 #include <cstdio>
 #include <memory>
@@ -164,6 +166,7 @@ void run_loop(Desktop& d, app::Assembly& app) {
     FramePacer pacer(k_fps);
     std::string title(k_title);
     bool held = false;
+    std::string screen(world.screen_name());
     while (true) {
         // Minimised or hidden, no frame runs and the sound waits with the clock; both go on
         // together, the frames on a schedule that starts anew instead of catching up.
@@ -198,6 +201,12 @@ void run_loop(Desktop& d, app::Assembly& app) {
             SDL_SetWindowTitle(d.window, title.c_str());
         }
         d.renderer.flush();
+        // The first paint of a screen lets the last one's images go: the heap's free pages go
+        // back to the system with them instead of staying resident.
+        if (world.screen_name() != screen) {
+            screen = world.screen_name();
+            malloc_trim(0);
+        }
         pacer.wait();
     }
 }

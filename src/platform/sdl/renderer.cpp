@@ -58,7 +58,7 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, const content::Pack& pack,
 
 SdlRenderer::~SdlRenderer() {
     for (auto& [name, img] : m_images)
-        if (img.texture) SDL_DestroyTexture(img.texture);
+        destroy(img);
     for (auto& [key, t] : m_lru)
         SDL_DestroyTexture(t.texture);
 }
@@ -130,15 +130,16 @@ bool SdlRenderer::covered_by_first_op(const View& v) {
     SDL_RenderGetScale(m_renderer, &sx, &sy);
     if (m_output_w != m_logical_w || m_output_h != m_logical_h || sx != 1.0F || sy != 1.0F)
         return false;
-    const Image* img = image(op->image);
-    if (!img || !img->texture || !img->opaque) return false;
+    Image* img = image(op->image);
+    const Frame* f = frame_of(*img, op->frame);
+    if (!f || !img->opaque) return false;
     const content::ImageDef& d = *img->def;
     const double x = std::round(op->x - d.origin_x - v.x);
     const double y = std::round(op->y - d.origin_y - v.y);
-    return x <= 0 && y <= 0 && x + d.frame_width >= m_logical_w && y + d.height >= m_logical_h;
+    return x <= 0 && y <= 0 && x + f->w >= m_logical_w && y + f->h >= m_logical_h;
 }
 
-const SdlRenderer::Image* SdlRenderer::image(const std::string& name) {
+SdlRenderer::Image* SdlRenderer::image(const std::string& name) {
     if (auto it = m_images.find(name); it != m_images.end()) {
         it->second.used = m_paint;
         return &it->second;
@@ -149,30 +150,80 @@ const SdlRenderer::Image* SdlRenderer::image(const std::string& name) {
     img.used = m_paint;
     img.def = m_pack.image(name);
     if (img.def) {
-        ++m_image_loads;
-        SDL_Surface* loaded = IMG_Load(img.def->file.string().c_str());
-        // Opaque images (the backdrops) are copied, not blended, in the renderer's own pixel
-        // format: blending a full-screen image costs a software renderer many milliseconds.
-        const bool opaque = loaded && loaded->format->Amask == 0;
-        SDL_Surface* surface =
-            loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
-        if (loaded) SDL_FreeSurface(loaded);
-        if (surface) {
-            img.texture = SDL_CreateTextureFromSurface(m_renderer, surface);
-            SDL_FreeSurface(surface);
-        }
-        if (img.texture) {
-            img.opaque = opaque;
-            SDL_SetTextureBlendMode(img.texture, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-            SDL_SetTextureScaleMode(img.texture, SDL_ScaleModeLinear);
-        } else {
-            std::fprintf(stderr, "lirik: %s: cannot load image %s: %s\n",
-                         img.def->file.string().c_str(), name.c_str(), IMG_GetError());
-        }
+        img.frames.resize(static_cast<std::size_t>(std::max(1, img.def->frames)));
     } else {
+        img.failed = true;
         std::fprintf(stderr, "lirik: no image named %s in the pack\n", name.c_str());
     }
-    return &m_images.emplace(name, img).first->second;
+    return &m_images.emplace(name, std::move(img)).first->second;
+}
+
+const SdlRenderer::Frame* SdlRenderer::frame_of(Image& img, int frame) {
+    if (img.failed) return nullptr;
+    const int frames = static_cast<int>(img.frames.size());
+    frame = ((frame % frames) + frames) % frames;
+    Frame& f = img.frames[static_cast<std::size_t>(frame)];
+    if (!f.texture) make_frames(img, frame);
+    return f.texture ? &f : nullptr;
+}
+
+// Decodes the image and makes the frame asked for; an image whose second frame is asked for is
+// animating, so then every frame is made from the one decoding.
+void SdlRenderer::make_frames(Image& img, int frame) {
+    ++m_image_loads;
+    const content::ImageDef& d = *img.def;
+    SDL_Surface* loaded = IMG_Load(d.file.string().c_str());
+    // Opaque images (the backdrops) are copied, not blended, in the renderer's own pixel
+    // format: blending a full-screen image costs a software renderer many milliseconds.
+    const bool opaque = loaded && loaded->format->Amask == 0;
+    SDL_Surface* surface =
+        loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
+    if (loaded) SDL_FreeSurface(loaded);
+    const bool all = img.decoded;
+    if (surface) {
+        img.opaque = opaque;
+        img.decoded = true;
+        const SDL_Rect whole{0, 0, surface->w, surface->h};
+        for (std::size_t i = 0; i < img.frames.size(); ++i) {
+            Frame& f = img.frames[i];
+            if (f.texture || (!all && static_cast<int>(i) != frame)) continue;
+            const SDL_Rect cell{static_cast<int>(i) * d.frame_width, 0, d.frame_width, d.height};
+            SDL_Rect clip;
+            if (!SDL_IntersectRect(&cell, &whole, &clip)) continue;
+            // The frame's pixels in place, rows a whole strip apart: copied once into its texture.
+            SDL_Surface* part = SDL_CreateRGBSurfaceWithFormatFrom(
+                static_cast<Uint8*>(surface->pixels) + clip.y * surface->pitch + clip.x * 4, clip.w,
+                clip.h, 32, surface->pitch, SDL_PIXELFORMAT_ARGB8888);
+            if (!part) continue;
+            f.texture = SDL_CreateTextureFromSurface(m_renderer, part);
+            SDL_FreeSurface(part);
+            if (!f.texture) continue;
+            f.w = clip.w;
+            f.h = clip.h;
+            SDL_SetTextureBlendMode(f.texture, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(f.texture, SDL_ScaleModeLinear);
+        }
+        SDL_FreeSurface(surface);
+    }
+    if (!img.frames[static_cast<std::size_t>(frame)].texture) {
+        img.failed = true;
+        std::fprintf(stderr, "lirik: %s: cannot load image %s: %s\n", d.file.string().c_str(),
+                     d.name.c_str(), IMG_GetError());
+    }
+}
+
+void SdlRenderer::destroy(Image& img) {
+    for (Frame& f : img.frames)
+        if (f.texture) SDL_DestroyTexture(f.texture);
+    img.frames.clear();
+}
+
+std::size_t SdlRenderer::cached_frames() const {
+    std::size_t n = 0;
+    for (const auto& [name, img] : m_images)
+        for (const Frame& f : img.frames)
+            n += f.texture != nullptr;
+    return n;
 }
 
 // Keeps the images this paint drew and the few drawn most recently before it.
@@ -186,7 +237,7 @@ void SdlRenderer::trim_images() {
             if (it->second.used != m_paint &&
                 (oldest == m_images.end() || it->second.used < oldest->second.used))
                 oldest = it;
-        if (oldest->second.texture) SDL_DestroyTexture(oldest->second.texture);
+        destroy(oldest->second);
         m_images.erase(oldest);
     }
 }
@@ -204,16 +255,14 @@ void SdlRenderer::trim_texts() {
 }
 
 void SdlRenderer::draw_image(const ImageOp& op, double dx, double dy) {
-    const Image* img = image(op.image);
-    if (!img || !img->texture) return;
+    Image* img = image(op.image);
+    const Frame* f = frame_of(*img, op.frame);
+    if (!f) return;
     const content::ImageDef& d = *img->def;
-    const int frames = std::max(1, d.frames);
-    const int frame = ((op.frame % frames) + frames) % frames;
-    const SDL_Rect src{frame * d.frame_width, 0, d.frame_width, d.height};
     const SDL_FRect dst{static_cast<float>(std::round(op.x - d.origin_x - dx)),
                         static_cast<float>(std::round(op.y - d.origin_y - dy)),
-                        static_cast<float>(d.frame_width), static_cast<float>(d.height)};
-    SDL_RenderCopyF(m_renderer, img->texture, &src, &dst);
+                        static_cast<float>(f->w), static_cast<float>(f->h)};
+    SDL_RenderCopyF(m_renderer, f->texture, nullptr, &dst);
 }
 
 const SdlRenderer::Text* SdlRenderer::text(const TextOp& op) {

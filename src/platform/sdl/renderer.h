@@ -66,13 +66,23 @@ class SdlRenderer final : public Renderer {
     // Images decoded so far; an image drawn again while it is cached adds none.
     long image_loads() const { return m_image_loads; }
     std::size_t cached_images() const { return m_images.size(); }
+    // Frames of images held as textures: only those drawn since the image was decoded.
+    std::size_t cached_frames() const;
 
   private:
-    struct Image {
+    // A texture per frame, made when the frame is first drawn: a strip of frames of which a
+    // screen shows one costs the memory of that one.
+    struct Frame {
         SDL_Texture* texture = nullptr;
+        int w = 0, h = 0;
+    };
+    struct Image {
+        std::vector<Frame> frames;
         const content::ImageDef* def = nullptr;
         long used = 0;  // the paint that last drew it
         bool opaque = false;
+        bool decoded = false;  // decoded once already: a second frame drawn makes all of them
+        bool failed = false;
     };
     struct Text {
         SDL_Texture* texture = nullptr;
@@ -85,7 +95,10 @@ class SdlRenderer final : public Renderer {
     void paint();
     void draw_image(const ImageOp& op, double dx, double dy);
     void draw_text(const TextOp& op, double dx, double dy);
-    const Image* image(const std::string& name);
+    Image* image(const std::string& name);
+    const Frame* frame_of(Image& img, int frame);
+    void make_frames(Image& img, int frame);
+    static void destroy(Image& img);
     const Text* text(const TextOp& op);
     void trim_images();
     bool covered_by_first_op(const View& v);
