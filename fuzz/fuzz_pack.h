@@ -2,6 +2,8 @@
 // a probe that measures no audio, so that an input costs a few file writes and one load.
 #pragma once
 
+#include <zlib.h>
+
 #include <unistd.h>
 
 #include <cstdint>
@@ -50,13 +52,8 @@ inline std::string be32(std::uint32_t v) {
 }
 
 inline std::uint32_t crc32(std::string_view bytes) {
-    std::uint32_t c = 0xFFFFFFFFu;
-    for (const char byte : bytes) {
-        c ^= static_cast<unsigned char>(byte);
-        for (int k = 0; k < 8; ++k)
-            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    }
-    return c ^ 0xFFFFFFFFu;
+    return static_cast<std::uint32_t>(
+        ::crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
 }
 
 // The smallest font the loader takes: a directory of the tables it looks for.

@@ -1,6 +1,8 @@
 // Hand-made bad packs: links that leave the pack, special files, images too large to decode,
 // files that only look like fonts, images and tracks, blocks past what the layout shows, and
 // names that would split a message. Each is refused with the file and a reason.
+#include <zlib.h>
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -30,15 +32,10 @@ std::string joined(const std::vector<LoadError>& errors) {
     return out;
 }
 
-// An independent CRC-32 for hand-built PNG chunks.
+// The CRC-32 of hand-built PNG chunks, from zlib rather than the code under test.
 std::uint32_t crc32(std::string_view bytes) {
-    std::uint32_t c = 0xFFFFFFFFu;
-    for (const char byte : bytes) {
-        c ^= static_cast<unsigned char>(byte);
-        for (int k = 0; k < 8; ++k)
-            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    }
-    return c ^ 0xFFFFFFFFu;
+    return static_cast<std::uint32_t>(
+        ::crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
 }
 
 std::string be32(std::uint32_t v) {
