@@ -49,7 +49,7 @@ src_version() {
 }
 
 apt_setup
-key_text="emscripten $(emcc --version | head -1)"$'\n'"recipe $recipe"
+key_text="emscripten $(emcc --version | sed -n 1p)"$'\n'"recipe $recipe"
 for s in "${sources[@]}"; do
   v=$(src_version "$s")
   [[ -n $v ]] || { log "no source package $s in the index"; exit 1; }

@@ -3,7 +3,6 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
-
 #include <malloc.h>
 
 #include <clocale>
@@ -34,6 +33,14 @@ namespace fs = std::filesystem;
 namespace lirik::sdl {
 
 namespace {
+
+// Hands the heap's free pages back to the system; glibc keeps them resident otherwise, and
+// other C libraries (the browser's) have no such call.
+void release_free_memory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
 
 constexpr int k_fps = 30;
 constexpr int k_layout_w = 850;
@@ -205,7 +212,7 @@ void run_loop(Desktop& d, app::Assembly& app) {
         // back to the system with them instead of staying resident.
         if (world.screen_name() != screen) {
             screen = world.screen_name();
-            malloc_trim(0);
+            release_free_memory();
         }
         pacer.wait();
     }
