@@ -308,18 +308,27 @@ class Loader final {
         if (m_pack.fonts.empty() && m_errors.empty()) error(file, 0, "no fonts listed");
     }
 
-    // Width and height of a PNG file whose every chunk is whole.
-    std::string png_size(const fs::path& file, int frames, int& width, int& height) {
+    // Why an image or a track of the pack cannot be opened; empty when it can.
+    std::string asset_problem(const fs::path& file, std::string_view what,
+                              std::string_view when_missing = {}) {
         const std::string shown = text::quoted_name(file.generic_string());
         std::string problem;
         switch (vet_file(file, m_base, "the pack folder", problem)) {
             case Presence::ok:
-                break;
+                return {};
             case Presence::missing:
-                return "missing image file " + shown;
+                return "missing " + std::string(what) + " file " + shown +
+                       std::string(when_missing);
             case Presence::refused:
-                return "image file " + shown + " " + problem;
+                return std::string(what) + " file " + shown + " " + problem;
         }
+        return {};
+    }
+
+    // Width and height of a PNG file whose every chunk is whole.
+    std::string png_size(const fs::path& file, int frames, int& width, int& height) {
+        if (auto p = asset_problem(file, "image"); !p.empty()) return p;
+        const std::string shown = text::quoted_name(file.generic_string());
         std::string bytes;
         if (auto p = read_binary(file, bytes); !p.empty()) return p;
         const binary::PngSize size = binary::check_png(bytes, frames);
@@ -382,17 +391,9 @@ class Loader final {
     }
 
     std::string track_length(const fs::path& file, double& seconds) {
-        const std::string shown = text::quoted_name(file.generic_string());
-        std::string problem;
-        switch (vet_file(file, m_base, "the pack folder", problem)) {
-            case Presence::ok:
-                break;
-            case Presence::missing:
-                return "missing track file " + shown + "; the tracks are generated: run `" +
-                       std::string(k_tracks_command) + "`";
-            case Presence::refused:
-                return "track file " + shown + " " + problem;
-        }
+        const std::string hint =
+            "; the tracks are generated: run `" + std::string(k_tracks_command) + "`";
+        if (auto p = asset_problem(file, "track", hint); !p.empty()) return p;
         const TrackLength length = m_tracks->measure(file);
         if (!length.problem.empty()) return length.problem;
         seconds = length.seconds;
