@@ -41,6 +41,10 @@ std::shared_ptr<const TrackBytes> TrackBank::get(std::string_view track) {
     return shared;
 }
 
+void TrackBank::forget(std::string_view track) {
+    m_recent.remove_if([&](const auto& kept) { return kept.first == track; });
+}
+
 std::optional<TrackFormat> TrackBank::first_format() {
     for (const auto& [name, file] : m_files) {
         auto bytes = m_read(file);

@@ -32,6 +32,9 @@ class TrackBank {
     TrackBank(const std::vector<content::TrackDef>& tracks, ReadFile read);
 
     std::shared_ptr<const TrackBytes> get(std::string_view track);
+    // Lets go of the kept bytes of a track whose file has grown or changed, so that the next
+    // play reads it anew; voices that play it keep the bytes they have.
+    void forget(std::string_view track);
     // The format of the first track that opens: the rate the output should run at.
     std::optional<TrackFormat> first_format();
 

@@ -1,0 +1,147 @@
+#include "platform/web/streaming/streamed_audio.h"
+
+#include <algorithm>
+
+namespace lirik::web {
+
+StreamedAudio::StreamedAudio(mixer::MixerAudio& voices, mixer::TrackBank& bank,
+                             TrackArrivals& arrivals)
+    : m_voices(voices), m_bank(bank), m_arrivals(arrivals) {}
+
+bool StreamedAudio::playable(const TrackArrival& a, double seconds) {
+    if (a.state == TrackArrival::State::whole) return true;
+    return a.state == TrackArrival::State::coming && a.reach_seconds >= seconds + k_lead_seconds;
+}
+
+bool StreamedAudio::start_at(const std::string& track, double seconds, const TrackArrival& a) {
+    auto read = m_read_generation.find(track);
+    if (read == m_read_generation.end() || read->second != a.generation) {
+        m_bank.forget(track);
+        m_read_generation[track] = a.generation;
+    }
+    const double kept = m_voices.start_position(track);
+    m_voices.set_start_position(track, seconds);
+    m_voices.play(track);
+    m_voices.set_start_position(track, kept);
+    if (!m_voices.is_playing(track)) return false;
+    if (a.state == TrackArrival::State::whole)
+        m_sounding.erase(track);
+    else
+        m_sounding[track] = Sounding{a.reach_seconds, a.generation};
+    return true;
+}
+
+void StreamedAudio::play(std::string_view track) {
+    if (m_asked.emplace(track).second) m_arrivals.want(track);
+    const TrackArrival a = m_arrivals.arrival(track);
+    const double start = m_voices.start_position(track);
+    const std::string name(track);
+    if (playable(a, start) && start_at(name, start, a)) return;
+    m_silent.push_back(Silent{name, start, playable(a, start) ? a.generation : -1});
+}
+
+void StreamedAudio::stop(std::string_view track) {
+    m_voices.stop(track);
+    std::erase_if(m_silent, [&](const Silent& s) { return s.track == track; });
+    if (auto it = m_sounding.find(track); it != m_sounding.end()) m_sounding.erase(it);
+}
+
+void StreamedAudio::stop_all() {
+    m_voices.stop_all();
+    m_silent.clear();
+    m_sounding.clear();
+    m_asked.clear();
+}
+
+void StreamedAudio::pause_all() {
+    m_voices.pause_all();
+    m_paused = true;
+}
+
+void StreamedAudio::resume_all() {
+    m_voices.resume_all();
+    m_paused = false;
+}
+
+bool StreamedAudio::is_playing(std::string_view track) const {
+    if (m_voices.is_playing(track)) return true;
+    return std::any_of(m_silent.begin(), m_silent.end(),
+                       [&](const Silent& s) { return s.track == track; });
+}
+
+void StreamedAudio::set_start_position(std::string_view track, double seconds) {
+    m_voices.set_start_position(track, seconds);
+}
+
+double StreamedAudio::start_position(std::string_view track) const {
+    return m_voices.start_position(track);
+}
+
+void StreamedAudio::end_frame() {
+    m_voices.end_frame();
+}
+
+void StreamedAudio::advance(double seconds) {
+    // Nothing moves while paused: a voice started now would not hold its place.
+    if (m_paused) return;
+    for (Silent& s : m_silent)
+        s.seconds += seconds;
+    // A silent voice that reaches the end of its track ends, as a sounding one would.
+    std::erase_if(m_silent, [&](const Silent& s) {
+        const double length = m_arrivals.arrival(s.track).length_seconds;
+        return length > 0 && s.seconds >= length;
+    });
+    for (auto it = m_silent.begin(); it != m_silent.end();) {
+        const TrackArrival a = m_arrivals.arrival(it->track);
+        if (a.generation != it->tried && playable(a, it->seconds)) {
+            const Silent s = *it;
+            it = m_silent.erase(it);
+            if (!start_at(s.track, s.seconds, a)) {
+                // Bytes that open no voice wait for more of them.
+                it = m_silent.insert(it, Silent{s.track, s.seconds, a.generation}) + 1;
+            }
+            continue;
+        }
+        ++it;
+    }
+    follow_sounding();
+}
+
+void StreamedAudio::follow_sounding() {
+    for (auto it = m_sounding.begin(); it != m_sounding.end();) {
+        const std::string track = it->first;
+        const Sounding sounding = it->second;
+        const std::vector<double> frames = m_voices.positions(track);
+        const TrackArrival a = m_arrivals.arrival(track);
+        if (frames.empty() || a.rate <= 0) {
+            it = m_sounding.erase(it);
+            continue;
+        }
+        ++it;
+        // The newest voice: an older one is fading out after a stop.
+        const double at = frames.back() / a.rate;
+        if (at + k_margin_seconds < sounding.reach) continue;
+        m_voices.stop(track);
+        m_sounding.erase(track);
+        // The same place over the longer file: the stopping voice fades out as the new one fades
+        // in, over the same samples.
+        if (a.generation != sounding.generation && playable(a, at) && start_at(track, at, a))
+            continue;
+        m_silent.push_back(Silent{track, at, -1});
+    }
+}
+
+std::vector<std::string> StreamedAudio::silent_tracks() const {
+    std::vector<std::string> out;
+    for (const Silent& s : m_silent)
+        out.push_back(s.track);
+    return out;
+}
+
+bool StreamedAudio::any_failed() const {
+    return std::any_of(m_silent.begin(), m_silent.end(), [&](const Silent& s) {
+        return m_arrivals.arrival(s.track).state == TrackArrival::State::failed;
+    });
+}
+
+}  // namespace lirik::web
