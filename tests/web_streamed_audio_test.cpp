@@ -78,7 +78,8 @@ class StreamedAudioTest : public ::testing::Test {
         bank = std::make_unique<mixer::TrackBank>(tracks, mixer::read_whole_file);
         voices =
             std::make_unique<mixer::VirtualMixerAudio>(*bank, mixer::OutputFormat{k_rate, 1}, true);
-        audio = std::make_unique<StreamedAudio>(*voices, *bank, arrivals);
+        audio = std::make_unique<StreamedAudio>(*bank, arrivals);
+        audio->attach(*voices);
     }
     void frames(int n) {
         for (int i = 0; i < n; ++i) {
@@ -120,6 +121,20 @@ TEST_F(StreamedAudioTest, a_song_opened_before_its_track_sounds_from_its_place_o
     EXPECT_TRUE(audio->silent_tracks().empty());
 }
 
+TEST_F(StreamedAudioTest, songs_before_the_output_opens_play_silently_and_sound_once_it_does) {
+    StreamedAudio later(*bank, arrivals);
+    arrivals.land(k_seconds + 1);
+    later.set_start_position("t", 2.0);
+    later.play("t");
+    EXPECT_TRUE(later.is_playing("t"));
+    for (int i = 0; i < 15; ++i)
+        later.advance(k_frame);
+    later.attach(*voices);
+    later.advance(k_frame);
+    // From its start position, with the 16 frames that went by.
+    EXPECT_NEAR(sounding_at(), 2.0 + 16 * k_frame, 2.0 / k_rate);
+}
+
 TEST_F(StreamedAudioTest, a_sounding_voice_goes_on_over_more_of_the_track_without_a_seam) {
     arrivals.land(3.0);
     audio->play("t");
@@ -152,7 +167,6 @@ TEST_F(StreamedAudioTest, bytes_that_stop_coming_leave_the_song_silent_to_its_en
     arrivals.land(3.0);
     const double reach = arrivals.arrival("t").reach_seconds;
     audio->play("t");
-    arrivals.fail();
     const int near_end = static_cast<int>((reach - StreamedAudio::k_margin_seconds) * 30) - 3;
     frames(near_end);
     EXPECT_GE(sounding_at(), 0);
@@ -160,12 +174,27 @@ TEST_F(StreamedAudioTest, bytes_that_stop_coming_leave_the_song_silent_to_its_en
     // Before its decoder could read past the bytes, the voice fell silent; the song plays on.
     EXPECT_EQ(sounding_at(), -1);
     EXPECT_TRUE(audio->is_playing("t"));
+    EXPECT_FALSE(audio->any_failed()) << "still on its way";
+    arrivals.fail();
+    frames(1);
     EXPECT_TRUE(audio->any_failed());
     // It ends with the track's length, as a played one does, so the player returns to the list.
     frames(static_cast<int>(k_seconds * 30) - near_end - 6 - 2);
     EXPECT_TRUE(audio->is_playing("t"));
     frames(4);
     EXPECT_FALSE(audio->is_playing("t"));
+}
+
+TEST_F(StreamedAudioTest, a_fetch_that_fails_silences_the_song_at_once) {
+    arrivals.land(6.0);
+    audio->play("t");
+    frames(30);
+    ASSERT_GE(sounding_at(), 0);
+    arrivals.fail();
+    frames(1);
+    EXPECT_EQ(sounding_at(), -1);
+    EXPECT_TRUE(audio->is_playing("t"));
+    EXPECT_TRUE(audio->any_failed());
 }
 
 TEST_F(StreamedAudioTest, a_failed_track_is_asked_for_again_on_the_next_visit_not_at_each_replay) {
@@ -195,7 +224,7 @@ TEST_F(StreamedAudioTest, pause_and_stop_hold_and_end_a_silent_voice_as_a_soundi
     audio->stop("t");
     frames(1);
     EXPECT_FALSE(audio->is_playing("t"));
-    voices->set_start_position("t", 0);
+    audio->set_start_position("t", 0);
     arrivals.fail();
     audio->play("t");
     frames(1);

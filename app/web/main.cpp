@@ -7,12 +7,15 @@
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/assembly.h"
+#include "catalogue/catalogue.h"
 #include "content/check.h"
 #include "content/pack.h"
 #include "core/screens.h"
@@ -20,12 +23,12 @@
 #include "platform/house/ad_card.h"
 #include "platform/house/house_ads.h"
 #include "platform/mixer/mixer_audio.h"
-#include "platform/mixer/track_probe.h"
 #include "platform/sdl/app.h"
 #include "platform/sdl/audio.h"
 #include "platform/sdl/input.h"
 #include "platform/sdl/renderer.h"
 #include "platform/sdl/system.h"
+#include "platform/web/aloud/sung_line.h"
 #include "platform/web/page.h"
 #include "platform/web/schedule/frame_deadlines.h"
 #include "runtime/world.h"
@@ -58,6 +61,11 @@ class WebApp {
     void visibility(bool hidden);
     void app_frame();
     void publish();
+    // The page's side of the sound: silent voices moved on by the output's clock, the notes on
+    // the page, the sung line for screen readers.
+    void follow_sound();
+    void open_audio();
+    void tell_page();
 
     SDL_Window* m_window = nullptr;
     SDL_Renderer* m_sdl = nullptr;
@@ -66,6 +74,9 @@ class WebApp {
     std::unique_ptr<sdl::SdlRenderer> m_renderer;
     std::unique_ptr<mixer::TrackBank> m_bank;
     std::unique_ptr<sdl::DeviceAudio> m_audio;
+    mixer::OutputFormat m_format;
+    PageTracks m_tracks;
+    std::unique_ptr<StreamedAudio> m_streamed;
     sdl::DeviceSystem m_system;
     house::HouseAds m_ads;
     // `?seed=N`: the simulator's picks with that seed.
@@ -88,8 +99,8 @@ std::unique_ptr<WebApp> WebApp::open() {
         fail(std::string("cannot start the display: ") + SDL_GetError());
         return nullptr;
     }
-    const mixer::VorbisTrackProbe probe;
-    content::LoadResult loaded = content::load_pack(k_pack_dir, probe);
+    // The page fetches each track as its song opens: the pack is read without them.
+    content::LoadResult loaded = content::load_pack_tracks_to_come(k_pack_dir);
     if (loaded.pack) loaded.errors = content::check_pack(*loaded.pack);
     if (!loaded.errors.empty()) {
         for (const content::LoadError& e : loaded.errors)
@@ -122,15 +133,16 @@ std::unique_ptr<WebApp> WebApp::open() {
     app->m_renderer = std::make_unique<sdl::SdlRenderer>(app->m_sdl, *app->m_pack, *app->m_fonts);
 
     app->m_bank = std::make_unique<mixer::TrackBank>(app->m_pack->tracks, mixer::read_whole_file);
-    mixer::OutputFormat format;
-    if (auto first = app->m_bank->first_format()) format.rate = first->rate;
-    app->m_audio = sdl::DeviceAudio::open(*app->m_bank, format);
+    if (const int rate = PageTracks::first_rate(); rate > 0) app->m_format.rate = rate;
+    // The audio output opens at the user's first touch (open_audio): a page may not start
+    // sound before one, and nothing is heard before a song is opened.
+    app->m_streamed = std::make_unique<StreamedAudio>(*app->m_bank, app->m_tracks);
 
     app->m_page =
         std::make_unique<Page>([raw = app.get()](bool hidden) { raw->visibility(hidden); });
     app->m_hidden = app->m_page->hidden();
     app->m_app =
-        std::make_unique<app::Assembly>(Services{*app->m_audio, app->m_ads, app->m_system,
+        std::make_unique<app::Assembly>(Services{*app->m_streamed, app->m_ads, app->m_system,
                                                  app->m_random, *app->m_fonts, *app->m_renderer},
                                         *app->m_pack);
     app->m_app->start();
@@ -140,6 +152,7 @@ std::unique_ptr<WebApp> WebApp::open() {
 WebApp::~WebApp() {
     m_app.reset();
     m_renderer.reset();
+    m_streamed.reset();
     m_audio.reset();
     if (m_sdl) SDL_DestroyRenderer(m_sdl);
     if (m_window) SDL_DestroyWindow(m_window);
@@ -154,7 +167,7 @@ void WebApp::visibility(bool hidden) {
     if (hidden == m_hidden) return;
     m_hidden = hidden;
     if (hidden) {
-        m_audio->hold(true);
+        if (m_audio) m_audio->hold(true);
         m_page->set_audio_running(false);
     } else {
         m_page->set_audio_running(true);
@@ -178,18 +191,21 @@ void WebApp::app_frame() {
         input.key_releases.push_back(k_key_back);
     if (m_pump.take_exposed()) m_renderer->invalidate();
     const bool covered = m_card.take(input);
-    m_audio->hold(covered);
+    open_audio();
+    if (m_audio) m_audio->hold(covered);
     if (!covered) {
+        follow_sound();
         world.run_frame(input);
         if (world.ended() || m_system.ended()) {
             // Back on the list closes the app; a page cannot close, so it stops and says so.
             m_ended = true;
-            m_audio->hold(true);
+            if (m_audio) m_audio->hold(true);
             m_page->set_audio_running(false);
             m_page->app_ended();
         }
     }
     m_page->set_player_open(world.screen_name() == core::k_player_screen);
+    tell_page();
     m_renderer->set_overlay(sdl::overlay_of(m_ads));
     m_renderer->flush();
     if (!m_drawn && m_renderer->frames_presented() > 0 &&
@@ -200,21 +216,52 @@ void WebApp::app_frame() {
     publish();
 }
 
+void WebApp::open_audio() {
+    if (m_audio || !m_page->touched()) return;
+    m_audio = sdl::DeviceAudio::open(*m_bank, m_format);
+    m_streamed->attach(*m_audio);
+}
+
+void WebApp::follow_sound() {
+    // A silent voice keeps the clock's time, frame by frame, so that it sounds from the clock's
+    // place; from then on it runs at the output's pace, as on the desktop.
+    m_streamed->advance(1.0 / k_fps);
+}
+
+void WebApp::tell_page() {
+    const World& world = m_app->world();
+    const bool player = world.screen_name() == core::k_player_screen;
+    const bool waiting = player && !m_streamed->silent_tracks().empty();
+    m_page->set_sound_note(waiting, waiting && m_streamed->any_failed());
+    m_page->set_sung_line(player ? sung_line(world.last_drawing()) : std::string());
+}
+
 void WebApp::publish() {
     const World& world = m_app->world();
     const core::Globals& g = m_app->globals();
     std::string selected;
     for (int slot : g.selected_slots())
         selected += (selected.empty() ? "" : ",") + std::to_string(slot);
-    char json[512];
+    // Where the newest voice of the song open stands in its track (-1: none sounds).
+    double sound = -1;
+    for (int slot : g.selected_slots()) {
+        if (!catalogue::valid_slot(slot)) continue;
+        const std::string_view track = catalogue::slot_info(slot).track;
+        if (!m_audio) break;
+        const auto at = m_audio->positions(track);
+        const int rate = m_tracks.arrival(track).rate;
+        if (!at.empty() && rate > 0) sound = at.back() / rate;
+    }
+    char json[640];
     std::snprintf(json, sizeof json,
                   "{\"frame\":%ld,\"screen\":\"%s\",\"clock\":%.4f,\"paused\":%d,\"view_y\":%.2f,"
                   "\"selected\":[%s],\"hidden\":%d,\"covered\":%d,\"restarts\":%ld,"
-                  "\"presented\":%ld,\"text_renders\":%ld}",
+                  "\"presented\":%ld,\"text_renders\":%ld,\"sound\":%.4f,\"silent\":%d}",
                   world.frame(), world.screen_name().c_str(), g.waktu, g.paused() ? 1 : 0,
                   world.view().y, selected.c_str(), m_hidden ? 1 : 0, m_ads.covering() ? 1 : 0,
                   m_deadlines.restarts(), m_renderer->frames_presented(),
-                  m_renderer->text_renders());
+                  m_renderer->text_renders(), sound,
+                  static_cast<int>(m_streamed->silent_tracks().size()));
     m_page->publish_status(json);
 }
 

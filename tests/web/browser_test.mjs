@@ -1,6 +1,10 @@
-// The web build in Debian's Chromium, headless, as a phone in landscape with touch: the list
-// shows as on the desktop, a drag moves it, a tap opens a song that plays, the readout keeps
-// time, a hidden page holds the clock and the sound, and the browser's Back returns to the list.
+// The web build in Debian's Chromium, headless, as a phone in landscape with touch: a cold first
+// visit on a slow mobile network shows the list in time without fetching a track, a song opened
+// before its track is in plays at once and sounds with its clock, the list shows as on the
+// desktop, a drag moves it, a tap opens a song that plays, the readout keeps time, a hidden page
+// holds the clock and the sound, the browser's Back returns to the list, a track that fails to
+// arrive leaves a silent song and a note and nothing in the cache, and after one full visit
+// every song starts with no network.
 // Usage: node browser_test.mjs PAGE_DIR GOLDEN_PNG OUT_DIR
 // With LIRIK_CPU_SECONDS=N it also measures the CPU time of the browser's processes over N
 // seconds of playback (a figure, never a check).
@@ -22,6 +26,8 @@ fs.mkdirSync(outDir, {recursive: true});
 // A phone in landscape: 915 x 412 CSS pixels at 2.6 device pixels each.
 const phone = {width: 915, height: 412, deviceScaleFactor: 2.6, isMobile: true, hasTouch: true,
                isLandscape: true};
+const phoneAgent = 'Mozilla/5.0 (Linux; Android 14; Pixel 7) AppleWebKit/537.36 (KHTML, like Gecko) ' +
+                   'Chrome/126.0 Mobile Safari/537.36';
 const layout = {w: 850, h: 500};
 const cssScale = Math.min(phone.width / layout.w, phone.height / layout.h);
 const origin = {x: (phone.width - layout.w * cssScale) / 2, y: (phone.height - layout.h * cssScale) / 2};
@@ -29,21 +35,51 @@ const at = (x, y) => ({x: origin.x + x * cssScale, y: origin.y + y * cssScale});
 
 const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
                '.data': 'application/octet-stream', '.webmanifest': 'application/manifest+json',
-               '.svg': 'image/svg+xml', '.png': 'image/png'};
+               '.svg': 'image/svg+xml', '.png': 'image/png', '.ogg': 'audio/ogg'};
+// The page as a plain server sends it (gzipped where a copy is, the hashed files kept for good),
+// with what a test needs of a network: tracks held back until released, cut short, or refused,
+// and no network at all.
+const net = {offline: false, holdTracks: false, released: [], cut: new Set(), refuse: new Set(),
+             held: []};
 function serve() {
+  const sockets = new Set();
   const server = http.createServer((req, res) => {
+    if (net.offline) return req.socket.destroy();
     const url = new URL(req.url, 'http://127.0.0.1');
     const file = url.pathname === '/golden.png'
                      ? goldenPng
                      : path.join(pageDir, url.pathname === '/' ? 'index.html' : path.normalize(url.pathname));
     if (!file.startsWith(pageDir) && file !== goldenPng) return res.writeHead(403).end();
-    fs.readFile(file, (err, body) => {
+    const track = url.pathname.startsWith('/tracks/') ? path.basename(file).split('.')[0] : null;
+    if (track && net.refuse.has(track)) return res.writeHead(503).end();
+    const gz = /\bgzip\b/.test(req.headers['accept-encoding'] || '') && fs.existsSync(file + '.gz');
+    fs.readFile(gz ? file + '.gz' : file, (err, body) => {
       if (err) return res.writeHead(404).end();
-      res.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream',
-                          'Cache-Control': 'no-store'});
-      res.end(body);
+      const headers = {'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+                       'Content-Length': body.length,
+                       'Cache-Control': /\.[0-9a-f]{12}\./.test(file) ? 'public, max-age=31536000, immutable'
+                                                                      : 'no-cache'};
+      if (gz) headers['Content-Encoding'] = 'gzip';
+      const send = () => {
+        if (net.offline) return req.socket.destroy();
+        res.writeHead(200, headers);
+        if (track && net.cut.has(track)) {
+          // Half the track, then the connection drops.
+          res.write(body.subarray(0, body.length >> 1), () => setTimeout(() => req.socket.destroy(), 50));
+          return;
+        }
+        res.end(body);
+      };
+      if (track && net.holdTracks && !net.released.includes(track)) net.held.push({track, send});
+      else send();
     });
   });
+  server.on('connection', (s) => { sockets.add(s); s.on('close', () => sockets.delete(s)); });
+  server.releaseTrack = (track) => {
+    net.released.push(track);
+    for (const h of net.held.filter((x) => x.track === track)) h.send();
+    net.held = net.held.filter((x) => x.track !== track);
+  };
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
@@ -77,8 +113,8 @@ const results = [];
 const figures = {};
 let page;
 
-async function status() {
-  return page.evaluate(() => {
+async function status(p = page) {
+  return p.evaluate(() => {
     const l = window.Module && Module.lirik;
     if (!l || !l.status) return null;
     const s = JSON.parse(l.status);
@@ -90,11 +126,11 @@ async function status() {
   });
 }
 
-async function waitFor(what, test, ms = 5000) {
+async function waitFor(what, test, ms = 5000, p = page) {
   const end = Date.now() + ms;
   let s;
   while (Date.now() < end) {
-    s = await status();
+    s = await status(p);
     if (s && test(s)) return s;
     await sleep(50);
   }
@@ -132,12 +168,59 @@ async function drag(from, to, steps = 8) {
   await sleep(100);
 }
 
-async function tap(x, y) {
+async function tap(x, y, on = page) {
   const p = at(x, y);
-  await page.touchscreen.touchStart(p.x, p.y);
+  await on.touchscreen.touchStart(p.x, p.y);
   await sleep(100);
-  await page.touchscreen.touchEnd();
+  await on.touchscreen.touchEnd();
 }
+
+// Lighthouse's slow mobile profile: 1.6 Mbit/s down, 750 kbit/s up, 150 ms, the CPU 4x slower.
+async function slowPhone(p) {
+  const cdp = await p.createCDPSession();
+  await cdp.send('Network.enable');
+  await cdp.send('Network.emulateNetworkConditions', {offline: false, latency: 150,
+                                                      downloadThroughput: 1.6e6 / 8,
+                                                      uploadThroughput: 750e3 / 8});
+  await cdp.send('Emulation.setCPUThrottlingRate', {rate: 4});
+  return cdp;
+}
+
+// In the page: from the last tap to the frame whose status shows the song's voice sounding.
+function untilSounding(p) {
+  return p.evaluate(() => new Promise((resolve) => {
+    const poll = () => {
+      const s = JSON.parse(Module.lirik.status);
+      if (s.sound >= 0) resolve(performance.now() - window.lastTap);
+      else requestAnimationFrame(poll);
+    };
+    poll();
+  }));
+}
+
+// In the page: how far the sound stands from the clock, sampled on animation frames for `ms`:
+// the voice's place less what the output holds queued, against the readout's clock. The median
+// and the worst.
+function soundAgainstClock(p, ms) {
+  return p.evaluate((ms) => new Promise((resolve) => {
+    const ctx = Module.lirik.audioContext();
+    const queued = (ctx.baseLatency || 0) + (ctx.outputLatency || 0);
+    const offsets = [];
+    const end = performance.now() + ms;
+    const poll = () => {
+      const s = JSON.parse(Module.lirik.status);
+      if (s.sound >= 0 && s.paused === 0) offsets.push(s.sound - queued - s.clock);
+      if (performance.now() < end) return requestAnimationFrame(poll);
+      offsets.sort((a, b) => a - b);
+      resolve({median: offsets[offsets.length >> 1], worst: Math.max(...offsets.map(Math.abs)),
+               n: offsets.length, queued});
+    };
+    poll();
+  }), ms);
+}
+
+const markTaps = () => document.addEventListener('touchend', () => { window.lastTap = performance.now(); },
+                                                 true);
 
 // The canvas as the layout's 850 x 500 against the golden, in the page: both scaled with the
 // browser's own filtering and softened by a pixel and a half, as the page rasterises text at
@@ -192,10 +275,110 @@ try {
   const log = [];
   page.on('console', (m) => log.push(`${m.type()}: ${m.text()}`));
   page.on('pageerror', (e) => log.push(`error: ${e.message}`));
-  await page.emulate({
-    viewport: phone,
-    userAgent: 'Mozilla/5.0 (Linux; Android 14; Pixel 7) AppleWebKit/537.36 (KHTML, like Gecko) ' +
-                   'Chrome/126.0 Mobile Safari/537.36',
+  await page.emulate({viewport: phone, userAgent: phoneAgent});
+  await page.evaluateOnNewDocument(markTaps);
+
+  // A fresh profile each: no cache, no service worker.
+  const freshPage = async () => {
+    const context = await browser.createBrowserContext();
+    const p = await context.newPage();
+    p.on('console', (m) => log.push(`${m.type()}: ${m.text()}`));
+    p.on('pageerror', (e) => log.push(`error: ${e.message}`));
+    await p.emulate({viewport: phone, userAgent: phoneAgent});
+    await p.evaluateOnNewDocument(markTaps);
+    return {p, context};
+  };
+
+  await check('a cold first visit on a slow network shows the list in time, fetching no track', async () => {
+    const {p, context} = await freshPage();
+    // Every fetch on the throttled network, none through the service worker.
+    await p.setBypassServiceWorker(true);
+    await slowPhone(p);
+    await p.goto(`${url}`, {waitUntil: 'domcontentloaded', timeout: 60000});
+    await p.waitForFunction(() => window.Module && Module.lirik && Module.lirik.firstFrame,
+                            {timeout: 60000, polling: 50});
+    const r = await p.evaluate(() => {
+      const first = Module.lirik.firstFrame;
+      const nav = performance.getEntriesByType('navigation')[0];
+      const before = performance.getEntriesByType('resource').filter((e) => e.responseEnd <= first);
+      return {first, bytes: nav.transferSize + before.reduce((n, e) => n + e.transferSize, 0),
+              tracks: performance.getEntriesByType('resource')
+                          .filter((e) => e.name.includes('/tracks/') && e.startTime < first).length};
+    });
+    figures.slow_first_list_frame_ms = Math.round(r.first);
+    figures.slow_bytes_before_first_list_frame = r.bytes;
+    expect(r.tracks === 0, `${r.tracks} tracks fetched before the first list frame`);
+    expect(r.bytes <= 2e6, `${r.bytes} bytes fetched before the first list frame`);
+    // The first row's song, its track fetched on the slow network only now.
+    await waitFor('the list running', (t) => t.screen === 'room_menu' && t.frame > 20, 20000, p);
+    await tap(200, 165, p);
+    const opened = await waitFor('the player', (t) => t.screen === 'room3', 3000, p);
+    expect(opened.selected.includes(1), `row ${opened.selected} opened, not row 1`);
+    figures.slow_tap_to_first_sound_ms = Math.round(await untilSounding(p));
+    const sync = await soundAgainstClock(p, 3000);
+    figures.slow_sound_minus_clock_median_ms = Math.round(sync.median * 1000);
+    figures.slow_sound_minus_clock_worst_ms = Math.round(sync.worst * 1000);
+    figures.output_queue_ms = Math.round(sync.queued * 1000);
+    await context.close();
+    expect(r.first <= 3000, `the first list frame came after ${Math.round(r.first)} ms`);
+  });
+
+  await check('a song opened before its track is in plays at once, then sounds with its clock', async () => {
+    const {p, context} = await freshPage();
+    await p.setBypassServiceWorker(true);
+    net.holdTracks = true;
+    await p.goto(url, {waitUntil: 'load'});
+    await waitFor('the list', (t) => t.screen === 'room_menu' && t.frame > 20, 20000, p);
+    await tap(200, 243, p);
+    const opened = await waitFor('the player', (t) => t.screen === 'room3', 1000, p);
+    expect(opened.selected.includes(2), `row ${opened.selected} opened, not row 2`);
+    await sleep(1500);
+    const waiting = await status(p);
+    expect(waiting.screen === 'room3' && waiting.clock > 1, `the clock did not run: ${waiting.clock}`);
+    expect(waiting.sound < 0 && waiting.silent === 1, 'sounding before its track came');
+    expect((await p.$eval('#sound', (e) => e.textContent)).includes('on its way'), 'no note while waiting');
+    server.releaseTrack('sound11');
+    const s = await waitFor('the sound', (t) => t.sound >= 0, 3000, p);
+    // It starts where the clock stands, not at the track's start.
+    expect(Math.abs(s.sound - s.clock) < 0.2, `started at ${s.sound} with the clock at ${s.clock}`);
+    const sync = await soundAgainstClock(p, 2000);
+    figures.held_sound_minus_clock_median_ms = Math.round(sync.median * 1000);
+    expect(sync.worst < 0.1, `the sound strayed ${Math.round(sync.worst * 1000)} ms from the clock`);
+    expect((await p.$eval('#sound', (e) => e.textContent)) === '', 'the note stayed');
+    net.holdTracks = false;
+    await context.close();
+  });
+
+  await check('a track that fails to arrive leaves a silent song, a note, and nothing cached', async () => {
+    const {p, context} = await freshPage();
+    await p.setBypassServiceWorker(true);
+    net.cut.add('sound12');
+    await p.goto(url, {waitUntil: 'load'});
+    await waitFor('the list', (t) => t.screen === 'room_menu' && t.frame > 20, 20000, p);
+    await tap(200, 321, p);
+    await waitFor('the player', (t) => t.screen === 'room3', 1000, p);
+    await p.waitForFunction(() => document.getElementById('sound').textContent.includes('could not'),
+                            {timeout: 5000}).catch(async (e) => {
+      throw new Error(`no note: ${JSON.stringify((await p.evaluate(() => Module.lirikTracks.states())).sound12)}`);
+    });
+    const a = await status(p);
+    await sleep(1000);
+    const b = await status(p);
+    expect(b.screen === 'room3' && b.clock > a.clock + 0.8, 'the clock stopped');
+    expect(b.sound < 0 && b.silent === 1, 'a voice sounds over bytes that were cut');
+    const cached = await p.evaluate(async () => {
+      const url = JSON.parse(document.getElementById('lirik-config').textContent).tracks.sound12.url;
+      return !!(await caches.match(url));
+    });
+    expect(!cached, 'the cut track is in the cache');
+    // The next visit to the song fetches it again.
+    net.cut.delete('sound12');
+    await Promise.race([p.goBack(), sleep(2000)]);
+    await waitFor('the list', (t) => t.screen === 'room_menu', 3000, p);
+    await sleep(500);
+    await tap(200, 321, p);
+    await waitFor('the sound on the next visit', (t) => t.screen === 'room3' && t.sound >= 0, 5000, p);
+    await context.close();
   });
 
   await check('the list appears and matches the desktop golden', async () => {
@@ -211,6 +394,15 @@ try {
     figures.golden_pixels_off = +diff.off.toFixed(4);
     expect(diff.mean < 2 && diff.off < 0.01,
            `differs from the golden: mean ${diff.mean.toFixed(2)}/255, ${(diff.off * 100).toFixed(2)} % of pixels off`);
+  });
+
+  await check('Chromium finds the page installable', async () => {
+    const cdp = await page.createCDPSession();
+    const {installabilityErrors} = await cdp.send('Page.getInstallabilityErrors');
+    figures.installability_errors = installabilityErrors.length;
+    expect(installabilityErrors.length === 0,
+           installabilityErrors.map((e) => e.errorId).join(', '));
+    await cdp.detach();
   });
 
   await check('a touch drag moves the list', async () => {
@@ -281,15 +473,48 @@ try {
     expect(s.screen === 'room_menu', s.screen);
   });
 
-  await check('once loaded the page opens with no network', async () => {
+  await check('after one full visit every song starts with no network', async () => {
+    // Every track in the cache, fetched in the background one at a time.
+    const t0 = Date.now();
     await page.waitForFunction(async () => {
-      const cache = await caches.open('lirik-v1');
-      return (await cache.keys()).some((r) => r.url.endsWith('/lirik.data'));
-    }, {timeout: 20000, polling: 200});
+      const config = JSON.parse(document.getElementById('lirik-config').textContent);
+      const cache = await caches.open('lirik-v2');
+      const keys = new Set((await cache.keys()).map((r) => new URL(r.url).pathname.slice(1)));
+      return [...Object.values(config.files), ...config.shell, ...Object.values(config.tracks).map((t) => t.url)]
+          .every((u) => keys.has(u));
+    }, {timeout: 60000, polling: 250}).catch(async () => {
+      const missing = await page.evaluate(async () => {
+        const config = JSON.parse(document.getElementById('lirik-config').textContent);
+        const cache = await caches.open('lirik-v2');
+        const keys = new Set((await cache.keys()).map((r) => new URL(r.url).pathname.slice(1)));
+        return [...Object.values(config.files), ...config.shell, ...Object.values(config.tracks).map((t) => t.url)]
+            .filter((u) => !keys.has(u));
+      });
+      throw new Error(`not cached: ${missing.join(' ')}`);
+    });
+    figures.background_cached_everything_s = +((Date.now() - t0) / 1000).toFixed(1);
+    net.offline = true;
     await page.setOfflineMode(true);
     await page.reload({waitUntil: 'load'});
-    await waitFor('the list offline', (t) => t.screen === 'room_menu', 20000);
+    await waitFor('the list offline', (t) => t.screen === 'room_menu' && t.frame > 20, 20000);
+    // Each song's track comes whole into the app's file system, as a tap would bring it...
+    const states = await page.evaluate(async () => {
+      const config = JSON.parse(document.getElementById('lirik-config').textContent);
+      for (const name of config.order) Module.lirikTracks.want(name);
+      const end = performance.now() + 20000;
+      while (performance.now() < end) {
+        const all = config.order.map((n) => Module.lirikTracks.arrival(n)[0]);
+        if (all.every((x) => x === 2)) return all;
+        await new Promise((r) => setTimeout(r, 100));
+      }
+      return config.order.map((n) => Module.lirikTracks.arrival(n)[0]);
+    });
+    expect(states.every((x) => x === 2), `tracks not whole offline: ${JSON.stringify(states)}`);
+    // ...and a tapped song sounds.
+    await tap(200, 165);
+    await waitFor('a song sounding offline', (t) => t.screen === 'room3' && t.sound >= 0, 5000);
     await page.setOfflineMode(false);
+    net.offline = false;
   });
 
   fs.writeFileSync(path.join(outDir, 'console.log'), log.join('\n') + '\n');
@@ -302,10 +527,11 @@ try {
   fs.rmSync(userDataDir, {recursive: true, force: true});
 }
 
-for (const f of ['lirik.wasm', 'lirik.js', 'lirik.data']) {
+for (const f of fs.readdirSync(pageDir).filter((n) => /^lirik\.[0-9a-f]{12}\.(wasm|js|data)$/.test(n))) {
   const body = fs.readFileSync(path.join(pageDir, f));
-  figures[`${f}_bytes`] = body.length;
-  figures[`${f}_gzip_bytes`] = zlib.gzipSync(body, {level: 9}).length;
+  const kind = f.split('.').pop();
+  figures[`lirik.${kind}_bytes`] = body.length;
+  figures[`lirik.${kind}_gzip_bytes`] = zlib.gzipSync(body, {level: 9}).length;
 }
 console.log(JSON.stringify(figures));
 fs.writeFileSync(path.join(outDir, 'figures.json'), JSON.stringify(figures, null, 2) + '\n');

@@ -30,6 +30,7 @@ EM_JS(void, lirik_page_install, (), {
     // Chrome counts only these as the gesture that may start audio; touchstart is not one.
     const gestures = [ "pointerdown", "pointerup", "touchend", "mousedown", "keydown", "click" ];
     const unlock = function() {
+        lirik.touched = true;
         const ctx = lirik.audioContext();
         if (!ctx || document.hidden) return;
         ctx.resume().then(function() {
@@ -81,6 +82,32 @@ EM_JS(void, lirik_page_ended, (), {
 });
 
 EM_JS(void, lirik_page_status, (const char* json), { Module.lirik.status = UTF8ToString(json); });
+
+EM_JS(void, lirik_page_sound_note, (int note), {
+    if (Module.lirikPage) Module.lirikPage.soundNote(note);
+});
+
+EM_JS(void, lirik_page_sung_line, (const char* line), {
+    if (Module.lirikPage) Module.lirikPage.sungLine(UTF8ToString(line));
+});
+
+EM_JS(int, lirik_page_touched, (), { return Module.lirik.touched ? 1 : 0; });
+
+// The page's script keeps each track's state: [state, reach, length, rate, generation].
+EM_JS(void, lirik_tracks_arrival, (const char* name, double* out), {
+    const a = Module.lirikTracks ? Module.lirikTracks.arrival(UTF8ToString(name)) : null;
+    const v = a || [ 0, 0, 0, 0, 0 ];
+    for (let i = 0; i < 5; ++i)
+        HEAPF64[(out >> 3) + i] = v[i];
+});
+
+EM_JS(void, lirik_tracks_want, (const char* name), {
+    if (Module.lirikTracks) Module.lirikTracks.want(UTF8ToString(name));
+});
+
+EM_JS(int, lirik_tracks_first_rate, (), {
+    return Module.lirikTracks ? Module.lirikTracks.firstRate() : 0;
+});
 
 EM_JS(double, lirik_page_number, (const char* name), {
     const s = new URLSearchParams(location.search).get(UTF8ToString(name));
@@ -144,6 +171,49 @@ void Page::app_ended() {
 
 void Page::publish_status(const char* json) {
     lirik_page_status(json);
+}
+
+void Page::set_sound_note(bool waiting, bool failed) {
+    const int note = failed ? 2 : waiting ? 1 : 0;
+    if (note == m_sound_note) return;
+    m_sound_note = note;
+    lirik_page_sound_note(note);
+}
+
+void Page::set_sung_line(const std::string& line) {
+    if (line == m_sung_line) return;
+    m_sung_line = line;
+    lirik_page_sung_line(line.c_str());
+}
+
+bool Page::touched() const {
+    return lirik_page_touched() != 0;
+}
+
+TrackArrival PageTracks::arrival(std::string_view track) const {
+    const std::string name(track);
+    double v[5] = {};
+    lirik_tracks_arrival(name.c_str(), v);
+    TrackArrival a;
+    static constexpr TrackArrival::State k_states[] = {
+        TrackArrival::State::absent, TrackArrival::State::coming, TrackArrival::State::whole,
+        TrackArrival::State::failed};
+    const int state = static_cast<int>(v[0]);
+    a.state = state >= 0 && state < 4 ? k_states[state] : TrackArrival::State::absent;
+    a.reach_seconds = v[1];
+    a.length_seconds = v[2];
+    a.rate = static_cast<int>(v[3]);
+    a.generation = static_cast<long>(v[4]);
+    return a;
+}
+
+void PageTracks::want(std::string_view track) {
+    const std::string name(track);
+    lirik_tracks_want(name.c_str());
+}
+
+int PageTracks::first_rate() {
+    return lirik_tracks_first_rate();
 }
 
 }  // namespace lirik::web

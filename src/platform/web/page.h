@@ -6,7 +6,10 @@
 #include <functional>
 #include <optional>
 #include <random>
+#include <string>
+#include <string_view>
 
+#include "platform/web/streaming/streamed_audio.h"
 #include "runtime/system.h"
 
 struct EmscriptenVisibilityChangeEvent;
@@ -38,6 +41,13 @@ class Page {
     void publish_status(const char* json);
     // A whole number from the page's address (`?seed=1&frames=15`): what a test asks for.
     static std::optional<std::uint64_t> number(const char* name);
+    // The page's words about the sound of the song open: on its way, or not fetched (the song
+    // plays silently). Shown over the canvas, outside the app's own drawing.
+    void set_sound_note(bool waiting, bool failed);
+    // The lyric line being sung, for screen readers; empty when none.
+    void set_sung_line(const std::string& line);
+    // Whether the user has touched the page (or pressed a key): the page may open its audio.
+    bool touched() const;
 
   private:
     static int visibility_changed(int event_type, const EmscriptenVisibilityChangeEvent* event,
@@ -45,6 +55,18 @@ class Page {
 
     std::function<void(bool)> m_on_visibility;
     bool m_player_open = false;
+    int m_sound_note = 0;
+    std::string m_sung_line;
+};
+
+// The tracks as the page's script fetches them into the page's file system: asked for when their
+// song opens, the rest one at a time in the background.
+class PageTracks final : public TrackArrivals {
+  public:
+    TrackArrival arrival(std::string_view track) const override;
+    void want(std::string_view track) override;
+    // The sample rate of the first listed track, known before any arrives; 0 when unknown.
+    static int first_rate();
 };
 
 // Random picks from the device, or with a seed the same picks as the simulator's with that

@@ -4,9 +4,13 @@
 
 namespace lirik::web {
 
-StreamedAudio::StreamedAudio(mixer::MixerAudio& voices, mixer::TrackBank& bank,
-                             TrackArrivals& arrivals)
-    : m_voices(voices), m_bank(bank), m_arrivals(arrivals) {}
+StreamedAudio::StreamedAudio(mixer::TrackBank& bank, TrackArrivals& arrivals)
+    : m_bank(bank), m_arrivals(arrivals) {}
+
+void StreamedAudio::attach(mixer::MixerAudio& voices) {
+    m_voices = &voices;
+    if (m_paused) voices.pause_all();
+}
 
 bool StreamedAudio::playable(const TrackArrival& a, double seconds) {
     if (a.state == TrackArrival::State::whole) return true;
@@ -14,16 +18,15 @@ bool StreamedAudio::playable(const TrackArrival& a, double seconds) {
 }
 
 bool StreamedAudio::start_at(const std::string& track, double seconds, const TrackArrival& a) {
+    if (!m_voices) return false;
     auto read = m_read_generation.find(track);
     if (read == m_read_generation.end() || read->second != a.generation) {
         m_bank.forget(track);
         m_read_generation[track] = a.generation;
     }
-    const double kept = m_voices.start_position(track);
-    m_voices.set_start_position(track, seconds);
-    m_voices.play(track);
-    m_voices.set_start_position(track, kept);
-    if (!m_voices.is_playing(track)) return false;
+    m_voices->set_start_position(track, seconds);
+    m_voices->play(track);
+    if (!m_voices->is_playing(track)) return false;
     if (a.state == TrackArrival::State::whole)
         m_sounding.erase(track);
     else
@@ -34,51 +37,56 @@ bool StreamedAudio::start_at(const std::string& track, double seconds, const Tra
 void StreamedAudio::play(std::string_view track) {
     if (m_asked.emplace(track).second) m_arrivals.want(track);
     const TrackArrival a = m_arrivals.arrival(track);
-    const double start = m_voices.start_position(track);
+    const double start = start_position(track);
     const std::string name(track);
     if (playable(a, start) && start_at(name, start, a)) return;
-    m_silent.push_back(Silent{name, start, playable(a, start) ? a.generation : -1});
+    m_silent.push_back(Silent{name, start, playable(a, start) && m_voices ? a.generation : -1});
 }
 
 void StreamedAudio::stop(std::string_view track) {
-    m_voices.stop(track);
+    if (m_voices) m_voices->stop(track);
     std::erase_if(m_silent, [&](const Silent& s) { return s.track == track; });
     if (auto it = m_sounding.find(track); it != m_sounding.end()) m_sounding.erase(it);
 }
 
 void StreamedAudio::stop_all() {
-    m_voices.stop_all();
+    if (m_voices) m_voices->stop_all();
     m_silent.clear();
     m_sounding.clear();
     m_asked.clear();
 }
 
 void StreamedAudio::pause_all() {
-    m_voices.pause_all();
+    if (m_voices) m_voices->pause_all();
     m_paused = true;
 }
 
 void StreamedAudio::resume_all() {
-    m_voices.resume_all();
+    if (m_voices) m_voices->resume_all();
     m_paused = false;
 }
 
 bool StreamedAudio::is_playing(std::string_view track) const {
-    if (m_voices.is_playing(track)) return true;
+    if (m_voices && m_voices->is_playing(track)) return true;
     return std::any_of(m_silent.begin(), m_silent.end(),
                        [&](const Silent& s) { return s.track == track; });
 }
 
 void StreamedAudio::set_start_position(std::string_view track, double seconds) {
-    m_voices.set_start_position(track, seconds);
+    auto it = m_start.find(track);
+    if (it == m_start.end())
+        m_start.emplace(std::string(track), seconds);
+    else
+        it->second = seconds;
 }
 
 double StreamedAudio::start_position(std::string_view track) const {
-    return m_voices.start_position(track);
+    auto it = m_start.find(track);
+    return it == m_start.end() ? 0.0 : it->second;
 }
 
 void StreamedAudio::end_frame() {
-    m_voices.end_frame();
+    if (m_voices) m_voices->end_frame();
 }
 
 void StreamedAudio::advance(double seconds) {
@@ -91,7 +99,7 @@ void StreamedAudio::advance(double seconds) {
         const double length = m_arrivals.arrival(s.track).length_seconds;
         return length > 0 && s.seconds >= length;
     });
-    for (auto it = m_silent.begin(); it != m_silent.end();) {
+    for (auto it = m_silent.begin(); m_voices && it != m_silent.end();) {
         const TrackArrival a = m_arrivals.arrival(it->track);
         if (a.generation != it->tried && playable(a, it->seconds)) {
             const Silent s = *it;
@@ -108,10 +116,11 @@ void StreamedAudio::advance(double seconds) {
 }
 
 void StreamedAudio::follow_sounding() {
+    if (!m_voices) return;
     for (auto it = m_sounding.begin(); it != m_sounding.end();) {
         const std::string track = it->first;
         const Sounding sounding = it->second;
-        const std::vector<double> frames = m_voices.positions(track);
+        const std::vector<double> frames = m_voices->positions(track);
         const TrackArrival a = m_arrivals.arrival(track);
         if (frames.empty() || a.rate <= 0) {
             it = m_sounding.erase(it);
@@ -120,12 +129,15 @@ void StreamedAudio::follow_sounding() {
         ++it;
         // The newest voice: an older one is fading out after a stop.
         const double at = frames.back() / a.rate;
-        if (at + k_margin_seconds < sounding.reach) continue;
-        m_voices.stop(track);
+        // A track whose fetch failed leaves its song silent, and the page says so.
+        const bool failed = a.state == TrackArrival::State::failed;
+        if (!failed && at + k_margin_seconds < sounding.reach) continue;
+        m_voices->stop(track);
         m_sounding.erase(track);
         // The same place over the longer file: the stopping voice fades out as the new one fades
         // in, over the same samples.
-        if (a.generation != sounding.generation && playable(a, at) && start_at(track, at, a))
+        if (!failed && a.generation != sounding.generation && playable(a, at) &&
+            start_at(track, at, a))
             continue;
         m_silent.push_back(Silent{track, at, -1});
     }

@@ -47,7 +47,10 @@ class StreamedAudio final : public Audio {
     // falls silent, before its decoder reads past them.
     static constexpr double k_margin_seconds = 0.5;
 
-    StreamedAudio(mixer::MixerAudio& voices, mixer::TrackBank& bank, TrackArrivals& arrivals);
+    // Until `attach` gives it voices (a page opens its audio output at the user's first touch),
+    // every song plays silently.
+    StreamedAudio(mixer::TrackBank& bank, TrackArrivals& arrivals);
+    void attach(mixer::MixerAudio& voices);
 
     void play(std::string_view track) override;
     void stop(std::string_view track) override;
@@ -79,7 +82,8 @@ class StreamedAudio final : public Audio {
     bool start_at(const std::string& track, double seconds, const TrackArrival& a);
     void follow_sounding();
 
-    mixer::MixerAudio& m_voices;
+    mixer::MixerAudio* m_voices = nullptr;
+    std::map<std::string, double, std::less<>> m_start;
     mixer::TrackBank& m_bank;
     TrackArrivals& m_arrivals;
     std::vector<Silent> m_silent;
