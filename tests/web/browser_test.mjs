@@ -371,13 +371,22 @@ try {
       return !!(await caches.match(url));
     });
     expect(!cached, 'the cut track is in the cache');
-    // The next visit to the song fetches it again.
+    // The next visit to the song asks for it again (the list's interstitial covers the rows on
+    // the way back, so the ask is made as the song's play makes it), and this time it is kept.
     net.cut.delete('sound12');
     await Promise.race([p.goBack(), sleep(2000)]);
     await waitFor('the list', (t) => t.screen === 'room_menu', 3000, p);
-    await sleep(500);
-    await tap(200, 321, p);
-    await waitFor('the sound on the next visit', (t) => t.screen === 'room3' && t.sound >= 0, 5000, p);
+    const kept = await p.evaluate(async () => {
+      Module.lirikTracks.want('sound12');
+      const url = JSON.parse(document.getElementById('lirik-config').textContent).tracks.sound12.url;
+      const end = performance.now() + 5000;
+      while (performance.now() < end) {
+        if (Module.lirikTracks.arrival('sound12')[0] === 2 && (await caches.match(url))) return true;
+        await new Promise((r) => setTimeout(r, 100));
+      }
+      return false;
+    });
+    expect(kept, 'the track did not come whole on the next ask');
     await context.close();
   });
 
