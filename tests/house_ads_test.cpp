@@ -6,9 +6,9 @@
 #include "core/register.h"
 #include "platform/house/ad_card.h"
 #include "platform/house/house_ads.h"
-#include "player_fixture.h"
 #include "presentation/ad_units.h"
 #include "presentation/register.h"
+#include "support/player_run.h"
 #include "support/test_world.h"
 
 namespace lirik::testing {

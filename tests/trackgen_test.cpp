@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "content_test_pack.h"
+#include "support/pack_files.h"
 
 namespace lirik {
 namespace {
