@@ -4,8 +4,8 @@
 #include <memory>
 #include <optional>
 
-#include "app/assembly.h"
-#include "app/screens.h"
+#include "assembly/assembly.h"
+#include "assembly/screens.h"
 #include "presentation/ad_units.h"
 #include "runtime/context.h"
 #include "runtime/input.h"
@@ -21,8 +21,8 @@ using Outcome = AdScript::Outcome;
 struct AdWorld : TestWorld {
     AdWorld(Os os, AdScript script)
         : TestWorld({}, {.os = os, .track_seconds = 600, .ads = script}) {
-        kinds = app::make_kind_registry();
-        start(app::make_screens());
+        kinds = assembly::make_kind_registry();
+        start(assembly::make_screens());
         log.take();
     }
 
