@@ -20,6 +20,7 @@
 #include "lirik_video/film.h"
 #include "platform/mixer/track_probe.h"
 #include "platform/video/video_file.h"
+#include "runtime/layout.h"
 
 namespace {
 
@@ -201,7 +202,7 @@ int main(int argc, char** argv) {
     video::VideoSettings settings;
     settings.width = film->width();
     settings.height = film->height();
-    settings.fps = film::k_fps;
+    settings.fps = k_frames_per_second;
     settings.pixels = film->pixel_layout();
     settings.sample_rate = film->sample_rate();
     settings.channels = 1;

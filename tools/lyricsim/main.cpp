@@ -25,6 +25,7 @@
 #include "platform/mixer/mixer_audio.h"
 #include "platform/mixer/track_probe.h"
 #include "platform/sdl/surface_target.h"
+#include "runtime/layout.h"
 
 namespace {
 
@@ -271,7 +272,8 @@ int main(int argc, char** argv) {
         std::filesystem::create_directories(*args.render, ec);
         render_fonts = fonts::TtfFonts::open(loaded.pack->fonts, error);
         if (render_fonts)
-            target = sdl::SurfaceTarget::create(850, 500, *loaded.pack, *render_fonts, error);
+            target = sdl::SurfaceTarget::create(k_layout_width, k_layout_height, *loaded.pack,
+                                                *render_fonts, error);
         if (!target) {
             std::cerr << "lyricsim: --render: " << error << "\n";
             return 2;

@@ -26,6 +26,7 @@
 #include "platform/headless/simulator.h"
 #include "platform/mixer/track_probe.h"
 #include "runtime/input.h"
+#include "runtime/layout.h"
 
 namespace {
 
@@ -175,8 +176,8 @@ class Generator {
     double coordinate(double extent) { return std::round(uniform(-0.05, 1.05) * extent * 10) / 10; }
 
     void tap_or_drag(long f, std::vector<ScriptEvent>& events) {
-        m_x = coordinate(850);
-        m_y = coordinate(500);
+        m_x = coordinate(k_layout_width);
+        m_y = coordinate(k_layout_height);
         m_idle = false;
         events.push_back(touch(f, ScriptEvent::Type::press));
         m_drag = uniform(0, 1) < 0.4;
