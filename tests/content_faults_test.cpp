@@ -17,7 +17,7 @@
 #include "content/check.h"
 #include "content/pack.h"
 #include "content_test_pack.h"
-#include "platform/sdl/app.h"
+#include "platform/sdl/window_app.h"
 #include "support/ogg_fixture.h"
 
 namespace lirik::content {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/assembly.h"
-#include "content/check.h"
+#include "content/load_checked.h"
 #include "content/pack.h"
 #include "content/text_source.h"
 #include "platform/fonts/ttf_metrics.h"
@@ -230,13 +230,11 @@ int main(int argc, char** argv) {
 
     const mixer::VorbisTrackProbe probe;
     content::LoadResult loaded = content::load_pack(args.content, probe);
-    if (loaded.pack && args.check) loaded.errors = content::check_pack(*loaded.pack);
+    const bool readable = loaded.pack.has_value();
+    if (args.check) loaded = content::checked(std::move(loaded));
     if (!loaded.errors.empty()) {
-        for (const content::LoadError& e : loaded.errors)
-            std::cerr << e.to_string() << "\n";
-        std::cerr << "lyricsim: the content pack at " << content::text::shown_path(args.content)
-                  << " is not valid" << (loaded.pack ? " (--no-check runs it unchecked)" : "")
-                  << "\n";
+        std::cerr << content::refusal("lyricsim", args.content, loaded.errors,
+                                      readable ? " (--no-check runs it unchecked)" : "");
         return 3;
     }
 

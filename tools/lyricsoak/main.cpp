@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "content/check.h"
+#include "content/load_checked.h"
 #include "content/pack.h"
 #include "content/text_source.h"
 #include "platform/headless/simulator.h"
@@ -401,13 +401,9 @@ int main(int argc, char** argv) {
     const Args& args = *parsed;
 
     const mixer::VorbisTrackProbe probe;
-    content::LoadResult loaded = content::load_pack(args.content, probe);
-    if (loaded.pack) loaded.errors = content::check_pack(*loaded.pack);
-    if (!loaded.errors.empty()) {
-        for (const auto& e : loaded.errors)
-            std::cerr << e.to_string() << "\n";
-        std::cerr << "lyricsoak: the content pack at " << content::text::shown_path(args.content)
-                  << " is not valid\n";
+    content::LoadResult loaded = content::load_checked(args.content, probe);
+    if (!loaded.pack) {
+        std::cerr << content::refusal("lyricsoak", args.content, loaded.errors);
         return 3;
     }
 
