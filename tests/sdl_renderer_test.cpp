@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/fonts/ttf_metrics.h"
-#include "platform/sdl/shell.h"
 #include "platform/sdl/input.h"
+#include "platform/sdl/shell.h"
 #include "platform/sdl/surface_target.h"
 #include "support/packs.h"
 
