@@ -82,7 +82,7 @@ struct ShellRig {
     // Whether the shell's surface shows the world's last frame with `overlay` over it.
     bool shows(const sdl::Overlay& overlay) {
         expected->renderer().set_overlay(overlay);
-        expected->paint(shell->app().world().last_drawing());
+        expected->paint(shell->assembly().world().last_drawing());
         return same_pixels(shown->surface(), expected->surface());
     }
 };

@@ -87,7 +87,7 @@ void WebApp::visibility(bool hidden) {
 
 void WebApp::animation_frame(double now_ms) {
     if (m_hidden || m_ended) return;
-    const World& world = m_app->shell().app().world();
+    const World& world = m_app->shell().assembly().world();
     if (m_frame_limit && world.frame() >= static_cast<long>(*m_frame_limit)) return;
     if (!m_deadlines.due(now_ms)) return;
     app_frame();
@@ -104,7 +104,7 @@ void WebApp::app_frame() {
         m_page->set_audio_running(false);
         m_page->app_ended();
     }
-    const World& world = shell.app().world();
+    const World& world = shell.assembly().world();
     m_page->set_player_open(world.screen_name() == core::k_player_screen);
     if (!m_drawn && shell.renderer().frames_presented() > 0 &&
         world.screen_name() != core::k_boot_screen) {
@@ -116,8 +116,8 @@ void WebApp::app_frame() {
 
 void WebApp::publish() {
     sdl::Shell& shell = m_app->shell();
-    const World& world = shell.app().world();
-    const core::Globals& g = shell.app().globals();
+    const World& world = shell.assembly().world();
+    const core::Globals& g = shell.assembly().globals();
     std::string selected;
     for (int slot : g.selected_slots())
         selected += (selected.empty() ? "" : ",") + std::to_string(slot);

@@ -22,17 +22,18 @@ void release_free_memory() {
 
 }  // namespace
 
-Shell::Shell(const ShellParts& parts, house::HouseAdsOptions ads)
+Shell::Shell(const ShellParts& parts, house_ads::HouseAdsOptions ads)
     : m_renderer(parts.renderer),
       m_audio(parts.audio),
       m_system(parts.system),
       m_input(parts.input),
       m_window(parts.window),
       m_ads(ads),
-      m_app(Services{parts.audio, m_ads, parts.system, parts.random, parts.fonts, parts.renderer},
-            parts.pack) {
-    m_app.start();
-    m_screen = m_app.world().screen_name();
+      m_assembly(
+          Services{parts.audio, m_ads, parts.system, parts.random, parts.fonts, parts.renderer},
+          parts.pack) {
+    m_assembly.start();
+    m_screen = m_assembly.world().screen_name();
 }
 
 bool Shell::step() {
@@ -42,7 +43,7 @@ bool Shell::step() {
         m_ended = true;
         return false;
     }
-    World& world = m_app.world();
+    World& world = m_assembly.world();
     const bool covered = m_card.take(*input);
     m_audio.hold(covered);
     // The ads as they stand when the frame begins go over it, so the world's own render paints
@@ -76,20 +77,21 @@ void Shell::resume() {
 
 void Shell::name_window() {
     if (!m_window) return;
-    std::string now = window_title(m_app.world().screen_name(), m_app.globals(), m_app.pack());
+    std::string now =
+        window_title(m_assembly.world().screen_name(), m_assembly.globals(), m_assembly.pack());
     if (now == m_title) return;
     m_title = std::move(now);
     SDL_SetWindowTitle(m_window, m_title.c_str());
 }
 
-Overlay overlay_of(const house::HouseAds& ads) {
+Overlay overlay_of(const house_ads::HouseAds& ads) {
     Overlay o;
     if (auto banner = ads.banner_image()) {
         const Rect r = ads.banner_rect();
         o.banner = ImageOp{*banner, 0, r.x, r.y};
     }
     if (ads.interstitial_up())
-        o.card = ImageOp{std::string(house::HouseAds::k_interstitial_image), 0, 0, 0};
+        o.card = ImageOp{std::string(house_ads::HouseAds::k_interstitial_image), 0, 0, 0};
     return o;
 }
 

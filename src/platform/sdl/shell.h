@@ -6,12 +6,12 @@
 #include <string>
 #include <string_view>
 
-#include "app/assembly.h"
+#include "assembly/assembly.h"
 #include "content/pack.h"
 #include "core/globals.h"
 #include "platform/fonts/ttf_metrics.h"
-#include "platform/house/ad_card.h"
-#include "platform/house/house_ads.h"
+#include "platform/house_ads/ad_card.h"
+#include "platform/house_ads/house_ads.h"
 #include "platform/mixer/mixer_audio.h"
 #include "platform/sdl/renderer.h"
 #include "platform/sdl/system.h"
@@ -45,7 +45,7 @@ struct ShellParts {
 
 class Shell {
   public:
-    explicit Shell(const ShellParts& parts, house::HouseAdsOptions ads = {});
+    explicit Shell(const ShellParts& parts, house_ads::HouseAdsOptions ads = {});
     Shell(const Shell&) = delete;
     Shell& operator=(const Shell&) = delete;
 
@@ -59,8 +59,8 @@ class Shell {
     // Back from a hold: the next frame is painted whatever it shows.
     void resume();
 
-    app::Assembly& app() { return m_app; }
-    const house::HouseAds& ads() const { return m_ads; }
+    assembly::Assembly& assembly() { return m_assembly; }
+    const house_ads::HouseAds& ads() const { return m_ads; }
     const SdlRenderer& renderer() const { return m_renderer; }
 
   private:
@@ -71,16 +71,16 @@ class Shell {
     DeviceSystem& m_system;
     InputSource& m_input;
     SDL_Window* m_window;
-    house::HouseAds m_ads;
-    house::AdCard m_card{m_ads};
-    app::Assembly m_app;
+    house_ads::HouseAds m_ads;
+    house_ads::AdCard m_card{m_ads};
+    assembly::Assembly m_assembly;
     std::string m_title{k_app_name};
     std::string m_screen;
     bool m_ended = false;
 };
 
 // What the renderer shows over the app's frame: the house banner, and the card while it is up.
-Overlay overlay_of(const house::HouseAds& ads);
+Overlay overlay_of(const house_ads::HouseAds& ads);
 
 // The window's title: the app's name, and the open song's title while the player shows it
 // ("Lirik — Payung Kuning"); a row without a singer is its title alone.
