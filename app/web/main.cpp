@@ -54,7 +54,8 @@ std::unique_ptr<WebApp> WebApp::open() {
     std::unique_ptr<WebApp> web(new WebApp);
     sdl::WindowOptions options;
     options.packs = {k_pack_dir};
-    // The page sizes the canvas; SDL gives it a backing store at device pixels.
+    // The page sizes the canvas, SDL gives it a backing store at device pixels, and the
+    // browser paints it on the GPU.
     options.painting = sdl::Painting::gpu;
     // The browser has its own full screen.
     options.full_screen_key = false;
