@@ -37,25 +37,23 @@ CommandLine::CommandLine(std::string program, std::vector<std::string> forms, st
     if (m_forms.empty()) m_forms.emplace_back("[options]");
 }
 
-void CommandLine::flag(std::string name, std::string help, bool& out, bool value) {
-    m_options.push_back({std::move(name), {}, std::move(help), {}, [&out, value] { out = value; }});
+void CommandLine::flag(const std::string& name, const std::string& help, bool& out, bool value) {
+    m_options.push_back({name, {}, help, {}, [&out, value] { out = value; }});
 }
 
-void CommandLine::text(std::string name, std::string metavar, std::string help, std::string& out) {
-    option(std::move(name), std::move(metavar), std::move(help),
-           [&out](std::string_view v) { out = std::string(v); });
+void CommandLine::text(const std::string& name, const std::string& metavar, const std::string& help,
+                       std::string& out) {
+    option(name, metavar, help, [&out](std::string_view v) { out = std::string(v); });
 }
 
-void CommandLine::text(std::string name, std::string metavar, std::string help,
+void CommandLine::text(const std::string& name, const std::string& metavar, const std::string& help,
                        std::optional<std::string>& out) {
-    option(std::move(name), std::move(metavar), std::move(help),
-           [&out](std::string_view v) { out = std::string(v); });
+    option(name, metavar, help, [&out](std::string_view v) { out = std::string(v); });
 }
 
-void CommandLine::option(std::string name, std::string metavar, std::string help,
-                         std::function<void(std::string_view)> read) {
-    m_options.push_back(
-        {std::move(name), std::move(metavar), std::move(help), std::move(read), {}});
+void CommandLine::option(const std::string& name, const std::string& metavar,
+                         const std::string& help, std::function<void(std::string_view)> read) {
+    m_options.push_back({name, metavar, help, std::move(read), {}});
 }
 
 void CommandLine::operands(std::vector<std::string>& out, std::vector<std::string> names,

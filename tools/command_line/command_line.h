@@ -61,47 +61,45 @@ class CommandLine {
     // `about`: what it does, for --help.
     CommandLine(std::string program, std::vector<std::string> forms, std::string about);
 
-    void flag(std::string name, std::string help, bool& out, bool value = true);
-    void text(std::string name, std::string metavar, std::string help, std::string& out);
-    void text(std::string name, std::string metavar, std::string help,
+    void flag(const std::string& name, const std::string& help, bool& out, bool value = true);
+    void text(const std::string& name, const std::string& metavar, const std::string& help,
+              std::string& out);
+    void text(const std::string& name, const std::string& metavar, const std::string& help,
               std::optional<std::string>& out);
     template <typename Out>
     requires std::integral<StoredT<Out>>
-    void whole(std::string name, std::string metavar, std::string help, Out& out,
-               StoredT<Out> least, StoredT<Out> most) {
-        option(name, std::move(metavar), std::move(help),
-               [&out, name, least, most](std::string_view v) {
-                   out = cli::whole<StoredT<Out>>(name, v, least, most);
-               });
+    void whole(const std::string& name, const std::string& metavar, const std::string& help,
+               Out& out, StoredT<Out> least, StoredT<Out> most) {
+        option(name, metavar, help, [&out, name, least, most](std::string_view v) {
+            out = cli::whole<StoredT<Out>>(name, v, least, most);
+        });
     }
     template <typename Out>
-    void real(std::string name, std::string metavar, std::string help, Out& out, double least,
-              double most, std::string what = "a number") {
-        option(name, std::move(metavar), std::move(help),
-               [&out, name, least, most, what](std::string_view v) {
-                   out = cli::real(name, v, least, most, what);
-               });
+    void real(const std::string& name, const std::string& metavar, const std::string& help,
+              Out& out, double least, double most, const std::string& what = "a number") {
+        option(name, metavar, help, [&out, name, least, most, what](std::string_view v) {
+            out = cli::real(name, v, least, most, what);
+        });
     }
     // One of a few words, each standing for a value.
     template <typename T>
-    void choice(std::string name, std::string help, T& out,
+    void choice(const std::string& name, const std::string& help, T& out,
                 std::vector<std::pair<std::string, T>> words) {
         std::string metavar;
         for (const auto& w : words)
             metavar += (metavar.empty() ? "" : "|") + w.first;
-        option(name, std::move(metavar), std::move(help),
-               [&out, name, words = std::move(words)](std::string_view v) {
-                   for (const auto& [word, value] : words) {
-                       if (v == word) {
-                           out = value;
-                           return;
-                       }
-                   }
-                   throw UsageError{name + ": expected " + listed(words) + ", got " + shown(v)};
-               });
+        option(name, metavar, help, [&out, name, words = std::move(words)](std::string_view v) {
+            for (const auto& [word, value] : words) {
+                if (v == word) {
+                    out = value;
+                    return;
+                }
+            }
+            throw UsageError{name + ": expected " + listed(words) + ", got " + shown(v)};
+        });
     }
     // Any other option with a value: `read` stores it or throws a UsageError.
-    void option(std::string name, std::string metavar, std::string help,
+    void option(const std::string& name, const std::string& metavar, const std::string& help,
                 std::function<void(std::string_view)> read);
     // The words that are not options, in order, named for the messages ({"PACK_DIR", "OUT_DIR"});
     // the first `least` must be there (all of them by default). Without this call any such word

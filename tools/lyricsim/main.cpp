@@ -87,8 +87,8 @@ std::optional<int> parse_args(int argc, char** argv, Args& a) {
                          "not be written whole, 2 for a usage\nor script error, 3 for an invalid "
                          "content pack.");
     cli.text("--script", "FILE|-", "input events, one a line (-: standard input)", a.script);
-    cli.whole("--frames", "N", "stop after frame N (default 1000000)", a.frames, 1,
-              k_max_script_frame);
+    cli.whole("--frames", "N", "stop after frame N (default " + std::to_string(k_frame_limit) + ")",
+              a.frames, 1, k_max_script_frame);
     cli.text("--trace", "FILE|-", "write the trace, one JSON object a frame (-: standard output)",
              a.trace);
     cli.whole("--every", "N", "trace and render every Nth frame only", a.every, 1,
@@ -97,7 +97,7 @@ std::optional<int> parse_args(int argc, char** argv, Args& a) {
     cli.choice("--platform", "the system the app believes it runs on (default desktop)", a.sim.os,
                {{"desktop", Os::desktop}, {"android", Os::android}, {"ios", Os::ios}});
     cli.option("--ads", "ok:N|fail:N|silent",
-               "every ad load succeeds or fails N frames after it was asked, or is never\n"
+               "ad loads succeed or fail N frames after they are asked, or none is\n"
                "answered (default ok:30)",
                [&](std::string_view v) { a.sim.ads = parse_ads(v); });
     cli.whole("--seed", "N", "the app's random numbers", a.sim.seed, 0,
