@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/assembly.h"
+#include "assembly/assembly.h"
 #include "catalogue/catalogue.h"
 #include "command_line/command_line.h"
 #include "content/pack.h"
@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
     if (args.script) {
         // The simulator's own reading and checks, and a film no longer than its longest.
         headless::ScriptResult parsed =
-            headless::read_script(*args.script, app::make_kind_registry());
+            headless::read_script(*args.script, assembly::make_kind_registry());
         if (!parsed.error && !parsed.events.empty() &&
             parsed.events.back().frame > film::k_frame_limit) {
             parsed.error = content::text::shown_path(*args.script) + ":" +

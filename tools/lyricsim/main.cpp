@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/assembly.h"
+#include "assembly/assembly.h"
 #include "command_line/command_line.h"
 #include "content/check.h"
 #include "content/pack.h"
@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
 
     std::vector<ScriptEvent> events;
     if (args.script) {
-        ScriptResult parsed = read_script(*args.script, app::make_kind_registry());
+        ScriptResult parsed = read_script(*args.script, assembly::make_kind_registry());
         if (parsed.error) {
             std::cerr << "lyricsim: " << *parsed.error << "\n";
             return 2;
