@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "artgen/canvas.h"
+#include "command_line/command_line.h"
 #include "runtime/layout.h"
 
 namespace fs = std::filesystem;
@@ -483,11 +484,14 @@ struct Entry {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: artgen PACK_DIR\n");
-        return 2;
-    }
-    const fs::path pack = argv[1];
+    lirik::cli::CommandLine cli("artgen", {"PACK_DIR"},
+                                "Draws every image of the pack into PACK_DIR/images, with "
+                                "PACK_DIR/images.tsv and the window's\nicon, PACK_DIR/icon.png. "
+                                "Exit status 1 on a failure, 2 on a usage error.");
+    std::vector<std::string> operands;
+    cli.operands(operands, {"PACK_DIR"});
+    if (const auto status = cli.parse(argc, argv)) return *status;
+    const fs::path pack = operands[0];
     const fs::path images = pack / "images";
     std::error_code ec;
     fs::create_directories(images, ec);

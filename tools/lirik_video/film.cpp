@@ -18,7 +18,6 @@ namespace lirik::film {
 
 namespace {
 
-constexpr long k_frame_limit = 1'000'000;
 // The hand's pace: a look at the list before the first move, a drag of 0.3 s, a short rest
 // between drags, and a tap held for 0.1 s.
 constexpr long k_settle_frames = 20;
