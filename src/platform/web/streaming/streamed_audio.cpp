@@ -10,6 +10,7 @@ StreamedAudio::StreamedAudio(mixer::TrackBank& bank, TrackArrivals& arrivals)
 void StreamedAudio::attach(mixer::MixerAudio& voices) {
     m_voices = &voices;
     if (m_paused) voices.pause_all();
+    voices.hold(m_held);
 }
 
 bool StreamedAudio::playable(const TrackArrival& a, double seconds) {
@@ -87,6 +88,11 @@ double StreamedAudio::start_position(std::string_view track) const {
 
 void StreamedAudio::end_frame() {
     if (m_voices) m_voices->end_frame();
+}
+
+void StreamedAudio::hold(bool on) {
+    m_held = on;
+    if (m_voices) m_voices->hold(on);
 }
 
 void StreamedAudio::advance(double seconds) {

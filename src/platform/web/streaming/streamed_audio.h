@@ -61,6 +61,7 @@ class StreamedAudio final : public Audio {
     void set_start_position(std::string_view track, double seconds) override;
     double start_position(std::string_view track) const override;
     void end_frame() override;
+    void hold(bool on) override;
 
     // Once per app frame with the output time that went by: moves the silent voices on, starts
     // those whose bytes arrived, and moves a sounding voice that nears the end of its bytes onto
@@ -99,6 +100,7 @@ class StreamedAudio final : public Audio {
     // visit to its song, not at every replay.
     std::set<std::string, std::less<>> m_asked;
     bool m_paused = false;
+    bool m_held = false;
 };
 
 }  // namespace lirik::web
