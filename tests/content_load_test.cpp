@@ -236,6 +236,43 @@ TEST(PackLoader, refuses_each_kind_of_bad_input_naming_file_and_line) {
     }
 }
 
+// A page reads the pack a part at a time, giving the browser its thread back between the parts:
+// the parts add up to the whole load, its pack and its errors, for a good pack and a broken one.
+TEST(PackLoader, reads_a_pack_a_part_at_a_time_as_in_one_go) {
+    const auto stepped = [](const fs::path& dir, const TrackProbe* probe, int& steps) {
+        PackLoading loading(dir, probe);
+        for (steps = 1; loading.step(); ++steps) {
+        }
+        return loading.result();
+    };
+    int steps = 0;
+    const LoadResult whole = load_pack_tables(k_shipped_pack);
+    const LoadResult parts = stepped(k_shipped_pack, nullptr, steps);
+    ASSERT_TRUE(whole.pack && parts.pack) << joined(parts.errors);
+    // The folder and fonts, the images, the tracks, the slot list, then a slot at a time.
+    EXPECT_GT(steps, 20);
+    EXPECT_EQ(parts.pack->images.size(), whole.pack->images.size());
+    EXPECT_EQ(parts.pack->tracks.size(), whole.pack->tracks.size());
+    for (int n = 1; n <= 30; ++n) {
+        EXPECT_EQ(parts.pack->slot(n).row, whole.pack->slot(n).row) << n;
+        EXPECT_EQ(parts.pack->slot(n).lyrics, whole.pack->slot(n).lyrics) << n;
+        EXPECT_EQ(parts.pack->slot(n).line_cues, whole.pack->slot(n).line_cues) << n;
+    }
+    for (const BadInput& bad : k_bad_inputs) {
+        SCOPED_TRACE(bad.what);
+        TempDir dir;
+        copy_pack(k_tiny_pack, dir.path(), true);
+        write_bytes(dir.path() / bad.file, bad.bytes);
+        const LoadResult broken = stepped(dir.path(), &testing::vorbis_probe(), steps);
+        EXPECT_FALSE(broken.pack);
+        EXPECT_EQ(joined(broken.errors),
+                  joined(load_pack(dir.path(), testing::vorbis_probe()).errors));
+    }
+    const LoadResult none = stepped(k_tiny_pack / "no such folder", nullptr, steps);
+    EXPECT_EQ(steps, 1);
+    EXPECT_NE(joined(none.errors).find("pack folder not found"), std::string::npos);
+}
+
 TEST(PackLoader, reports_missing_pack_files_and_folders) {
     struct Case {
         const char* removed;

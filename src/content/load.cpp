@@ -149,40 +149,36 @@ class Loader final {
     }
 
     LoadResult run() {
-        std::error_code ec;
-        const fs::file_status status = fs::status(m_root, ec);
-        if (status.type() == fs::file_type::not_found) {
-            error(m_root, 0, "pack folder not found");
-            return finish();
+        while (step()) {
         }
-        if (ec) {
-            error(m_root, 0, "cannot read the pack folder: " + ec.message());
-            return finish();
-        }
-        if (!fs::is_directory(status)) {
-            error(m_root, 0, "expected the pack folder, got " + kind_of(status.type()));
-            return finish();
-        }
-        m_base = fs::canonical(m_root, ec);
-        if (!ec) m_system_fonts = fs::weakly_canonical(fs::path(k_system_font_dir), ec);
-        if (ec) {
-            error(m_root, 0, "cannot read the pack folder: " + ec.message());
-            return finish();
-        }
-        load_fonts();
-        load_images();
-        load_tracks();
-        load_slots();
         return finish();
     }
 
-  private:
-    using Fields = std::vector<std::string_view>;
-    // Parses the fields of one entry; returns a problem, or an empty string when it took them.
-    using EntryParser = std::function<std::string(const Fields&, int line)>;
-
-    void error(const fs::path& file, int line, std::string message) {
-        m_errors.push_back({file, line, std::move(message)});
+    // Reads the next part of the pack: the folder and its fonts, the images, the tracks, then
+    // the slots a folder at a time. False once nothing is left to read.
+    bool step() {
+        switch (m_part++) {
+            case k_folder:
+                if (!open_folder()) return false;
+                load_fonts();
+                return true;
+            case k_images:
+                load_images();
+                return true;
+            case k_tracks:
+                load_tracks();
+                return true;
+            case k_slots:
+                list_slots();
+                return !m_slot_dirs.empty();
+            default:
+                if (m_next_slot >= m_slot_dirs.size()) return false;
+                {
+                    const auto& [n, dir] = m_slot_dirs[m_next_slot++];
+                    load_slot(m_pack.slots[static_cast<std::size_t>(n)], dir);
+                }
+                return m_next_slot < m_slot_dirs.size();
+        }
     }
 
     LoadResult finish() {
@@ -194,6 +190,41 @@ class Loader final {
         result.errors = std::move(m_errors);
         return result;
     }
+
+    void error(const fs::path& file, int line, std::string message) {
+        m_errors.push_back({file, line, std::move(message)});
+    }
+
+  private:
+    enum Part { k_folder, k_images, k_tracks, k_slots };
+
+    bool open_folder() {
+        std::error_code ec;
+        const fs::file_status status = fs::status(m_root, ec);
+        if (status.type() == fs::file_type::not_found) {
+            error(m_root, 0, "pack folder not found");
+            return false;
+        }
+        if (ec) {
+            error(m_root, 0, "cannot read the pack folder: " + ec.message());
+            return false;
+        }
+        if (!fs::is_directory(status)) {
+            error(m_root, 0, "expected the pack folder, got " + kind_of(status.type()));
+            return false;
+        }
+        m_base = fs::canonical(m_root, ec);
+        if (!ec) m_system_fonts = fs::weakly_canonical(fs::path(k_system_font_dir), ec);
+        if (ec) {
+            error(m_root, 0, "cannot read the pack folder: " + ec.message());
+            return false;
+        }
+        return true;
+    }
+
+    using Fields = std::vector<std::string_view>;
+    // Parses the fields of one entry; returns a problem, or an empty string when it took them.
+    using EntryParser = std::function<std::string(const Fields&, int line)>;
 
     // Reads a file of the pack. Returns false when it is missing or unreadable.
     bool read(const fs::path& file, std::string& bytes, bool required) {
@@ -431,7 +462,8 @@ class Loader final {
         return entries;
     }
 
-    void load_slots() {
+    // The slot folders to read, in order; what is not a slot folder is said at once.
+    void list_slots() {
         const fs::path slots = m_root / "slots";
         std::error_code ec;
         if (fs::symlink_status(slots, ec).type() == fs::file_type::not_found) {
@@ -450,7 +482,7 @@ class Loader final {
                 continue;
             }
             if (!folder_inside(slots / name)) continue;
-            load_slot(m_pack.slots[static_cast<std::size_t>(n)], slots / name);
+            m_slot_dirs.emplace_back(n, slots / name);
         }
     }
 
@@ -679,6 +711,9 @@ class Loader final {
     const TrackProbe* m_tracks;
     Pack m_pack;
     std::vector<LoadError> m_errors;
+    int m_part = k_folder;
+    std::vector<std::pair<int, fs::path>> m_slot_dirs;
+    std::size_t m_next_slot = 0;
 };
 
 LoadResult load(const fs::path& dir, const TrackProbe* tracks) {
@@ -696,6 +731,38 @@ LoadResult load(const fs::path& dir, const TrackProbe* tracks) {
 }
 
 }  // namespace
+
+struct PackLoading::State {
+    State(const fs::path& folder, const TrackProbe* tracks) : dir(folder), loader(folder, tracks) {}
+    fs::path dir;
+    Loader loader;
+    bool done = false;
+};
+
+PackLoading::PackLoading(const fs::path& dir, const TrackProbe* tracks)
+    : m_state(std::make_unique<State>(dir, tracks)) {}
+
+PackLoading::~PackLoading() = default;
+
+bool PackLoading::step() {
+    if (m_state->done) return false;
+    try {
+        m_state->done = !m_state->loader.step();
+    } catch (const std::exception& e) {
+        m_state->loader.error(m_state->dir, 0, std::string("cannot load the pack: ") + e.what());
+        m_state->done = true;
+    } catch (...) {
+        m_state->loader.error(m_state->dir, 0, "cannot load the pack");
+        m_state->done = true;
+    }
+    return !m_state->done;
+}
+
+LoadResult PackLoading::result() {
+    while (step()) {
+    }
+    return m_state->loader.finish();
+}
 
 LoadResult load_pack(const fs::path& dir, const TrackProbe& tracks) {
     return load(dir, &tracks);

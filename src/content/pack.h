@@ -3,6 +3,7 @@
 
 #include <array>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -127,5 +128,24 @@ LoadResult load_pack_tables(const std::filesystem::path& dir);
 // song opens): everything but the tracks is read and vetted as for `load_pack`; the tracks are
 // listed, and their lengths stay 0 until the player measures what arrives.
 LoadResult load_pack_tracks_to_come(const std::filesystem::path& dir);
+
+// The same load a part at a time, for a caller that gives its thread back between the parts (a
+// page must not hold the browser for long): step() reads the next part and says whether any
+// remain, and result() reads what is left and gives what the load gives. `tracks` as for
+// load_pack, or null as for load_pack_tables. Never throws.
+class PackLoading {
+  public:
+    PackLoading(const std::filesystem::path& dir, const TrackProbe* tracks);
+    ~PackLoading();
+    PackLoading(const PackLoading&) = delete;
+    PackLoading& operator=(const PackLoading&) = delete;
+
+    bool step();
+    LoadResult result();
+
+  private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
 
 }  // namespace lirik::content
