@@ -29,8 +29,8 @@ export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 took() { echo "web.sh: $1 in $(($(date +%s) - $2)) s"; }
 begin=$(date +%s)
 
-# python3-fonttools cuts the font down to what the pack writes.
-extra=(emscripten dpkg-dev debian-archive-keyring python3 python3-fonttools)
+# python3-fonttools cuts the font down to what the pack writes; brotli compresses the page's files.
+extra=(emscripten dpkg-dev debian-archive-keyring python3 python3-fonttools brotli)
 if [[ $mode == test ]]; then
   extra+=(chromium)
   # A machine with a nodejs of its own has its own npm.
@@ -55,8 +55,8 @@ cmake --build --preset web -j "$jobs"
 took "page built" "$t"
 page=build/web/page
 for f in "$page"/lirik.*.wasm "$page"/lirik.*.js "$page"/lirik.*.data; do
-  printf 'web.sh: %-24s %9d bytes, %9d gzipped\n' "${f##*/}" "$(stat -c %s "$f")" \
-    "$(stat -c %s "$f.gz")"
+  printf 'web.sh: %-24s %9d bytes, %9d gzipped, %9d brotli\n' "${f##*/}" "$(stat -c %s "$f")" \
+    "$(stat -c %s "$f.gz")" "$(stat -c %s "$f.br")"
 done
 
 case $mode in

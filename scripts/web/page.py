@@ -2,7 +2,8 @@
 """Puts the page together from the linked app: every file the page loads gets its content's hash
 in its name (so a phone keeps it until a build changes it), each track a file of its own listed
 with its size, hash, length and rate, the icons drawn, and the entry document written to name
-them all. Text files get a gzipped copy beside them for a server to send.
+them all. The files a browser fetches compressed get a brotli copy (.br, from Debian's brotli) and a
+gzipped one (.gz) beside them, for a server to send whichever the browser takes.
 Usage: page.py BUILT_DIR PAGE_SRC_DIR TRACKS_TSV TRACKS_DIR OUT_DIR"""
 import gzip
 import hashlib
@@ -50,6 +51,10 @@ def write(path, data):
         packed = gzip.compress(data, 9, mtime=0)
         if len(packed) < len(data):
             write_plain(path + ".gz", packed)
+        packed = subprocess.run(["brotli", "--quality=11", "--stdout", "-"], input=data,
+                                stdout=subprocess.PIPE, check=True).stdout
+        if len(packed) < len(data):
+            write_plain(path + ".br", packed)
 
 
 def write_plain(path, data):

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""Serves the built page as a plain server would: a gzipped copy where the build made one and the
-browser takes it, the files whose names carry their content's hash kept by browsers for good,
-the rest checked again at each visit, and .wasm as application/wasm so that it compiles while it
-loads.
+"""Serves the built page as a real server would: the brotli copy (.br) or the gzipped one (.gz)
+where the build made one and the browser takes it, with its Content-Encoding, the files whose
+names carry their content's hash kept by browsers for good, the rest checked again at each visit,
+and .wasm as application/wasm so that it compiles while it loads.
 Usage: serve.py BIND PORT PAGE_DIR"""
 import functools
 import http.server
@@ -11,6 +11,23 @@ import re
 import sys
 
 HASHED = re.compile(r"\.[0-9a-f]{12}\.[a-z0-9]+$")
+# The copies the build makes, best first: (Content-Encoding, suffix).
+ENCODINGS = (("br", ".br"), ("gzip", ".gz"))
+
+
+def accepted(header):
+    """The codings an Accept-Encoding header takes (q=0 refuses one)."""
+    taken = set()
+    for part in header.split(","):
+        name, _, params = part.strip().partition(";")
+        q = params.strip()
+        try:
+            if q.startswith("q=") and float(q[2:]) == 0:
+                continue
+        except ValueError:
+            pass
+        taken.add(name.strip().lower())
+    return taken
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
@@ -22,19 +39,20 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         path = self.translate_path(self.path)
         if os.path.isdir(path):
             path = os.path.join(path, "index.html")
-        self.gzipped = ("gzip" in self.headers.get("Accept-Encoding", "")
-                        and os.path.isfile(path + ".gz"))
         self.hashed = bool(HASHED.search(path))
-        if not self.gzipped:
+        taken = accepted(self.headers.get("Accept-Encoding", ""))
+        coding = next(((c, s) for c, s in ENCODINGS if c in taken and os.path.isfile(path + s)),
+                      None)
+        if not coding:
             return super().send_head()
         try:
-            f = open(path + ".gz", "rb")
+            f = open(path + coding[1], "rb")
         except OSError:
             return super().send_head()
         self.send_response(200)
         self.send_header("Content-Type", self.guess_type(path))
         self.send_header("Content-Length", str(os.fstat(f.fileno()).st_size))
-        self.send_header("Content-Encoding", "gzip")
+        self.send_header("Content-Encoding", coding[0])
         self.end_headers()
         return f
 

@@ -36,7 +36,8 @@ const at = (x, y) => ({x: origin.x + x * cssScale, y: origin.y + y * cssScale});
 const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
                '.data': 'application/octet-stream', '.webmanifest': 'application/manifest+json',
                '.svg': 'image/svg+xml', '.png': 'image/png', '.ogg': 'audio/ogg'};
-// The page as a plain server sends it (gzipped where a copy is, the hashed files kept for good),
+// The page as a real server sends it (the brotli or gzipped copy where the build made one, the
+// hashed files kept for good),
 // with what a test needs of a network: tracks held back until released, cut short, or refused,
 // and no network at all.
 const net = {offline: false, holdTracks: false, released: [], cut: new Set(), refuse: new Set(),
@@ -52,14 +53,16 @@ function serve() {
     if (!file.startsWith(pageDir) && file !== goldenPng) return res.writeHead(403).end();
     const track = url.pathname.startsWith('/tracks/') ? path.basename(file).split('.')[0] : null;
     if (track && net.refuse.has(track)) return res.writeHead(503).end();
-    const gz = /\bgzip\b/.test(req.headers['accept-encoding'] || '') && fs.existsSync(file + '.gz');
-    fs.readFile(gz ? file + '.gz' : file, (err, body) => {
+    const taken = req.headers['accept-encoding'] || '';
+    const coding = [['br', '.br'], ['gzip', '.gz']].find(
+        ([c, suffix]) => new RegExp(`\\b${c}\\b`).test(taken) && fs.existsSync(file + suffix));
+    fs.readFile(coding ? file + coding[1] : file, (err, body) => {
       if (err) return res.writeHead(404).end();
       const headers = {'Content-Type': types[path.extname(file)] || 'application/octet-stream',
                        'Content-Length': body.length,
                        'Cache-Control': /\.[0-9a-f]{12}\./.test(file) ? 'public, max-age=31536000, immutable'
                                                                       : 'no-cache'};
-      if (gz) headers['Content-Encoding'] = 'gzip';
+      if (coding) headers['Content-Encoding'] = coding[0];
       const send = () => {
         if (net.offline) return req.socket.destroy();
         res.writeHead(200, headers);
@@ -541,6 +544,8 @@ for (const f of fs.readdirSync(pageDir).filter((n) => /^lirik\.[0-9a-f]{12}\.(wa
   const kind = f.split('.').pop();
   figures[`lirik.${kind}_bytes`] = body.length;
   figures[`lirik.${kind}_gzip_bytes`] = zlib.gzipSync(body, {level: 9}).length;
+  const br = path.join(pageDir, f + '.br');
+  if (fs.existsSync(br)) figures[`lirik.${kind}_brotli_bytes`] = fs.statSync(br).size;
 }
 console.log(JSON.stringify(figures));
 fs.writeFileSync(path.join(outDir, 'figures.json'), JSON.stringify(figures, null, 2) + '\n');
