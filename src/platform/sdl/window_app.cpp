@@ -105,12 +105,21 @@ bool paints_in_software(Painting painting, Os os) {
     return painting == Painting::by_system && os == Os::desktop;
 }
 
-// Opens the window and a renderer for it at the layout's size; an explanation when it cannot.
-std::optional<std::string> open_window(Window& win, bool software) {
+// Opens the window at the layout's size; an explanation when it cannot.
+std::optional<std::string> open_window(Window& win) {
+    // The renderer draws in two dimensions: a GL context without depth or stencil buffers is
+    // smaller and quicker to make.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     win.window = SDL_CreateWindow(std::string(k_app_name).c_str(), SDL_WINDOWPOS_CENTERED,
                                   SDL_WINDOWPOS_CENTERED, k_layout_width, k_layout_height,
                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!win.window) return std::string("cannot open the window: ") + SDL_GetError();
+    return std::nullopt;
+}
+
+// A renderer for the window at the layout's size; an explanation when there is none.
+std::optional<std::string> open_renderer(Window& win, bool software) {
     // The software renderer presents through the window's own surface; left to itself SDL
     // would present that surface through GL, loading a software GL stack for nothing.
     if (software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -122,25 +131,24 @@ std::optional<std::string> open_window(Window& win, bool software) {
     return std::nullopt;
 }
 
-// The pack the app plays, or nothing once every reason it cannot be used has been said. With
-// its tracks to come, everything but them is read and checked.
-std::optional<content::Pack> load_app_pack(const std::vector<fs::path>& where,
-                                           bool tracks_to_come = false) {
-    const auto dir = find_pack(where);
+// Where the pack is, or nothing once the places looked in have been said.
+std::optional<fs::path> locate_pack(const std::vector<fs::path>& where) {
+    auto dir = find_pack(where);
     if (!dir) {
         std::string looked;
         for (const fs::path& d : where)
             looked += "\n  " + content::text::shown_path(d);
         fail("no content pack found; looked for" + looked +
              "\nbuild it from the source tree with `cmake --build --preset release`");
-        return std::nullopt;
     }
-    // What the checker refuses the app refuses too.
-    const mixer::VorbisTrackProbe probe;
-    content::LoadResult loaded = tracks_to_come
-                                     ? content::checked(content::load_pack_tracks_to_come(*dir))
-                                     : content::load_checked(*dir, probe);
-    if (!loaded.pack) std::fputs(content::refusal("lirik", *dir, loaded.errors).c_str(), stderr);
+    return dir;
+}
+
+// The loaded pack checked: what the checker refuses the app refuses too. Nothing once every
+// reason it cannot be used has been said.
+std::optional<content::Pack> checked_pack(content::LoadResult loaded, const fs::path& dir) {
+    loaded = content::checked(std::move(loaded));
+    if (!loaded.pack) std::fputs(content::refusal("lirik", dir, loaded.errors).c_str(), stderr);
     return std::move(loaded.pack);
 }
 
@@ -175,51 +183,131 @@ WindowApp::WindowApp(std::unique_ptr<Parts> parts) : m_parts(std::move(parts)) {
 WindowApp::~WindowApp() = default;
 
 std::unique_ptr<WindowApp> WindowApp::open(WindowOptions options, int& status) {
-    auto p = std::make_unique<Parts>();
-    status = 1;
-    // The window opens first and shows while the pack loads, most of the start. A pack that
-    // cannot be used is refused (status 3) all the same, and before the display's own problem
-    // when there is no display to open a window on.
-    if (auto why = start_display()) {
-        if (!load_app_pack(options.packs)) {
-            status = 3;
-            return nullptr;
+    WindowAppOpening opening(std::move(options));
+    while (opening.step()) {
+    }
+    return opening.take(status);
+}
+
+struct WindowAppOpening::State {
+    enum Stage { display, window, renderer, find, pack, fonts, sound, shell, done };
+
+    explicit State(WindowOptions o)
+        : options(std::move(o)), p(std::make_unique<WindowApp::Parts>()) {}
+
+    // The next part; false once the app is open or cannot be.
+    bool step() {
+        switch (stage) {
+            case display:
+                // The window opens first and shows while the pack loads, most of the start. A
+                // pack that cannot be used is refused (status 3) all the same, and before the
+                // display's own problem when there is no display to open a window on.
+                if (auto why = start_display()) {
+                    const auto found = locate_pack(options.packs);
+                    if (!found ||
+                        !checked_pack(content::PackLoading(*found, tracks()).result(), *found))
+                        return stop(3);
+                    fail(*why);
+                    return stop(1);
+                }
+                return next();
+            case window:
+                if (auto why = open_window(p->win)) return stop(1, *why);
+                return next();
+            case renderer:
+                if (auto why =
+                        open_renderer(p->win, paints_in_software(options.painting, p->system.os())))
+                    return stop(1, *why);
+                return next();
+            case find:
+                dir = locate_pack(options.packs);
+                if (!dir) return stop(3);
+                loading.emplace(*dir, tracks());
+                return next();
+            case pack:
+                if (loading->step()) return true;
+                p->pack = checked_pack(loading->result(), *dir);
+                loading.reset();
+                if (!p->pack) return stop(3);
+                return next();
+            case fonts: {
+                std::string error;
+                p->fonts = fonts::TtfFonts::open(p->pack->fonts, error);
+                if (!p->fonts)
+                    return stop(1, error +
+                                       " (the fonts come from the Debian package "
+                                       "fonts-dejavu-core)");
+                return next();
+            }
+            case sound:
+                p->renderer = std::make_unique<SdlRenderer>(p->win.renderer, *p->pack, *p->fonts);
+                p->renderer->set_preparation_budget(options.paint_budget_ms);
+                p->bank =
+                    std::make_unique<mixer::TrackBank>(p->pack->tracks, mixer::read_whole_file);
+                if (options.tracks_to_come) {
+                    p->audio = options.tracks_to_come(*p->bank);
+                } else {
+                    mixer::OutputFormat format;
+                    if (auto first = p->bank->first_format()) format.rate = first->rate;
+                    p->audio = DeviceAudio::open(*p->bank, format);
+                }
+                return next();
+            case shell:
+                p->random =
+                    options.random ? std::move(options.random) : std::make_unique<DeviceRandom>();
+                p->input =
+                    std::make_unique<WindowInput>(p->win, *p->renderer, options.full_screen_key);
+                p->shell = std::make_unique<Shell>(ShellParts{*p->pack, *p->fonts, *p->renderer,
+                                                              *p->audio, p->system, *p->random,
+                                                              *p->input, p->win.window});
+                status = 0;
+                stage = done;
+                return false;
+            case done:
+                return false;
         }
-        fail(*why);
-        return nullptr;
-    }
-    if (auto why = open_window(p->win, paints_in_software(options.painting, p->system.os()))) {
-        fail(*why);
-        return nullptr;
-    }
-    p->pack = load_app_pack(options.packs, static_cast<bool>(options.tracks_to_come));
-    if (!p->pack) {
-        status = 3;
-        return nullptr;
-    }
-    std::string error;
-    p->fonts = fonts::TtfFonts::open(p->pack->fonts, error);
-    if (!p->fonts) {
-        fail(error + " (the fonts come from the Debian package fonts-dejavu-core)");
-        return nullptr;
-    }
-    p->renderer = std::make_unique<SdlRenderer>(p->win.renderer, *p->pack, *p->fonts);
-
-    p->bank = std::make_unique<mixer::TrackBank>(p->pack->tracks, mixer::read_whole_file);
-    if (options.tracks_to_come) {
-        p->audio = options.tracks_to_come(*p->bank);
-    } else {
-        mixer::OutputFormat format;
-        if (auto first = p->bank->first_format()) format.rate = first->rate;
-        p->audio = DeviceAudio::open(*p->bank, format);
+        return false;
     }
 
-    p->random = options.random ? std::move(options.random) : std::make_unique<DeviceRandom>();
-    p->input = std::make_unique<WindowInput>(p->win, *p->renderer, options.full_screen_key);
-    p->shell = std::make_unique<Shell>(ShellParts{*p->pack, *p->fonts, *p->renderer, *p->audio,
-                                                  p->system, *p->random, *p->input, p->win.window});
-    status = 0;
-    return std::unique_ptr<WindowApp>(new WindowApp(std::move(p)));
+    // What measures the tracks as the pack loads; with its tracks to come, everything but them
+    // is read and checked.
+    const content::TrackProbe* tracks() const { return options.tracks_to_come ? nullptr : &probe; }
+    bool next() {
+        stage = static_cast<Stage>(stage + 1);
+        return true;
+    }
+    bool stop(int exit_status, const std::string& why = {}) {
+        if (!why.empty()) fail(why);
+        status = exit_status;
+        stage = done;
+        p.reset();
+        return false;
+    }
+
+    WindowOptions options;
+    std::unique_ptr<WindowApp::Parts> p;
+    Stage stage = display;
+    int status = 1;
+    const mixer::VorbisTrackProbe probe;
+    std::optional<fs::path> dir;
+    std::optional<content::PackLoading> loading;
+};
+
+WindowAppOpening::WindowAppOpening(WindowOptions options)
+    : m_state(std::make_unique<State>(std::move(options))) {}
+
+WindowAppOpening::~WindowAppOpening() = default;
+
+bool WindowAppOpening::step() {
+    return m_state->step();
+}
+
+std::unique_ptr<WindowApp> WindowAppOpening::take(int& status) {
+    while (step()) {
+    }
+    status = m_state->status;
+    if (!m_state->p) return nullptr;
+    return std::unique_ptr<WindowApp>(new WindowApp(std::move(m_state->p)));
 }
 
 Shell& WindowApp::shell() {

@@ -39,6 +39,9 @@ struct WindowOptions {
     // this makes over the pack's tracks. None: the tracks are read now, and the app plays
     // through the device.
     std::function<std::unique_ptr<Audio>(mixer::TrackBank&)> tracks_to_come;
+    // How long a paint may spend decoding images and rasterising lines (SdlRenderer's
+    // preparation budget); 0: no limit.
+    double paint_budget_ms = 0;
 };
 
 class WindowApp {
@@ -61,10 +64,31 @@ class WindowApp {
     void release_key(int code);
 
   private:
+    friend class WindowAppOpening;
     struct Parts;
     explicit WindowApp(std::unique_ptr<Parts> parts);
 
     std::unique_ptr<Parts> m_parts;
+};
+
+// WindowApp::open a part at a time, for a display that gives its thread back between the parts
+// (a page must not hold the browser for long): the display, the window, its renderer, the pack
+// a part at a time, the fonts, the sound, the shell.
+class WindowAppOpening {
+  public:
+    explicit WindowAppOpening(WindowOptions options);
+    ~WindowAppOpening();
+    WindowAppOpening(const WindowAppOpening&) = delete;
+    WindowAppOpening& operator=(const WindowAppOpening&) = delete;
+
+    // Opens the next part; false once the app is open or cannot be.
+    bool step();
+    // Opens what is left, and gives the app as WindowApp::open does.
+    std::unique_ptr<WindowApp> take(int& status);
+
+  private:
+    struct State;
+    std::unique_ptr<State> m_state;
 };
 
 }  // namespace lirik::sdl
