@@ -267,6 +267,46 @@ TEST_F(RendererTest, a_frame_paints_the_same_pixels_over_an_old_frame_as_on_a_bl
     }
 }
 
+// A page's paints may hold its thread only so long: a frame that needs more decoding and
+// rasterising than that is made over several paints, presented once whole, and then shows what it
+// shows without a budget.
+TEST_F(RendererTest, a_frame_over_the_budget_is_made_over_several_paints_then_presented_whole) {
+    for (int i = 0; i < 3; ++i)
+        pack.images.push_back({"dot" + std::to_string(i), dir.path() / "dot.png", 2, 4, 4, 2, 2});
+    const FrameDrawing f =
+        frame_with({DrawOp{ImageOp{"dot0", 0, 10, 10}, "probe"},
+                    DrawOp{ImageOp{"dot1", 1, 30, 10}, "probe"}, text("one line", 50, 40),
+                    text("another", 50, 90), DrawOp{ImageOp{"dot2", 0, 70, 10}, "probe"}});
+    std::string error;
+    auto budgeted =
+        sdl::SurfaceTarget::create(k_layout_width, k_layout_height, pack, *fonts, error);
+    auto at_once = sdl::SurfaceTarget::create(k_layout_width, k_layout_height, pack, *fonts, error);
+    ASSERT_TRUE(budgeted && at_once) << error;
+    sdl::SdlRenderer& r = budgeted->renderer();
+    // Less than anything takes: one image or line a paint.
+    r.set_preparation_budget(1e-9);
+    r.render(f);
+    for (int paint = 2; paint <= 5; ++paint) {
+        EXPECT_FALSE(r.last_presented()) << paint;
+        EXPECT_EQ(r.image_loads() + r.text_renders(), paint - 1);
+        r.flush();
+    }
+    EXPECT_TRUE(r.last_presented());
+    EXPECT_EQ(r.frames_presented(), 1);
+    EXPECT_EQ(r.image_loads(), 3);
+    EXPECT_EQ(r.text_renders(), 2);
+    // Made over five paints, every image of the frame is still held.
+    EXPECT_EQ(r.cached_images(), 3U);
+    at_once->renderer().render(f);
+    SDL_Surface* a = budgeted->surface();
+    SDL_Surface* b = at_once->surface();
+    ASSERT_EQ(a->pitch, b->pitch);
+    EXPECT_EQ(std::memcmp(a->pixels, b->pixels, static_cast<std::size_t>(a->pitch) * a->h), 0);
+    // A frame whose images and lines are made is presented in one paint.
+    r.render(frame_with({DrawOp{ImageOp{"dot0", 0, 12, 10}, "probe"}, text("another", 50, 90)}));
+    EXPECT_TRUE(r.last_presented());
+}
+
 TEST_F(RendererTest, lines_outside_the_view_are_not_rasterised) {
     sdl::SdlRenderer& r = target->renderer();
     r.render(frame_with({text("above", 10, 100), text("seen", 10, 600), text("below", 10, 1200)},

@@ -122,5 +122,28 @@ TEST(Shell, presents_each_frame_once_with_the_ads_as_they_stood_when_it_began) {
     EXPECT_EQ(other_ads, std::vector<long>{}) << "frames painted with other ads than their start's";
 }
 
+// A page gives each paint a small budget for decoding and rasterising: the list's first frame
+// then comes whole a few frames late, the world's frames run on meanwhile, and from then on every
+// frame shows as it would without the budget.
+TEST(Shell, a_paint_budget_delays_a_screens_first_frame_but_never_shows_part_of_it) {
+    ASSERT_TRUE(testing::shipped_pack().pack) << testing::load_errors(testing::shipped_pack());
+    ShellRig rig({});
+    ASSERT_TRUE(rig.shell) << rig.error;
+    sdl::Shell& shell = *rig.shell;
+    rig.shown->renderer().set_preparation_budget(1e-9);
+    long first = 0;
+    for (long frame = 1; frame <= 60; ++frame) {
+        ASSERT_TRUE(shell.step()) << "frame " << frame;
+        EXPECT_EQ(shell.assembly().world().frame(), frame);
+        if (frame > 1 && shell.renderer().last_presented() && !first) first = frame;
+        if (first) {
+            EXPECT_TRUE(rig.shows({})) << "frame " << frame;
+        }
+    }
+    // One image or line a paint, two paints a frame.
+    EXPECT_GT(first, 3);
+    EXPECT_LT(first, 40);
+}
+
 }  // namespace
 }  // namespace lirik

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 namespace lirik::sdl {
@@ -89,6 +90,12 @@ void SdlRenderer::paint() {
         SDL_RenderSetLogicalSize(m_renderer, lw, lh);
         m_logical_w = lw;
         m_logical_h = lh;
+    }
+    if (!prepare()) {
+        // What the window shows is not this frame: the next paint goes on with it.
+        m_valid = false;
+        m_last_presented = false;
+        return;
     }
     // Letterbox bars stay black; the layout's own area takes the screen's colour. Both fills
     // cost more than the rest of a paint, so they are left out when an opaque backdrop drawn
@@ -252,6 +259,42 @@ void SdlRenderer::trim_texts() {
         m_texts.erase(m_lru.back().first);
         m_lru.pop_back();
     }
+}
+
+bool SdlRenderer::prepare() {
+    if (m_budget_ms <= 0) return true;
+    std::vector<const ImageOp*> images;
+    for (const DrawOp& op : m_last.ops)
+        if (const auto* i = std::get_if<ImageOp>(&op.what)) images.push_back(i);
+    if (m_overlay.banner) images.push_back(&*m_overlay.banner);
+    if (m_overlay.card) images.push_back(&*m_overlay.card);
+    // The images made in earlier paints count as this one's first, so that making the others
+    // never lets them go.
+    for (const ImageOp* op : images)
+        if (auto it = m_images.find(op->image); it != m_images.end()) it->second.used = m_paint;
+    // A paint makes one thing at least, however small the budget, so every frame comes.
+    const std::uint64_t start = SDL_GetPerformanceCounter();
+    const long made = m_image_loads + m_text_renders;
+    const auto spent = [&] {
+        return m_image_loads + m_text_renders > made &&
+               static_cast<double>(SDL_GetPerformanceCounter() - start) * 1000.0 /
+                       static_cast<double>(SDL_GetPerformanceFrequency()) >=
+                   m_budget_ms;
+    };
+    for (const ImageOp* op : images) {
+        if (spent()) return false;
+        frame_of(*image(op->image), op->frame);
+    }
+    const View& v = m_last.view;
+    for (const DrawOp& op : m_last.ops) {
+        const auto* t = std::get_if<TextOp>(&op.what);
+        if (!t) continue;
+        const double top = t->y - v.y;
+        if (top >= m_logical_h || top + m_fonts.line_height(t->font) <= 0) continue;
+        if (spent()) return false;
+        text(*t);
+    }
+    return true;
 }
 
 void SdlRenderer::draw_image(const ImageOp& op, double dx, double dy) {

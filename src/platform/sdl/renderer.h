@@ -57,6 +57,12 @@ class SdlRenderer final : public Renderer {
         m_output_w = -1;
     }
 
+    // At most this long, in milliseconds, decoding images and rasterising lines in one paint: a
+    // frame that needs more is made ready over the next paints and presented once whole, so that
+    // no paint holds the thread for long (a page's, which the browser needs back). 0, the
+    // default: every frame is presented at once, whatever it costs.
+    void set_preparation_budget(double ms) { m_budget_ms = ms; }
+
     bool last_presented() const { return m_last_presented; }
     long frames_presented() const { return m_presented; }
     // Lines of text rasterised so far; a steady screen adds none.
@@ -93,6 +99,9 @@ class SdlRenderer final : public Renderer {
     using TextList = std::list<std::pair<std::string, Text>>;
 
     void paint();
+    // Within the budget, makes what the frame draws that is not made yet; false when some is
+    // left for the next paint.
+    bool prepare();
     void draw_image(const ImageOp& op, double dx, double dy);
     void draw_text(const TextOp& op, double dx, double dy);
     Image* image(const std::string& name);
@@ -124,6 +133,7 @@ class SdlRenderer final : public Renderer {
     long m_text_renders = 0;
     long m_image_loads = 0;
     long m_paint = 0;
+    double m_budget_ms = 0;
     int m_logical_w = 0, m_logical_h = 0;
     int m_output_w = -1, m_output_h = -1;  // asked again after invalidate()
 };
