@@ -31,16 +31,25 @@ namespace {
 // Where the page's preloaded file system holds the pack.
 constexpr const char* k_pack_dir = "/content";
 
+// How long a part of the start, or a paint's decoding and rasterising, may hold the browser's
+// thread before it gives it back: a task that short keeps the page answering even on a phone
+// four times slower.
+constexpr double k_start_slice_ms = 5;
+constexpr double k_paint_budget_ms = 6;
+
 // Everything the page keeps alive between animation frames.
 class WebApp {
   public:
-    static std::unique_ptr<WebApp> open();
+    // Starts opening the app, a part per task; the frames begin once it is open.
+    static void start();
 
     // One animation frame: runs an app frame when one is due.
     void animation_frame(double now_ms);
 
   private:
     WebApp() = default;
+    void open_parts();
+    void opened();
     void visibility(bool hidden);
     void app_frame();
     void publish();
@@ -53,6 +62,7 @@ class WebApp {
     // Made by the window's open over its track bank, and owned there.
     mixer::TrackBank* m_bank = nullptr;
     StreamedAudio* m_streamed = nullptr;
+    std::optional<sdl::WindowAppOpening> m_opening;
     std::unique_ptr<sdl::WindowApp> m_app;
     std::unique_ptr<sdl::DeviceAudio> m_audio;
     FrameDeadlines m_deadlines{k_frames_per_second};
@@ -64,8 +74,19 @@ class WebApp {
     std::optional<std::uint64_t> m_frame_limit = Page::number("frames");
 };
 
-std::unique_ptr<WebApp> WebApp::open() {
-    std::unique_ptr<WebApp> web(new WebApp);
+WebApp* g_app = nullptr;
+
+EM_BOOL on_animation_frame(double now_ms, void*) {
+    g_app->animation_frame(now_ms);
+    return EM_TRUE;
+}
+
+void WebApp::start() {
+    // The page lives on after main returns; the app lives with it.
+    auto* web = new WebApp;
+    g_app = web;
+    web->m_page = std::make_unique<Page>([web](bool hidden) { web->visibility(hidden); });
+    web->m_hidden = web->m_page->hidden();
     sdl::WindowOptions options;
     options.packs = {k_pack_dir};
     // The page sizes the canvas, SDL gives it a backing store at device pixels, and the
@@ -73,23 +94,46 @@ std::unique_ptr<WebApp> WebApp::open() {
     options.painting = sdl::Painting::gpu;
     // The browser has its own full screen.
     options.full_screen_key = false;
+    // A screen's first frame decodes its images and rasterises its lines over several
+    // animation frames, then shows whole.
+    options.paint_budget_ms = k_paint_budget_ms;
     // `?seed=N`: the simulator's picks with that seed.
     options.random = std::make_unique<PageRandom>(Page::number("seed"));
     // The page fetches each track as its song opens: the pack comes without them, and a song
     // plays silently, its place kept, until enough of its track is in.
-    options.tracks_to_come = [raw = web.get()](mixer::TrackBank& bank) -> std::unique_ptr<Audio> {
-        auto streamed = std::make_unique<StreamedAudio>(bank, raw->m_tracks);
-        raw->m_bank = &bank;
-        raw->m_streamed = streamed.get();
+    options.tracks_to_come = [web](mixer::TrackBank& bank) -> std::unique_ptr<Audio> {
+        auto streamed = std::make_unique<StreamedAudio>(bank, web->m_tracks);
+        web->m_bank = &bank;
+        web->m_streamed = streamed.get();
         return streamed;
     };
+    web->m_opening.emplace(std::move(options));
+    web->open_parts();
+}
+
+// Opens parts of the app for a slice of time, then gives the browser its thread back and goes
+// on in the next task; a part that takes longer has its task to itself.
+void WebApp::open_parts() {
+    const double until = emscripten_get_now() + k_start_slice_ms;
+    while (m_opening->step()) {
+        if (emscripten_get_now() >= until) {
+            next_task([this] { open_parts(); });
+            return;
+        }
+    }
+    opened();
+}
+
+void WebApp::opened() {
     int status = 0;
-    web->m_app = sdl::WindowApp::open(std::move(options), status);
-    if (!web->m_app) return nullptr;
-    web->m_page =
-        std::make_unique<Page>([raw = web.get()](bool hidden) { raw->visibility(hidden); });
-    web->m_hidden = web->m_page->hidden();
-    return web;
+    m_app = m_opening->take(status);
+    m_opening.reset();
+    if (!m_app) {
+        m_page->app_failed();
+        return;
+    }
+    if (m_hidden) m_app->shell().hold();
+    emscripten_request_animation_frame_loop(&on_animation_frame, nullptr);
 }
 
 // Hidden, the app stops where it is: no frames, no sound. Shown again, both go on from the
@@ -97,6 +141,7 @@ std::unique_ptr<WebApp> WebApp::open() {
 void WebApp::visibility(bool hidden) {
     if (hidden == m_hidden) return;
     m_hidden = hidden;
+    if (!m_app) return;
     if (hidden) {
         m_app->shell().hold();
         m_page->set_audio_running(false);
@@ -123,6 +168,9 @@ void WebApp::app_frame() {
         m_app->release_key(k_key_back);
     open_audio();
     const long before = world.frame();
+    // The first frame that shows the list is the first one that runs on it: the boot screen's
+    // last frame presents nothing but the clear colour, though the list takes over at its end.
+    const bool past_boot = world.screen_name() != core::k_boot_screen;
     if (!shell.step()) {
         // Back on the list closes the app; a page cannot close, so it stops and says so.
         m_ended = true;
@@ -135,10 +183,9 @@ void WebApp::app_frame() {
     if (world.frame() != before) m_streamed->advance(1.0 / k_frames_per_second);
     m_page->set_player_open(world.screen_name() == core::k_player_screen);
     tell_page();
-    if (!m_drawn && shell.renderer().frames_presented() > 0 &&
-        world.screen_name() != core::k_boot_screen) {
+    if (!m_drawn && past_boot && shell.renderer().last_presented()) {
         m_drawn = true;
-        m_page->first_frame_drawn();
+        m_page->first_frame_drawn(world.frame());
     }
     publish();
 }
@@ -190,21 +237,10 @@ void WebApp::publish() {
     m_page->publish_status(json);
 }
 
-WebApp* g_app = nullptr;
-
-EM_BOOL on_animation_frame(double now_ms, void*) {
-    g_app->animation_frame(now_ms);
-    return EM_TRUE;
-}
-
 }  // namespace
 }  // namespace lirik::web
 
 int main(int, char**) {
-    // The page lives on after main returns; the app lives with it.
-    auto app = lirik::web::WebApp::open();
-    if (!app) return 1;
-    lirik::web::g_app = app.release();
-    emscripten_request_animation_frame_loop(&lirik::web::on_animation_frame, nullptr);
+    lirik::web::WebApp::start();
     return 0;
 }

@@ -24,6 +24,7 @@
       if ('serviceWorker' in navigator && location.protocol !== 'file:')
         navigator.serviceWorker.register('sw.js').catch(() => {});
     },
+    onFailed: () => { note.textContent = 'Lirik could not start in this browser.'; },
     onEnded: () => {
       note.textContent = 'Lirik has closed. Reload the page to open it again.';
       note.style.display = 'flex';

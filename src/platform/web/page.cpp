@@ -3,6 +3,8 @@
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
+#include <deque>
+#include <functional>
 #include <utility>
 
 // clang-format off
@@ -70,10 +72,26 @@ EM_JS(void, lirik_page_audio_running, (int running), {
         ctx.suspend();
 });
 
-EM_JS(void, lirik_page_first_frame, (), {
+EM_JS(void, lirik_page_first_frame, (double frame), {
     if (Module.lirik.firstFrame) return;
     Module.lirik.firstFrame = performance.now();
+    Module.lirik.firstFrameNumber = frame;
     if (Module.onFirstFrame) Module.onFirstFrame();
+});
+
+EM_JS(void, lirik_page_failed, (), {
+    if (Module.onFailed) Module.onFailed();
+});
+
+// A message to itself comes back in a task of its own at once, where a timeout would wait at
+// least 4 ms once several are nested. Each message runs the next task waiting.
+EM_JS(void, lirik_page_next_task, (), {
+    const lirik = Module.lirik = Module.lirik || {};
+    if (!lirik.channel) {
+        lirik.channel = new MessageChannel();
+        lirik.channel.port1.onmessage = function() { Module["_lirik_page_run_task"](); };
+    }
+    lirik.channel.port2.postMessage(0);
 });
 
 EM_JS(void, lirik_page_ended, (), {
@@ -161,8 +179,26 @@ void Page::set_audio_running(bool running) {
     lirik_page_audio_running(running ? 1 : 0);
 }
 
-void Page::first_frame_drawn() {
-    lirik_page_first_frame();
+void Page::first_frame_drawn(long frame) {
+    lirik_page_first_frame(static_cast<double>(frame));
+}
+
+void Page::app_failed() {
+    lirik_page_failed();
+}
+
+namespace {
+
+std::deque<std::function<void()>>& waiting_tasks() {
+    static std::deque<std::function<void()>> tasks;
+    return tasks;
+}
+
+}  // namespace
+
+void next_task(std::function<void()> task) {
+    waiting_tasks().push_back(std::move(task));
+    lirik_page_next_task();
 }
 
 void Page::app_ended() {
@@ -217,3 +253,11 @@ int PageTracks::first_rate() {
 }
 
 }  // namespace lirik::web
+
+extern "C" EMSCRIPTEN_KEEPALIVE void lirik_page_run_task() {
+    auto& tasks = lirik::web::waiting_tasks();
+    if (tasks.empty()) return;
+    std::function<void()> task = std::move(tasks.front());
+    tasks.pop_front();
+    task();
+}

@@ -33,8 +33,11 @@ class Page {
     void set_player_open(bool open);
     // Suspends or resumes the page's audio output with the frame loop.
     void set_audio_running(bool running);
-    // Tells the page the app drew its first frame (the loading note goes).
-    void first_frame_drawn();
+    // Tells the page the app drew its first frame, the app's frame `frame` (the loading note
+    // goes).
+    void first_frame_drawn(long frame);
+    // Tells the page the app could not start (the reasons are on the console).
+    void app_failed();
     // Tells the page the app closed (Back on the list).
     void app_ended();
     // The app's state for the page's own scripts and the browser test, as one JSON object.
@@ -58,6 +61,10 @@ class Page {
     int m_sound_note = 0;
     std::string m_sung_line;
 };
+
+// Runs fn(arg) in a task of its own, once the browser has had its thread back: a long start
+// goes in parts, so that the page answers meanwhile.
+void next_task(std::function<void()> task);
 
 // The tracks as the page's script fetches them into the page's file system: asked for when their
 // song opens, the rest one at a time in the background.
