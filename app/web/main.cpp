@@ -85,8 +85,6 @@ void WebApp::start() {
     // The page lives on after main returns; the app lives with it.
     auto* web = new WebApp;
     g_app = web;
-    web->m_page = std::make_unique<Page>([web](bool hidden) { web->visibility(hidden); });
-    web->m_hidden = web->m_page->hidden();
     sdl::WindowOptions options;
     options.packs = {k_pack_dir};
     // The page sizes the canvas, SDL gives it a backing store at device pixels, and the
@@ -128,10 +126,13 @@ void WebApp::opened() {
     int status = 0;
     m_app = m_opening->take(status);
     m_opening.reset();
+    // After SDL's start, whose own visibility listener would take the place of the page's.
+    m_page = std::make_unique<Page>([this](bool hidden) { visibility(hidden); });
     if (!m_app) {
         m_page->app_failed();
         return;
     }
+    m_hidden = m_page->hidden();
     if (m_hidden) m_app->shell().hold();
     emscripten_request_animation_frame_loop(&on_animation_frame, nullptr);
 }
@@ -139,9 +140,8 @@ void WebApp::opened() {
 // Hidden, the app stops where it is: no frames, no sound. Shown again, both go on from the
 // same point, the frames on a schedule that starts anew.
 void WebApp::visibility(bool hidden) {
-    if (hidden == m_hidden) return;
+    if (hidden == m_hidden || !m_app) return;
     m_hidden = hidden;
-    if (!m_app) return;
     if (hidden) {
         m_app->shell().hold();
         m_page->set_audio_running(false);
