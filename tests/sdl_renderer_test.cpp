@@ -307,6 +307,32 @@ TEST_F(RendererTest, a_frame_over_the_budget_is_made_over_several_paints_then_pr
     EXPECT_TRUE(r.last_presented());
 }
 
+// The page writes an image the list does not draw over its clear stand-in once it arrives: the
+// renderer then shows the new file, not the stand-in it had decoded.
+TEST_F(RendererTest, a_reloaded_image_shows_its_new_file) {
+    sdl::SdlRenderer& r = target->renderer();
+    const FrameDrawing f = frame_with({DrawOp{ImageOp{"dot", 0, 100, 100}, "probe"}});
+    const auto red_at_the_dot = [&] {
+        const SDL_Surface* s = target->surface();
+        const auto* px = static_cast<const Uint32*>(s->pixels) + 99 * (s->pitch / 4) + 99;
+        Uint8 red = 0, green = 0, blue = 0;
+        SDL_GetRGB(*px, s->format, &red, &green, &blue);
+        return red;
+    };
+    r.render(f);
+    EXPECT_EQ(red_at_the_dot(), 255);
+    SDL_Surface* img = SDL_CreateRGBSurfaceWithFormat(0, 8, 4, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_FillRect(img, nullptr, SDL_MapRGBA(img->format, 0, 255, 0, 255));
+    IMG_SavePNG(img, (dir.path() / "dot.png").string().c_str());
+    SDL_FreeSurface(img);
+    r.render(f);
+    EXPECT_EQ(red_at_the_dot(), 255) << "held, not read again";
+    r.reload_image("dot");
+    r.render(f);
+    EXPECT_EQ(red_at_the_dot(), 0);
+    EXPECT_EQ(r.image_loads(), 2);
+}
+
 TEST_F(RendererTest, lines_outside_the_view_are_not_rasterised) {
     sdl::SdlRenderer& r = target->renderer();
     r.render(frame_with({text("above", 10, 100), text("seen", 10, 600), text("below", 10, 1200)},

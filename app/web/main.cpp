@@ -56,6 +56,8 @@ class WebApp {
     // The page's side of the sound: the output opened at the first touch, the notes on the
     // page, the sung line for screen readers.
     void open_audio();
+    // The images that arrived after the list's first frame are drawn from their files anew.
+    void reload_landed_images();
     void tell_page();
 
     PageTracks m_tracks;
@@ -167,6 +169,7 @@ void WebApp::app_frame() {
     for (int n = m_page->take_back_presses(); n > 0; --n)
         m_app->release_key(k_key_back);
     open_audio();
+    reload_landed_images();
     const long before = world.frame();
     // The first frame that shows the list is the first one that runs on it: the boot screen's
     // last frame presents nothing but the clear colour, though the list takes over at its end.
@@ -188,6 +191,12 @@ void WebApp::app_frame() {
         m_page->first_frame_drawn(world.frame());
     }
     publish();
+}
+
+void WebApp::reload_landed_images() {
+    for (const std::string& file : Page::landed_images())
+        for (const content::ImageDef& image : m_app->pack().images)
+            if (image.file.filename() == file) m_app->shell().renderer().reload_image(image.name);
 }
 
 void WebApp::open_audio() {

@@ -4,7 +4,9 @@ in its name (so a phone keeps it until a build changes it), each track a file of
 with its size, hash, length and rate, the icons drawn, and the entry document written to name
 them all. The files a browser fetches compressed get a brotli copy (.br, from Debian's brotli) and a
 gzipped one (.gz) beside them, for a server to send whichever the browser takes.
-Usage: page.py BUILT_DIR PAGE_SRC_DIR TRACKS_TSV TRACKS_DIR OUT_DIR"""
+The images the list does not draw (LATER_DIR, from later_images.py) get hashed names too, listed
+for the page to fetch once the list shows.
+Usage: page.py BUILT_DIR PAGE_SRC_DIR TRACKS_TSV TRACKS_DIR LATER_DIR OUT_DIR"""
 import gzip
 import hashlib
 import json
@@ -17,6 +19,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 # Where the app's file system holds the pack's tracks (the pack is mounted at /content).
 TRACKS_DIR = "/content/tracks"
+IMAGES_DIR = "/content/images"
 COMPRESSED = (".html", ".js", ".wasm", ".data", ".webmanifest", ".svg")
 
 
@@ -77,12 +80,13 @@ def tracks_of(tsv):
 
 
 def main():
-    if len(sys.argv) != 6:
+    if len(sys.argv) != 7:
         sys.exit(__doc__)
-    built, src, tsv, tracks_dir, out = sys.argv[1:]
+    built, src, tsv, tracks_dir, later_dir, out = sys.argv[1:]
     stage = out + ".new"
     shutil.rmtree(stage, ignore_errors=True)
     os.makedirs(os.path.join(stage, "tracks"))
+    os.makedirs(os.path.join(stage, "images"))
 
     def read(path):
         with open(path, "rb") as f:
@@ -125,11 +129,19 @@ def main():
                         "sha": digest(data)[:12], "rate": rate, "seconds": round(seconds, 3)}
         order.append(name)
 
+    later = {}
+    for file in sorted(os.listdir(later_dir)):
+        data = read(os.path.join(later_dir, file))
+        v = versioned(file, data)
+        write_plain(os.path.join(stage, "images", v), data)
+        later[file] = {"url": "images/" + v, "size": len(data), "sha": digest(data)[:12]}
+
     files = {n: names[n] for n in ("lirik.wasm", "lirik.data", "lirik.js", "page.js")}
-    shell = ["manifest.webmanifest"] + [names[n] for n in sorted(names) if n not in files]
+    shell = (["manifest.webmanifest"] + [names[n] for n in sorted(names) if n not in files]
+             + [later[f]["url"] for f in sorted(later)])
     build = digest(json.dumps([files, shell, tracks], sort_keys=True).encode())[:12]
     config = {"build": build, "files": files, "shell": shell, "tracksDir": TRACKS_DIR,
-              "tracks": tracks, "order": order}
+              "tracks": tracks, "order": order, "imagesDir": IMAGES_DIR, "later": later}
     html = read(os.path.join(src, "index.html")).decode()
     for key, value in (("@CONFIG@", json.dumps(config, separators=(",", ":"))),
                        ("@WASM@", names["lirik.wasm"]), ("@DATA@", names["lirik.data"]),

@@ -20,7 +20,8 @@
     onFirstFrame: () => {
       note.style.display = 'none';
       // What the list needs is in: the rest waits until now, so nothing slows the first frame.
-      setTimeout(background, 1000);
+      // The images the list does not draw come first, then the tracks in the background.
+      laterImages().then(() => setTimeout(background, 1000));
       if ('serviceWorker' in navigator && location.protocol !== 'file:')
         navigator.serviceWorker.register('sw.js').catch(() => {});
     },
@@ -57,6 +58,41 @@
       }
     },
     sungLine: (line) => { sung.textContent = line; },
+  };
+
+  // ---- Images the list does not draw ----
+  // Each is written whole over its clear stand-in in the app's file system, checked against the
+  // size and hash the build gave it; the app then draws it anew. One that fails is tried again.
+  const landedImages = [];
+  async function laterImages() {
+    const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+    const files = Object.keys(config.later || {});
+    await Promise.all(Object.entries(config.later || {}).map(async ([file, info]) => {
+      for (let attempt = 1; ; ++attempt) {
+        try {
+          const response = await fetch(info.url, {priority: 'high'});
+          if (!response.ok) throw new Error('the server answered ' + response.status);
+          const bytes = new Uint8Array(await response.arrayBuffer());
+          if (bytes.length !== info.size || !(await sha256(bytes)).startsWith(info.sha))
+            throw new Error('damaged on the way');
+          const path = config.imagesDir + '/' + file;
+          Module.FS.writeFile(path + '.part', bytes);
+          Module.FS.rename(path + '.part', path);
+          landedImages.push(file);
+          if (++Module.lirikImages.arrived === files.length) Module.lirikImages.done = true;
+          return;
+        } catch (e) {
+          console.warn('lirik: the image ' + file + ' did not arrive: ' + (e && e.message || e));
+          await pause(Math.min(30000, 2000 * attempt));
+        }
+      }
+    }));
+  }
+  Module.lirikImages = {
+    // The files written since the last call, a line each.
+    take: () => landedImages.splice(0).join('\n'),
+    arrived: 0,
+    done: Object.keys(config.later || {}).length === 0,
   };
 
   // ---- Tracks ----

@@ -77,6 +77,14 @@ void SdlRenderer::set_overlay(Overlay overlay) {
     m_valid = false;
 }
 
+void SdlRenderer::reload_image(const std::string& name) {
+    if (auto it = m_images.find(name); it != m_images.end()) {
+        destroy(it->second);
+        m_images.erase(it);
+    }
+    m_valid = false;
+}
+
 void SdlRenderer::flush() {
     if (!m_valid) paint();
 }

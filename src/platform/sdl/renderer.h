@@ -51,6 +51,9 @@ class SdlRenderer final : public Renderer {
     // The overlay shows from the next paint on; flush() paints at once when it changed.
     void set_overlay(Overlay overlay);
     void flush();
+    // The image's file changed (a page wrote the real image over a stand-in): it is decoded
+    // again, and the next frame painted whatever.
+    void reload_image(const std::string& name);
     // The window lost what it showed (exposed, resized): the next frame is painted whatever.
     void invalidate() {
         m_valid = false;

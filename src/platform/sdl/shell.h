@@ -62,6 +62,7 @@ class Shell {
     assembly::Assembly& assembly() { return m_assembly; }
     const house_ads::HouseAds& ads() const { return m_ads; }
     const SdlRenderer& renderer() const { return m_renderer; }
+    SdlRenderer& renderer() { return m_renderer; }
 
   private:
     void name_window();

@@ -3,6 +3,7 @@
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
+#include <array>
 #include <deque>
 #include <functional>
 #include <utility>
@@ -110,6 +111,13 @@ EM_JS(void, lirik_page_sung_line, (const char* line), {
 });
 
 EM_JS(int, lirik_page_touched, (), { return Module.lirik.touched ? 1 : 0; });
+
+// The page's script writes the images the list does not draw as they arrive: their file names
+// since the last call, a line each, as far as they fit in `out`.
+EM_JS(void, lirik_images_landed, (char* out, int size), {
+    const s = Module.lirikImages ? Module.lirikImages.take() : "";
+    stringToUTF8(s, out, size);
+});
 
 // The page's script keeps each track's state: [state, reach, length, rate, generation].
 EM_JS(void, lirik_tracks_arrival, (const char* name, double* out), {
@@ -246,6 +254,19 @@ TrackArrival PageTracks::arrival(std::string_view track) const {
 void PageTracks::want(std::string_view track) {
     const std::string name(track);
     lirik_tracks_want(name.c_str());
+}
+
+std::vector<std::string> Page::landed_images() {
+    std::array<char, 4096> buffer{};
+    lirik_images_landed(buffer.data(), static_cast<int>(buffer.size()));
+    std::vector<std::string> files;
+    std::string_view rest(buffer.data());
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\n');
+        files.emplace_back(rest.substr(0, end));
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    }
+    return files;
 }
 
 int PageTracks::first_rate() {

@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/web/streaming/streamed_audio.h"
 #include "runtime/system.h"
@@ -51,6 +52,9 @@ class Page {
     void set_sung_line(const std::string& line);
     // Whether the user has touched the page (or pressed a key): the page may open its audio.
     bool touched() const;
+    // The file names of the images the page's script wrote over their stand-ins since the last
+    // call (the images the list does not draw arrive after its first frame).
+    static std::vector<std::string> landed_images();
 
   private:
     static int visibility_changed(int event_type, const EmscriptenVisibilityChangeEvent* event,
