@@ -7,6 +7,7 @@
 #include "content/check.h"
 #include "content/pack.h"
 #include "content/text_source.h"
+#include "export.h"
 #include "platform/mixer/track_probe.h"
 
 namespace {
@@ -20,6 +21,7 @@ int code(Exit e) {
 void print_usage() {
     std::fprintf(stderr,
                  "usage: lyricpack check [DIR] [--no-tracks]\n"
+                 "       lyricpack export SLOT [--format FORMAT] [--out FILE] [--content DIR]\n"
                  "  Loads the content pack in DIR (default: %s) and checks it.\n"
                  "  --no-tracks  skip opening the audio tracks (before they are generated)\n",
                  LIRIK_CONTENT_DIR);
@@ -70,6 +72,8 @@ int check(const std::string& dir, bool require_tracks) {
 
 int main(int argc, char** argv) {
     const std::vector<std::string_view> args(argv + 1, argv + argc);
+    if (!args.empty() && args[0] == "export")
+        return lyricpack::run_export({args.begin() + 1, args.end()});
     if (args.empty() || args[0] != "check") {
         print_usage();
         return code(Exit::usage);
