@@ -5,7 +5,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=${1:-release}
 
-scripts/deps.sh xvfb xdotool xauth sox python3
+# ffmpeg and an LRC parser from npm read back what lyricpack export writes. A machine with a
+# nodejs of its own has its own npm.
+extra=(xvfb xdotool xauth sox python3 ffmpeg)
+command -v npm >/dev/null || extra+=(npm)
+scripts/deps.sh "${extra[@]}"
+(cd tests/lyric_readers && npm ci --no-audit --no-fund --loglevel=error)
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j "$(nproc)"
 ctest --preset "$preset" -j "$(nproc)"

@@ -13,8 +13,9 @@ const parsed = (mode === 'enhanced' ? parseEnhanced : parse)(readFileSync(file, 
 const out = { tags: {}, lines: [], invalid: [] };
 for (const line of parsed) {
   if (line.type === LineType.METADATA) out.tags[line.key] = line.value;
-  else if (line.type === LineType.INVALID) out.invalid.push(line.raw);
-  else {
+  else if (line.type === LineType.INVALID) {
+    if (line.raw.trim() !== '') out.invalid.push(line.raw);
+  } else {
     const words = (line.words ?? []).map((w) => ({ ms: w.startMillisecond, text: w.content }));
     out.lines.push({ ms: line.startMillisecond, text: line.content, words });
   }
