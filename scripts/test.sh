@@ -10,7 +10,9 @@ preset=${1:-release}
 extra=(xvfb xdotool xauth sox python3 ffmpeg)
 command -v npm >/dev/null || extra+=(npm)
 scripts/deps.sh "${extra[@]}"
-(cd tests/lyric_readers && npm ci --no-audit --no-fund --loglevel=error)
+# Once per clone, one run at a time: a second run waits and finds it installed.
+(cd tests/lyric_readers && flock .install.lock bash -c \
+  '[[ -d node_modules/clrc ]] || npm ci --no-audit --no-fund --loglevel=error')
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j "$(nproc)"
 ctest --preset "$preset" -j "$(nproc)"
