@@ -6,9 +6,11 @@
 // (n - 1) / 30 s into the song. That is the time every export gives, and the film's too.
 #pragma once
 
+#include "runtime/layout.h"
+
 namespace lirik::timings {
 
-inline constexpr int k_fps = 30;
+inline constexpr int k_fps = k_frames_per_second;
 
 // The clock the pointers read in player frame n, with no pause.
 double clock_in_frame(long frame);
