@@ -290,12 +290,12 @@ std::string read_file(const fs::path& p) {
 }
 
 fs::path exported(const TempDir& dir, int slot, Format format, std::string* err = nullptr) {
-    const fs::path out =
-        dir.path() / ("song" + std::to_string(slot) + "." + std::string(timings::format_name(format)));
+    const fs::path out = dir.path() / ("song" + std::to_string(slot) + "." +
+                                       std::string(timings::format_name(format)));
     const fs::path errors = dir.path() / "stderr.txt";
     const Ran r = run(k_lyricpack + " export " + std::to_string(slot) + " --format " +
-                      std::string(timings::format_name(format)) + " --out " + quoted(out) +
-                      " 2>" + quoted(errors));
+                      std::string(timings::format_name(format)) + " --out " + quoted(out) + " 2>" +
+                      quoted(errors));
     EXPECT_EQ(r.status, 0) << read_file(errors);
     if (err) *err = read_file(errors);
     return out;
@@ -308,8 +308,8 @@ nlohmann::json lrc_read(const fs::path& file, const char* mode) {
                       << " (scripts/test.sh does)";
         return {};
     }
-    const Ran r = run("node " + quoted(k_readers / "read_lrc.mjs") + " " + mode + " " +
-                      quoted(file));
+    const Ran r =
+        run("node " + quoted(k_readers / "read_lrc.mjs") + " " + mode + " " + quoted(file));
     EXPECT_EQ(r.status, 0) << r.out;
     return r.status == 0 ? nlohmann::json::parse(r.out) : nlohmann::json{};
 }
@@ -320,9 +320,10 @@ struct Packet {
     long long pts = 0, duration = 0;
 };
 std::vector<Packet> probed(const fs::path& file) {
-    const Ran r = run("ffprobe -v error -select_streams s:0 -show_entries packet=pts,duration "
-                      "-of csv=p=0 " +
-                      quoted(file));
+    const Ran r =
+        run("ffprobe -v error -select_streams s:0 -show_entries packet=pts,duration "
+            "-of csv=p=0 " +
+            quoted(file));
     EXPECT_EQ(r.status, 0) << r.out;
     std::vector<Packet> packets;
     std::istringstream in(r.out);
@@ -511,7 +512,8 @@ std::vector<std::pair<long long, std::string>> karaoke_words(const Dialogue& d) 
         const std::size_t close = d.text.find('}', pos);
         const long long span = std::stoll(d.text.substr(pos + 3, close - pos - 3));
         const std::size_t next = d.text.find("{\\k", close);
-        std::string word = d.text.substr(close + 1, next == std::string::npos ? next : next - close - 1);
+        std::string word =
+            d.text.substr(close + 1, next == std::string::npos ? next : next - close - 1);
         if (!word.empty() && word.back() == ' ') word.pop_back();
         words.emplace_back(at, word);
         at += span;
@@ -573,8 +575,7 @@ TEST(LyricpackExport, refuses_what_it_cannot_do_and_says_what_it_takes) {
          "or an --out file ending in .lrc, .srt, .vtt or .ass"},
         {"export 3 --format srt --out " + quoted(dir.path() / "folder.srt"), 1,
          "is not a regular file; not replaced"},
-        {"export 3 --format srt --out " + quoted(dir.path() / "none" / "x.srt"), 1,
-         "cannot write"},
+        {"export 3 --format srt --out " + quoted(dir.path() / "none" / "x.srt"), 1, "cannot write"},
         {"export 3 --format srt --content " + quoted(dir.path() / "nothing"), 3, "is not valid"},
     };
     for (const Case& c : cases) {

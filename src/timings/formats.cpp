@@ -63,8 +63,8 @@ std::string write_lrc(const TimedLyrics& t, bool enhanced) {
         out += "[" + lrc_time(line.start) + "]";
         if (enhanced && !line.words.empty()) {
             for (std::size_t i = 0; i < line.words.size(); ++i)
-                out += (i > 0 ? " <" : "<") + lrc_time(line.words[i].start) + ">" +
-                       line.words[i].text;
+                out +=
+                    (i > 0 ? " <" : "<") + lrc_time(line.words[i].start) + ">" + line.words[i].text;
         } else if (enhanced && !line.text.empty()) {
             out += "<" + lrc_time(line.start) + ">" + line.text;
         } else {
@@ -172,8 +172,8 @@ std::string write_ass(const TimedLyrics& t, const AssStyle& style) {
         "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n";
     for (const TimedLine& line : t.lines) {
         if (!shows(line, centis)) continue;
-        out += "Dialogue: 0," + ass_time(line.start) + "," + ass_time(line.end) + ",Default,,0,0,0,," +
-               karaoke(line) + "\n";
+        out += "Dialogue: 0," + ass_time(line.start) + "," + ass_time(line.end) +
+               ",Default,,0,0,0,," + karaoke(line) + "\n";
     }
     return out;
 }

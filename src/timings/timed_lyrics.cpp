@@ -41,8 +41,8 @@ long line_index(double y, const player::SheetLayout& layout) {
 
 void close_lines(std::vector<TimedLine>& lines, double track_seconds) {
     for (std::size_t i = 0; i < lines.size(); ++i)
-        lines[i].end = i + 1 < lines.size() ? lines[i + 1].start
-                                            : std::max(track_seconds, lines[i].start);
+        lines[i].end =
+            i + 1 < lines.size() ? lines[i + 1].start : std::max(track_seconds, lines[i].start);
 }
 
 // The marker: cue k brings the band onto the k-th line below its start.
@@ -184,8 +184,7 @@ CursorLines cursor_lines(int slot, const std::vector<content::WordCue>& cues,
                                "\") do not stand over its words";
             for (std::size_t g = 0; groups && g < groups->size(); ++g) {
                 const ShownCue& c = shown[i + g];
-                line.words.push_back(
-                    {(*groups)[g], c.frame, frame_time(c.frame), c.cue->time});
+                line.words.push_back({(*groups)[g], c.frame, frame_time(c.frame), c.cue->time});
             }
         }
         out.lines.push_back(std::move(line));
@@ -206,9 +205,9 @@ TimingResult time_lyrics(const content::Pack& pack, int slot, const FontMetrics&
     const content::SlotContent& content = pack.slot(slot);
     const auto pointer = pointers::shown_pointer(pack, slot);
     if (!content.lyrics || !pointer) {
-        result.error = "slot " + std::to_string(slot) +
-                       (content.lyrics ? " shows no pointer: its lines are not timed"
-                                       : " has no lyrics");
+        result.error =
+            "slot " + std::to_string(slot) +
+            (content.lyrics ? " shows no pointer: its lines are not timed" : " has no lyrics");
         return result;
     }
 
@@ -239,6 +238,24 @@ TimingResult time_lyrics(const content::Pack& pack, int slot, const FontMetrics&
     close_lines(t.lines, t.track_seconds);
     result.lyrics = std::move(t);
     return result;
+}
+
+TimedLyrics on_film(const TimedLyrics& lyrics, double offset, std::optional<double> length) {
+    TimedLyrics out = lyrics;
+    out.lines.clear();
+    const double end = length ? *length : std::numeric_limits<double>::infinity();
+    out.track_seconds = std::min(lyrics.track_seconds - offset, end);
+    for (TimedLine line : lyrics.lines) {
+        line.start -= offset;
+        line.end = std::min(line.end - offset, end);
+        if (line.end <= 0 || line.start >= end) continue;
+        line.start = std::max(line.start, 0.0);
+        std::erase_if(line.words, [&](const TimedWord& w) { return w.start - offset >= end; });
+        for (TimedWord& w : line.words)
+            w.start = std::max(w.start - offset, 0.0);
+        out.lines.push_back(std::move(line));
+    }
+    return out;
 }
 
 }  // namespace lirik::timings

@@ -33,8 +33,8 @@ struct TimedLine {
 struct TimedLyrics {
     int slot = 0;
     std::string title;
-    std::string singer;          // empty for a row that names none
-    double track_seconds = 0;    // 0 when the track was not measured
+    std::string singer;        // empty for a row that names none
+    double track_seconds = 0;  // 0 when the track was not measured
     std::vector<TimedLine> lines;
     bool words_timed = false;
     std::string no_words;  // why the words carry no times, when they do not
@@ -48,5 +48,10 @@ struct TimingResult {
 };
 
 TimingResult time_lyrics(const content::Pack& pack, int slot, const FontMetrics& metrics);
+
+// The same lyrics on the clock of a film that starts `offset` seconds into the song and lasts
+// `length` seconds (none: to the song's end): every time moves back by `offset`, what starts
+// before the film starts with it, and what lies wholly outside it goes.
+TimedLyrics on_film(const TimedLyrics& lyrics, double offset, std::optional<double> length);
 
 }  // namespace lirik::timings

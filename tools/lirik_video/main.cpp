@@ -19,7 +19,10 @@
 #include "content/load_checked.h"
 #include "content/pack.h"
 #include "lirik_video/film.h"
+#include "lirik_video/outputs.h"
+#include "platform/fonts/ttf_metrics.h"
 #include "platform/mixer/track_probe.h"
+#include "platform/video/loudness.h"
 #include "platform/video/video_file.h"
 #include "runtime/layout.h"
 
@@ -29,9 +32,13 @@ using namespace lirik;
 
 constexpr const char* k_usage =
     "usage: lirik-video SLOT OUT [--scale 1|2] [--start S] [--end S] [--content DIR]\n"
+    "                   [--from-launch] [--size 1080p] [--loudness] [--subtitles FILE]\n"
+    "                   [--format mp4|webm] [--force]\n"
     "       lirik-video --script FILE OUT [--scale 1|2] [--start S] [--end S] [--content DIR]\n"
-    "  SLOT  a song of the list, 1 to 25\n"
-    "  OUT   the video: MP4 (H.264, AAC), or WebM (VP9, Opus) when it ends in .webm\n";
+    "  SLOT  a song of the list, 1 to 25, filmed from its first frame (--start and --end in\n"
+    "        the song's seconds; --from-launch films the whole run, in the run's seconds)\n"
+    "  OUT   the video: .mp4 (H.264, AAC, mov_text subtitles) or .webm (VP9, Opus, WebVTT);\n"
+    "        - for standard output, with --format\n";
 
 constexpr int k_interrupted = 130;
 
@@ -47,6 +54,11 @@ struct Args {
     std::optional<std::string> script;
     std::string content = LIRIK_CONTENT_DIR;
     film::FilmOptions film;
+    // What the file holds beyond the film.
+    std::optional<video::Container> format;
+    std::optional<std::string> subtitles;
+    bool loudness = false;
+    bool force = false;
 };
 
 struct UsageError {
@@ -72,6 +84,20 @@ int slot_number(std::string_view text) {
     return value;
 }
 
+// What the options for the file's contents ask of each other and of OUT's name.
+void check_outputs(const Args& a) {
+    if (a.film.height != 0 && a.film.scale != 1)
+        throw UsageError{"--size 1080p paints at its own size; leave out --scale"};
+    if (a.subtitles && a.script)
+        throw UsageError{"--subtitles: the lyrics are a song's; give a SLOT, not --script"};
+    if (a.subtitles && !film::sidecar_format(*a.subtitles))
+        throw UsageError{"--subtitles: expected a name ending in .srt, .vtt, .lrc or .ass, got '" +
+                         *a.subtitles + "'"};
+    if (a.out != "-" && !a.format && !video::container_for(a.out))
+        throw UsageError{"'" + a.out + "': expected a video name ending in " +
+                         video::container_extensions() + " (or - with --format)"};
+}
+
 Args parse_args(int argc, char** argv) {
     Args a;
     std::vector<std::string_view> positional;
@@ -94,6 +120,24 @@ Args parse_args(int argc, char** argv) {
             a.script = std::string(value());
         } else if (opt == "--content") {
             a.content = std::string(value());
+        } else if (opt == "--from-launch") {
+            a.film.from_launch = true;
+        } else if (opt == "--size") {
+            const std::string_view v = value();
+            if (v != "1080p")
+                throw UsageError{"--size: expected 1080p, got '" + std::string(v) + "'"};
+            a.film.height = 1080;
+        } else if (opt == "--format") {
+            const std::string_view v = value();
+            a.format = video::container_named(v);
+            if (!a.format)
+                throw UsageError{"--format: expected mp4 or webm, got '" + std::string(v) + "'"};
+        } else if (opt == "--subtitles") {
+            a.subtitles = std::string(value());
+        } else if (opt == "--loudness") {
+            a.loudness = true;
+        } else if (opt == "--force") {
+            a.force = true;
         } else if (opt == "--help" || opt == "-h") {
             std::cout << k_usage;
             std::exit(0);
@@ -111,6 +155,7 @@ Args parse_args(int argc, char** argv) {
     a.out = std::string(positional.back());
     if (a.film.end && *a.film.end <= a.film.start)
         throw UsageError{"--end must come after --start"};
+    check_outputs(a);
     return a;
 }
 
@@ -158,6 +203,25 @@ class Progress {
     Clock::time_point m_drawn{};
 };
 
+// The film's sound alone (nothing painted), measured, and the chain that brings it to the
+// upload loudness.
+std::optional<video::Normalised> measure(const content::Pack& pack, film::FilmOptions options,
+                                         std::string& error) {
+    options.paint = false;
+    auto sound = film::Film::create(pack, options, error);
+    if (!sound) return std::nullopt;
+    std::vector<float> samples;
+    while (sound->next(error) && !g_interrupted)
+        samples.insert(samples.end(), sound->sound().begin(), sound->sound().end());
+    if (!error.empty() || g_interrupted) return std::nullopt;
+    if (samples.empty()) {
+        error = "the run is over before --start; nothing to film";
+        return std::nullopt;
+    }
+    return video::normalise(samples, sound->sample_rate(), 1, film::k_output_channels == 2,
+                            film::k_target_loudness, film::k_peak_ceiling, error);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -193,6 +257,34 @@ int main(int argc, char** argv) {
     }
 
     std::string error;
+    if (const auto refused = film::refuse_out(args.out, args.format, args.force)) {
+        std::cerr << "lirik-video: " << *refused << "\n";
+        return 1;
+    }
+    std::optional<timings::TimedLyrics> lyrics;
+    if (args.slot) {
+        const auto metrics = fonts::TtfFonts::open(loaded.pack->fonts, error);
+        if (!metrics) {
+            std::cerr << "lirik-video: " << error << "\n";
+            return 1;
+        }
+        timings::TimingResult timed = timings::time_lyrics(*loaded.pack, *args.slot, *metrics);
+        if (timed.lyrics) lyrics = std::move(timed.lyrics);
+    }
+
+    std::signal(SIGINT, on_signal);
+    std::signal(SIGTERM, on_signal);
+    std::signal(SIGHUP, on_signal);
+    std::optional<video::Normalised> normalised;
+    if (args.loudness) {
+        normalised = measure(*loaded.pack, args.film, error);
+        if (g_interrupted) return k_interrupted;
+        if (!normalised) {
+            std::cerr << "lirik-video: " << error << "\n";
+            return 1;
+        }
+    }
+
     auto film = film::Film::create(*loaded.pack, args.film, error);
     if (!film) {
         std::cerr << "lirik-video: " << error << "\n";
@@ -201,20 +293,42 @@ int main(int argc, char** argv) {
     video::VideoSettings settings;
     settings.width = film->width();
     settings.height = film->height();
+    if (args.film.height == 1080) {
+        // The layout's 17:10 at the full height, with bars beside it.
+        settings.picture_width = film->width();
+        settings.picture_height = film->height();
+        settings.width = 1920;
+    }
     settings.fps = k_frames_per_second;
     settings.pixels = film->pixel_layout();
     settings.sample_rate = film->sample_rate();
     settings.channels = 1;
+    settings.output_rate = film::k_output_rate;
+    settings.output_channels = film::k_output_channels;
+    settings.keyframe_interval = film::k_keyframe_seconds * k_frames_per_second;
+    settings.tune = "animation";
+    settings.subtitle_track = lyrics.has_value();
+    settings.container = args.format;
+    settings.replace = args.force;
+    if (normalised) settings.audio_filter = normalised->chain;
     auto file = video::VideoFile::open(args.out, settings, error);
     if (!file) {
         std::cerr << "lirik-video: " << error << "\n";
         return 1;
     }
 
-    std::signal(SIGINT, on_signal);
-    std::signal(SIGTERM, on_signal);
     Progress progress(::isatty(STDERR_FILENO) != 0);
+    std::optional<timings::TimedLyrics> on_film;
     while (film->next(error)) {
+        // The song's lines go on the film's clock once the song has started.
+        if (lyrics && !on_film && film->song_frame() != 0) {
+            on_film = timings::on_film(*lyrics, film->song_offset(), film->fixed_length());
+            if (video::Status st = file->add_subtitles(film::subtitle_cues(*on_film)); !st.ok()) {
+                progress.close();
+                std::cerr << "lirik-video: " << st.error << "\n";
+                return 1;
+            }
+        }
         if (video::Status st = file->add_frame(film->pixels(), film->stride()); !st.ok()) {
             progress.close();
             std::cerr << "lirik-video: " << st.error << "\n";
@@ -246,5 +360,25 @@ int main(int argc, char** argv) {
         std::cerr << "lirik-video: " << st.error << "\n";
         return 1;
     }
+    if (args.subtitles && on_film) {
+        const std::string failed = film::write_text_file(
+            *args.subtitles, timings::write(*on_film, *film::sidecar_format(*args.subtitles)));
+        if (!failed.empty()) {
+            std::cerr << "lirik-video: " << *args.subtitles << ": " << failed << "\n";
+            return 1;
+        }
+    }
+    const double length = static_cast<double>(film->film_frames()) / k_frames_per_second;
+    std::string line = "lirik-video: wrote " + (args.out == "-" ? "standard output" : args.out) +
+                       ": " + film::length_text(length) + ", " + film::size_text(file->bytes());
+    if (normalised) {
+        char loud[96];
+        std::snprintf(loud, sizeof loud, ", sound %.1f LUFS (from %.1f), peaks %.1f dBTP",
+                      normalised->after.integrated, normalised->before.integrated,
+                      normalised->after.true_peak);
+        line += loud;
+    }
+    if (args.subtitles && on_film) line += ", subtitles in " + *args.subtitles;
+    std::cerr << line << "\n";
     return 0;
 }

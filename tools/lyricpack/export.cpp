@@ -42,8 +42,8 @@ struct UsageError {
 int slot_number(std::string_view text) {
     int value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc{} || end != text.data() + text.size() ||
-        value < catalogue::k_first_slot || value > catalogue::k_last_listed_slot)
+    if (ec != std::errc{} || end != text.data() + text.size() || value < catalogue::k_first_slot ||
+        value > catalogue::k_last_listed_slot)
         throw UsageError{"slot '" + std::string(text) + "': expected a song of the list, 1 to " +
                          std::to_string(catalogue::k_last_listed_slot)};
     return value;
@@ -148,8 +148,7 @@ int run_export(const std::vector<std::string_view>& args) {
     if (!loaded.pack) {
         for (const content::LoadError& e : loaded.errors)
             std::fprintf(stderr, "%s\n", e.to_string().c_str());
-        std::fprintf(stderr, "lyricpack: the content pack at %s is not valid\n",
-                     o.content.c_str());
+        std::fprintf(stderr, "lyricpack: the content pack at %s is not valid\n", o.content.c_str());
         return k_bad_pack;
     }
     std::string error;
@@ -168,8 +167,7 @@ int run_export(const std::vector<std::string_view>& args) {
 
     timings::AssStyle style;
     if (const char* family = TTF_FontFaceFamilyName(fonts->face("font0"))) style.font = family;
-    if (const content::FontDef* font0 = loaded.pack->font("font0"))
-        style.size = font0->point_size;
+    if (const content::FontDef* font0 = loaded.pack->font("font0")) style.size = font0->point_size;
     const std::string text = timings::write(*timed.lyrics, *o.format, style);
 
     if (o.out == "-") {
