@@ -156,6 +156,7 @@ struct VideoFile::State {
     AVFilterContext* sink = nullptr;
     AVAudioFifo* fifo = nullptr;
     AVFrame* picture = nullptr;
+    AVFrame* inner = nullptr;  // a picture smaller than the file's, before it is set in place
     AVFrame* input = nullptr;     // samples on their way into the filter graph
     AVFrame* filtered = nullptr;  // what the graph gives back
     AVFrame* sound = nullptr;
@@ -179,6 +180,7 @@ struct VideoFile::State {
         av_frame_free(&filtered);
         av_frame_free(&input);
         av_frame_free(&picture);
+        av_frame_free(&inner);
         if (fifo) av_audio_fifo_free(fifo);
         avfilter_graph_free(&graph);
         sws_freeContext(sws);
@@ -376,8 +378,9 @@ std::unique_ptr<VideoFile> VideoFile::open(const fs::path& file, const VideoSett
     if (settings.width <= 0 || settings.height <= 0 || settings.width % 2 != 0 ||
         settings.height % 2 != 0)
         return failed("the picture must have an even, positive width and height");
-    if (picture_width > settings.width || picture_height > settings.height)
-        return failed("the pictures must fit inside the file's picture");
+    if (picture_width > settings.width || picture_height > settings.height ||
+        picture_width % 2 != 0 || picture_height % 2 != 0)
+        return failed("the pictures must be of even size and fit inside the file's picture");
     if (settings.fps <= 0 || settings.sample_rate <= 0 || settings.channels <= 0)
         return failed("the frame rate, sample rate and channels must be positive");
     if (settings.output_channels < 0 || settings.output_channels > 2 || settings.output_rate < 0 ||
@@ -554,6 +557,14 @@ std::unique_ptr<VideoFile> VideoFile::open(const fs::path& file, const VideoSett
     if (av_channel_layout_copy(&s->sound->ch_layout, &a->ch_layout) < 0 ||
         av_frame_get_buffer(s->picture, 0) < 0 || av_frame_get_buffer(s->sound, 0) < 0)
         return failed("out of memory");
+    if (picture_width != settings.width || picture_height != settings.height) {
+        s->inner = av_frame_alloc();
+        if (!s->inner) return failed("out of memory");
+        s->inner->format = v->pix_fmt;
+        s->inner->width = picture_width;
+        s->inner->height = picture_height;
+        if (av_frame_get_buffer(s->inner, 0) < 0) return failed("out of memory");
+    }
     // Black round a picture smaller than the file's; the picture itself is written over it
     // every frame.
     const std::ptrdiff_t linesizes[4] = {s->picture->linesize[0], s->picture->linesize[1],
@@ -573,13 +584,24 @@ Status VideoFile::add_frame(const std::uint8_t* pixels, int stride) {
     if (rc < 0) return s.fail("out of memory: " + av_error(rc));
     const std::uint8_t* planes[1] = {pixels};
     const int strides[1] = {stride};
-    std::uint8_t* into[3] = {
-        s.picture->data[0] + s.picture_y * s.picture->linesize[0] + s.picture_x,
-        s.picture->data[1] + s.picture_y / 2 * s.picture->linesize[1] + s.picture_x / 2,
-        s.picture->data[2] + s.picture_y / 2 * s.picture->linesize[2] + s.picture_x / 2};
-    const int height =
-        s.settings.picture_height > 0 ? s.settings.picture_height : s.settings.height;
-    sws_scale(s.sws, planes, strides, 0, height, into, s.picture->linesize);
+    if (!s.inner) {
+        sws_scale(s.sws, planes, strides, 0, s.picture->height, s.picture->data,
+                  s.picture->linesize);
+    } else {
+        // Converted on its own, then set into the black: the converter writes whole aligned
+        // runs, past the picture's edge.
+        if (av_frame_make_writable(s.inner) < 0) return s.fail("out of memory");
+        sws_scale(s.sws, planes, strides, 0, s.inner->height, s.inner->data, s.inner->linesize);
+        for (int plane = 0; plane < 3; ++plane) {
+            const int shift = plane == 0 ? 0 : 1;
+            av_image_copy_plane(s.picture->data[plane] +
+                                    (s.picture_y >> shift) * s.picture->linesize[plane] +
+                                    (s.picture_x >> shift),
+                                s.picture->linesize[plane], s.inner->data[plane],
+                                s.inner->linesize[plane], s.inner->width >> shift,
+                                s.inner->height >> shift);
+        }
+    }
     s.picture->pts = s.frames++;
     return s.send(s.video, s.video_stream, s.picture);
 }
