@@ -126,7 +126,7 @@ Args parse_args(int argc, char** argv) {
             const std::string_view v = value();
             if (v != "1080p")
                 throw UsageError{"--size: expected 1080p, got '" + std::string(v) + "'"};
-            a.film.height = 1080;
+            a.film.height = film::k_full_hd_height;
         } else if (opt == "--format") {
             const std::string_view v = value();
             a.format = video::container_named(v);
@@ -290,23 +290,7 @@ int main(int argc, char** argv) {
         std::cerr << "lirik-video: " << error << "\n";
         return 1;
     }
-    video::VideoSettings settings;
-    settings.width = film->width();
-    settings.height = film->height();
-    if (args.film.height == 1080) {
-        // The layout's 17:10 at the full height, with bars beside it.
-        settings.picture_width = film->width();
-        settings.picture_height = film->height();
-        settings.width = 1920;
-    }
-    settings.fps = k_frames_per_second;
-    settings.pixels = film->pixel_layout();
-    settings.sample_rate = film->sample_rate();
-    settings.channels = 1;
-    settings.output_rate = film::k_output_rate;
-    settings.output_channels = film::k_output_channels;
-    settings.keyframe_interval = film::k_keyframe_seconds * k_frames_per_second;
-    settings.tune = "animation";
+    video::VideoSettings settings = film::film_settings(*film, args.film);
     settings.subtitle_track = lyrics.has_value();
     settings.container = args.format;
     settings.replace = args.force;

@@ -12,6 +12,27 @@ namespace lirik::film {
 
 namespace fs = std::filesystem;
 
+video::VideoSettings film_settings(const Film& film, const FilmOptions& options) {
+    video::VideoSettings settings;
+    settings.width = film.width();
+    settings.height = film.height();
+    if (options.height == k_full_hd_height) {
+        // The layout's 17:10 at the full height, with bars beside it.
+        settings.picture_width = film.width();
+        settings.picture_height = film.height();
+        settings.width = k_full_hd_width;
+    }
+    settings.fps = k_frames_per_second;
+    settings.pixels = film.pixel_layout();
+    settings.sample_rate = film.sample_rate();
+    settings.channels = 1;
+    settings.output_rate = k_output_rate;
+    settings.output_channels = k_output_channels;
+    settings.keyframe_interval = k_keyframe_seconds * k_frames_per_second;
+    settings.tune = "animation";
+    return settings;
+}
+
 std::optional<std::string> refuse_out(const std::string& out,
                                       const std::optional<video::Container>& container,
                                       bool force) {

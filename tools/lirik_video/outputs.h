@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "lirik_video/film.h"
 #include "platform/video/video_file.h"
 #include "timings/formats.h"
 #include "timings/timed_lyrics.h"
@@ -20,9 +21,15 @@ namespace lirik::film {
 inline constexpr int k_output_rate = 48000;
 inline constexpr int k_output_channels = 2;
 inline constexpr int k_keyframe_seconds = 2;
+// --size 1080p: the file's picture.
+inline constexpr int k_full_hd_width = 1920, k_full_hd_height = 1080;
 // Loudness for upload: -14 LUFS integrated, true peaks at most -1 dBTP.
 inline constexpr double k_target_loudness = -14;
 inline constexpr double k_peak_ceiling = -1;
+
+// What the file is made of, for this film: its picture (1920 x 1080 round a film 1080 high),
+// the sound at 48 kHz in stereo through `audio_filter`, the keyframes, the tuning.
+video::VideoSettings film_settings(const Film& film, const FilmOptions& options);
 
 // Why OUT cannot be written, checked before the film is made; none when it can. "-" is standard
 // output, for which the container must be named and which must not be a terminal.
