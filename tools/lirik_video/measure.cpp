@@ -135,9 +135,10 @@ int main(int argc, char** argv) {
         total += db;
     }
     std::printf(
-        "slot %d %dx%d keyframes every %d: %.1f s of film in %.1f s (%.1fx real time), "
+        "slot %d %dx%d tune %s, keyframes every %d: %.1f s of film in %.1f s (%.1fx real time), "
         "%.2f MB a minute, PSNR over %zu pictures: mean %.1f dB, %.1f to %.1f\n",
-        options.slot, read->width, read->height, keyframes, seconds, took, seconds / took,
-        bytes / 1e6 / (seconds / 60), pictures.size(), total / double(pictures.size()), low, high);
+        options.slot, read->width, read->height, tune.empty() ? "none" : tune.c_str(), keyframes,
+        seconds, took, seconds / took, bytes / 1e6 / (seconds / 60), pictures.size(),
+        total / double(pictures.size()), low, high);
     return 0;
 }

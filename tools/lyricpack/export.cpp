@@ -13,6 +13,7 @@
 #include <string>
 
 #include "catalogue/catalogue.h"
+#include "content/load_checked.h"
 #include "content/pack.h"
 #include "platform/fonts/ttf_metrics.h"
 #include "platform/mixer/track_probe.h"
@@ -126,11 +127,11 @@ std::string write_file(const fs::path& file, const std::string& text) {
 
 void print_export_usage() {
     std::fprintf(stderr,
-                 "usage: lyricpack export SLOT [--format %s] [--out FILE] [--content DIR]\n"
+                 "usage: lyricpack export SLOT [--format lrc|elrc|srt|vtt|ass] [--out FILE]\n"
+                 "                        [--content DIR]\n"
                  "  Writes the song's lyric lines (and words, where the cursor times them) at\n"
                  "  the times the player shows them, to FILE or standard output (-). Without\n"
-                 "  --format the format follows FILE's extension.\n",
-                 lirik::timings::format_names().c_str());
+                 "  --format the format follows FILE's extension.\n");
 }
 
 int run_export(const std::vector<std::string_view>& args) {
