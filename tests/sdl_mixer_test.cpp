@@ -7,6 +7,7 @@
 
 #include "platform/mixer/mixer_audio.h"
 #include "support/ogg_fixture.h"
+#include "support/temp_dir.h"
 
 namespace lirik {
 namespace {
@@ -24,25 +25,20 @@ constexpr int k_per_frame = k_rate / 30;  // 735
 class MixerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("lirik_mixer_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-               "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
+        dir = fs::canonical(temp.path());
         add("a", testing::test_signal(k_rate, 2.0, 0.2, 1), k_rate);
         add("b", testing::test_signal(k_rate, 2.0, 0.2, 2), k_rate);
         add("fast", testing::test_signal(2 * k_rate, 0.5, 0.2, 3), 2 * k_rate);
         std::ofstream(dir / "broken.ogg") << "not a track";
-        tracks.push_back({"broken", dir / "broken.ogg", 1.0, 0});
+        tracks.push_back({"broken", dir / "broken.ogg", 1.0, 0, dir});
         bank = std::make_unique<TrackBank>(tracks, mixer::read_whole_file);
         audio = std::make_unique<VirtualMixerAudio>(*bank, OutputFormat{k_rate, 1}, true);
         ref_a = testing::decode_all(dir / "a.ogg");
         ref_b = testing::decode_all(dir / "b.ogg");
     }
-    void TearDown() override { fs::remove_all(dir); }
-
     void add(const std::string& name, const std::vector<float>& signal, int rate) {
         testing::write_bytes(dir / (name + ".ogg"), testing::encode_ogg(signal, rate));
-        tracks.push_back({name, dir / (name + ".ogg"), 0.0, 0});
+        tracks.push_back({name, dir / (name + ".ogg"), 0.0, 0, dir});
     }
     void frames(int n) {
         for (int i = 0; i < n; ++i)
@@ -51,6 +47,7 @@ class MixerTest : public ::testing::Test {
     float out(std::int64_t i) const { return audio->output().at(static_cast<std::size_t>(i)); }
     int fade() const { return static_cast<int>(std::lround(k_rate * 0.004)); }
 
+    testing::TempDir temp;
     fs::path dir;
     std::vector<content::TrackDef> tracks;
     std::unique_ptr<TrackBank> bank;

@@ -14,6 +14,7 @@
 #include "platform/sdl/input.h"
 #include "platform/sdl/surface_target.h"
 #include "support/packs.h"
+#include "support/temp_dir.h"
 
 namespace lirik {
 namespace {
@@ -36,10 +37,7 @@ Rgb pixel(SDL_Surface* s, int x, int y) {
 class RendererTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("lirik_renderer_" +
-               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::create_directories(dir);
+        dir = fs::canonical(temp.path());
         SDL_Surface* img = SDL_CreateRGBSurfaceWithFormat(0, 8, 4, 32, SDL_PIXELFORMAT_ARGB8888);
         SDL_Rect left{0, 0, 4, 4}, right{4, 0, 4, 4};
         SDL_FillRect(img, &left, SDL_MapRGBA(img->format, 255, 0, 0, 255));
@@ -47,14 +45,13 @@ class RendererTest : public ::testing::Test {
         IMG_SavePNG(img, (dir / "dot.png").string().c_str());
         SDL_FreeSurface(img);
         pack = testing::minimal_pack();
-        pack.images.push_back({"dot", dir / "dot.png", 2, 4, 4, 2, 2});
+        pack.images.push_back({"dot", dir / "dot.png", 2, 4, 4, 2, 2, 0, dir});
         std::string error;
         fonts = fonts::TtfFonts::open(pack.fonts, error);
         ASSERT_TRUE(fonts) << error;
         target = sdl::SurfaceTarget::create(850, 500, pack, *fonts, error);
         ASSERT_TRUE(target) << error;
     }
-    void TearDown() override { fs::remove_all(dir); }
 
     FrameDrawing frame_with(std::vector<DrawOp> ops, View view = {}) {
         FrameDrawing f;
@@ -73,6 +70,7 @@ class RendererTest : public ::testing::Test {
         return DrawOp{t, "probe"};
     }
 
+    testing::TempDir temp;
     fs::path dir;
     content::Pack pack;
     std::unique_ptr<fonts::TtfFonts> fonts;
@@ -168,7 +166,7 @@ TEST_F(RendererTest, text_over_the_byte_budget_goes_but_never_a_line_the_frame_s
 
 TEST_F(RendererTest, the_image_cache_keeps_the_frames_images_and_a_few_recent_ones) {
     for (int i = 0; i < 8; ++i)
-        pack.images.push_back({"dot" + std::to_string(i), dir / "dot.png", 2, 4, 4, 2, 2});
+        pack.images.push_back({"dot" + std::to_string(i), dir / "dot.png", 2, 4, 4, 2, 2, 0, dir});
     constexpr std::size_t recent = sdl::SdlRenderer::k_recent_images;
     SDL_Renderer* sdl_renderer = SDL_CreateSoftwareRenderer(target->surface());
     {
@@ -211,7 +209,7 @@ TEST_F(RendererTest, a_strip_keeps_only_the_frames_drawn_until_a_second_one_is_d
     }
     IMG_SavePNG(img, (dir / "strip.png").string().c_str());
     SDL_FreeSurface(img);
-    pack.images.push_back({"strip", dir / "strip.png", 7, 4, 4, 0, 0});
+    pack.images.push_back({"strip", dir / "strip.png", 7, 4, 4, 0, 0, 0, dir});
     sdl::SdlRenderer& r = target->renderer();
     SDL_Surface* s = target->surface();
     const auto draw = [&](int frame, double x) {
@@ -244,7 +242,7 @@ TEST_F(RendererTest, a_frame_paints_the_same_pixels_over_an_old_frame_as_on_a_bl
     }
     IMG_SavePNG(img, (dir / "backdrop.png").string().c_str());
     SDL_FreeSurface(img);
-    pack.images.push_back({"backdrop", dir / "backdrop.png", 1, 850, 500, 0, 0});
+    pack.images.push_back({"backdrop", dir / "backdrop.png", 1, 850, 500, 0, 0, 0, dir});
 
     const struct {
         double x, y;

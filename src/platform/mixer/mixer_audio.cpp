@@ -1,8 +1,8 @@
 #include "platform/mixer/mixer_audio.h"
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
+
+#include "content/pack_file.h"
 
 namespace lirik::mixer {
 
@@ -13,16 +13,18 @@ constexpr std::size_t k_recent_tracks = 2;
 
 }  // namespace
 
-std::optional<TrackBytes> read_whole_file(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    return TrackBytes(std::istreambuf_iterator<char>(in), {});
+std::optional<TrackBytes> read_whole_file(const content::TrackDef& track) {
+    const content::PackFile file = content::PackFile::open(track.file, track.folder);
+    std::string bytes;
+    if (!file.ok() || !file.read_all(content::k_max_binary_bytes, bytes).empty())
+        return std::nullopt;
+    return TrackBytes(bytes.begin(), bytes.end());
 }
 
 TrackBank::TrackBank(const std::vector<content::TrackDef>& tracks, ReadFile read)
     : m_read(std::move(read)) {
     for (const content::TrackDef& t : tracks)
-        m_files.emplace(t.name, t.file);
+        m_files.emplace(t.name, t);
 }
 
 std::shared_ptr<const TrackBytes> TrackBank::get(std::string_view track) {

@@ -15,6 +15,7 @@
 #include "catalogue/catalogue.h"
 #include "content/check.h"
 #include "content/pack.h"
+#include "content/png_image.h"
 #include "content/text_source.h"
 #include "core/screens.h"
 #include "platform/fonts/ttf_metrics.h"
@@ -139,9 +140,18 @@ std::optional<content::Pack> load_app_pack(const fs::path& build_pack) {
     return std::move(loaded.pack);
 }
 
-// The app's icon, drawn by artgen beside the pack's images; a window without one is no fault.
-void set_icon(SDL_Window* window, const fs::path& pack_root) {
-    SDL_Surface* icon = IMG_Load((pack_root / "icon.png").string().c_str());
+// The app's icon, drawn by artgen beside the pack's images and decoded as they are; a window
+// without one is no fault.
+void set_icon(SDL_Window* window, const std::optional<content::ImageDef>& def) {
+    if (!def) return;
+    content::png::Decoded decoded = content::png::decode_image(*def);
+    if (!decoded.problem.empty()) {
+        fail("the window has no icon: " + decoded.problem);
+        return;
+    }
+    content::png::Image& img = decoded.image;
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+        img.pixels.data(), img.width, img.height, 32, img.width * 4, SDL_PIXELFORMAT_ARGB8888);
     if (!icon) return;
     SDL_SetWindowIcon(window, icon);
     SDL_FreeSurface(icon);
@@ -286,7 +296,7 @@ int run_app(const fs::path& build_pack) {
         return 1;
     }
 
-    set_icon(win.window, pack->root);
+    set_icon(win.window, pack->icon);
     SdlRenderer renderer(win.renderer, *pack, *fonts);
 
     mixer::TrackBank bank(pack->tracks, mixer::read_whole_file);
