@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "content/pack.h"
+#include "files/output_file.h"
 #include "trackgen/encode.h"
 #include "trackgen/listen.h"
 #include "trackgen/plan.h"
@@ -90,16 +91,11 @@ bool same_contents(const fs::path& file, const std::vector<std::uint8_t>& bytes)
 
 // Written beside the target and renamed, so a reader never sees half a file.
 bool write_file(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
-    const fs::path temp = fs::path(file).concat(".part");
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        if (!out) return false;
-    }
-    std::error_code ec;
-    fs::rename(temp, file, ec);
-    return !ec;
+    std::string error;
+    const bool ok = lirik::files::write_file(
+        file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error);
+    if (!ok) std::fprintf(stderr, "trackgen: %s\n", error.c_str());
+    return ok;
 }
 
 struct Outcome {
