@@ -152,7 +152,9 @@ SdlRenderer::Image* SdlRenderer::image(const std::string& name) {
         img.frames.resize(static_cast<std::size_t>(std::max(1, img.def->frames)));
     } else {
         img.failed = true;
-        report(name, "no image of that name in the pack");
+        // A pack made small on purpose (a test's) lacks images; said once, and no failure.
+        if (m_unknown.insert(name).second)
+            std::fprintf(stderr, "lirik: no image named %s in the pack\n", name.c_str());
     }
     return &m_images.emplace(name, std::move(img)).first->second;
 }

@@ -9,6 +9,7 @@
 #include <list>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -70,8 +71,8 @@ class SdlRenderer final : public Renderer {
     // Frames of images held as textures: only those drawn since the image was decoded.
     std::size_t cached_frames() const;
 
-    // An image that could not be drawn: named in the pack but gone, or no longer what the
-    // loader checked. Each is reported once on stderr and left out of every frame after.
+    // An image of the pack that could not be drawn: gone, or no longer what the loader checked.
+    // Each is reported once on stderr and left out of every frame after.
     struct Failure {
         std::string image;
         std::string message;  // the file and why
@@ -135,6 +136,7 @@ class SdlRenderer final : public Renderer {
     long m_image_loads = 0;
     long m_paint = 0;
     std::vector<Failure> m_failed;
+    std::set<std::string, std::less<>> m_unknown;
     int m_logical_w = 0, m_logical_h = 0;
     int m_output_w = -1, m_output_h = -1;  // asked again after invalidate()
 };
