@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/assembly.h"
-#include "app/screens.h"
+#include "assembly/assembly.h"
+#include "assembly/screens.h"
 #include "catalogue/catalogue.h"
 #include "platform/headless/simulator.h"
 #include "support/packs.h"
@@ -116,10 +116,10 @@ TEST(Catalogue, numbers_the_tracks_of_slots_1_to_25_as_0_to_24_and_shares_sound2
 }
 
 TEST(Screens, place_only_kinds_that_the_app_registers) {
-    const KindRegistry kinds = app::make_kind_registry();
-    app::ScreenOptions options;
+    const KindRegistry kinds = assembly::make_kind_registry();
+    assembly::ScreenOptions options;
     options.debug_overlay = true;
-    for (const ScreenDef& screen : app::make_screens(options))
+    for (const ScreenDef& screen : assembly::make_screens(options))
         for (const Placement& placed : screen.placed)
             EXPECT_TRUE(kinds.knows(placed.kind)) << screen.name << ": " << placed.kind.to_string();
     for (int slot = 1; slot <= 30; ++slot)

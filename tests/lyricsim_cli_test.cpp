@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/assembly.h"
+#include "assembly/assembly.h"
 #include "platform/headless/script.h"
 
 namespace lirik::testing {
@@ -199,7 +199,7 @@ TEST(ScriptParser, rejects_malformed_lines_with_their_line_number) {
         {"4 scroll rows nan", "s:1: expected 'scroll rows N'"},
         {"4 scroll pages inf", "s:1: expected 'scroll rows N'"},
     };
-    const KindRegistry kinds = app::make_kind_registry();
+    const KindRegistry kinds = assembly::make_kind_registry();
     for (const auto& c : cases) {
         const auto parsed = headless::parse_script(c.text, "s", &kinds);
         ASSERT_TRUE(parsed.error) << c.text;
@@ -208,7 +208,7 @@ TEST(ScriptParser, rejects_malformed_lines_with_their_line_number) {
 }
 
 TEST(ScriptParser, takes_the_edges_of_what_it_allows) {
-    const KindRegistry kinds = app::make_kind_registry();
+    const KindRegistry kinds = assembly::make_kind_registry();
     const auto parsed = headless::parse_script(
         "1000000000 tap -100000 100000\n3 spawn song_button:25\n4 spawn object90\n", "s", &kinds);
     ASSERT_FALSE(parsed.error) << *parsed.error;

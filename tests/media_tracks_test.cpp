@@ -4,6 +4,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <complex>
 #include <cstdlib>
@@ -11,7 +12,14 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "content_test_pack.h"
 
@@ -122,6 +130,7 @@ class TrackGenerator : public ::testing::Test {
 
     void SetUp() override { ASSERT_TRUE(s_ran) << read_bytes(s_dir->path() / "log"); }
 
+    static fs::path pack() { return s_dir->path() / "pack"; }
     static fs::path track(const std::string& name) {
         return s_dir->path() / "pack" / "tracks" / (name + ".ogg");
     }
@@ -178,6 +187,84 @@ TEST_F(TrackGenerator, writes_the_same_bytes_on_a_second_run) {
     for (const auto& expected : k_expected) {
         const std::string file = expected.track + ".ogg";
         EXPECT_EQ(read_bytes(again.path() / "tracks" / file), read_bytes(track(expected.track)))
+            << file;
+    }
+}
+
+// Every preset's build writes the same tracks folder, so runs meet there.
+
+// The files a tracks folder holds, its lock left out.
+std::vector<std::string> folder_names(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        if (entry.path().filename() != ".lock") names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+const std::vector<std::string> k_track_files{"sound10.ogg", "sound27.ogg", "sound28.ogg",
+                                             "sound32.ogg"};
+
+// Starts the generator without waiting for it.
+pid_t start_trackgen(const fs::path& pack_dir, const fs::path& out, const fs::path& log) {
+    const std::string program = k_trackgen.string();
+    const std::string pack = pack_dir.string();
+    const std::string out_dir = out.string();
+    std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>(pack.c_str()),
+                            const_cast<char*>(out_dir.c_str()), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// The exit code of a started run, or -1 when it did not exit by itself.
+int finish(pid_t pid) {
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+TEST_F(TrackGenerator, waits_while_another_run_holds_the_folder_then_writes_it) {
+    const TempDir dir;
+    const fs::path out = dir.path() / "tracks";
+    fs::create_directories(out);
+    const int held = ::open((out / ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    const pid_t pid = start_trackgen(pack(), out, dir.path() / "log");
+    ASSERT_GT(pid, 0);
+    // A run on its own is done well within this; a waiting one has written nothing.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(folder_names(out), std::vector<std::string>{});
+    ::close(held);
+    EXPECT_EQ(finish(pid), 0) << read_bytes(dir.path() / "log");
+    EXPECT_EQ(folder_names(out), k_track_files);
+}
+
+// Runs side by side on a folder where a stopped run left a temporary: each succeeds, and the
+// folder holds whole files with the bytes of one run alone, and nothing else.
+TEST_F(TrackGenerator, runs_at_once_on_one_folder_all_succeed_and_leave_whole_files) {
+    const TempDir dir;
+    const fs::path out = dir.path() / "tracks";
+    fs::create_directories(out);
+    write_bytes(out / "sound10.ogg.4242-0.part", "half a track");
+    std::vector<pid_t> runs;
+    for (int i = 0; i < 6; ++i) {
+        runs.push_back(start_trackgen(pack(), out, dir.path() / ("log" + std::to_string(i))));
+    }
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        ASSERT_GT(runs[i], 0);
+        EXPECT_EQ(finish(runs[i]), 0) << read_bytes(dir.path() / ("log" + std::to_string(i)));
+    }
+    EXPECT_EQ(folder_names(out), k_track_files);
+    for (const std::string& file : k_track_files) {
+        EXPECT_EQ(read_bytes(out / file), read_bytes(s_dir->path() / "pack" / "tracks" / file))
             << file;
     }
 }

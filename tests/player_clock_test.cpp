@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "player/object1.h"
+#include "player/debug_sampler.h"
 #include "player/register.h"
 #include "player_fixture.h"
 #include "runtime/value.h"

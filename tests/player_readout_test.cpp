@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "player/object76.h"
+#include "player/elapsed_readout.h"
 #include "player/register.h"
 #include "player_fixture.h"
 #include "support/test_world.h"

@@ -4,8 +4,8 @@
 #include <memory>
 #include <optional>
 
-#include "app/assembly.h"
-#include "app/screens.h"
+#include "assembly/assembly.h"
+#include "assembly/screens.h"
 #include "presentation/ad_units.h"
 #include "runtime/context.h"
 #include "runtime/input.h"
@@ -33,9 +33,9 @@ struct AdWorld {
     std::unique_ptr<World> world;
 
     AdWorld(Os os, AdScript script)
-        : ads(log, script), system(log, os), kinds(app::make_kind_registry()) {
+        : ads(log, script), system(log, os), kinds(assembly::make_kind_registry()) {
         world = std::make_unique<World>(Services{audio, ads, system, random, fonts, renderer},
-                                        kinds, app::make_screens(), state);
+                                        kinds, assembly::make_screens(), state);
         world->start();
         log.take();
     }

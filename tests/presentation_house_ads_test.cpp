@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "app/assembly.h"
+#include "assembly/assembly.h"
 #include "core/register.h"
-#include "platform/house/ad_card.h"
-#include "platform/house/house_ads.h"
+#include "platform/house_ads/ad_card.h"
+#include "platform/house_ads/house_ads.h"
 #include "player_fixture.h"
 #include "presentation/ad_units.h"
 #include "presentation/register.h"
@@ -14,8 +14,8 @@
 namespace lirik::testing {
 namespace {
 
-using house::HouseAds;
-using house::HouseAdsOptions;
+using house_ads::HouseAds;
+using house_ads::HouseAdsOptions;
 
 // Runs `n` frames of the service alone: records are taken in each frame, as the frame loop does.
 std::vector<AdRecord> frames(HouseAds& ads, int n) {
@@ -196,7 +196,7 @@ TEST(AdCard, closes_on_each_of_its_controls_and_on_nothing_else) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         HouseAds ads = card_up();
-        house::AdCard card(ads);
+        house_ads::AdCard card(ads);
         ASSERT_TRUE(ads.covering());
         for (InputFrame in : c.inputs)
             EXPECT_TRUE(card.take(in)) << "a frame that carries input for the card goes to it";
@@ -210,7 +210,7 @@ TEST(AdCard, closes_on_each_of_its_controls_and_on_nothing_else) {
 // app never sees a release it saw no press for.
 TEST(AdCard, keeps_a_touch_that_went_down_on_the_card_until_it_lifts) {
     HouseAds ads = card_up();
-    house::AdCard card(ads);
+    house_ads::AdCard card(ads);
     InputFrame down = touch_at(300, 200, true, true, false);
     EXPECT_TRUE(card.take(down));
     InputFrame closing = touch_at(300, 200, false, true, false);
@@ -230,7 +230,7 @@ TEST(AdCard, keeps_a_touch_that_went_down_on_the_card_until_it_lifts) {
 
 TEST(AdCard, lets_every_frame_through_while_no_card_is_up) {
     HouseAds ads;
-    house::AdCard card(ads);
+    house_ads::AdCard card(ads);
     InputFrame back = key_release(k_key_back);
     EXPECT_FALSE(card.take(back));
     EXPECT_EQ(back.key_releases, std::vector<int>{k_key_back}) << "the app gets its keys";
@@ -249,8 +249,8 @@ struct HouseApp {
     headless::SeededRandom random{1};
     headless::NullRenderer renderer;
     FixedFonts fonts;
-    app::Assembly app{Services{audio, ads, system, random, fonts, renderer}, pack};
-    house::AdCard card{ads};
+    assembly::Assembly app{Services{audio, ads, system, random, fonts, renderer}, pack};
+    house_ads::AdCard card{ads};
 
     HouseApp() { app.start(); }
     bool frame(InputFrame in = {}) {

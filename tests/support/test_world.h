@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/screens.h"
+#include "assembly/screens.h"
 #include "content/pack.h"
 #include "core/state.h"
 #include "platform/headless/ads.h"
@@ -97,8 +97,8 @@ struct TestWorld {
 // The app's screens with only the placements whose kinds `kinds` knows: one subsystem's kinds on
 // the screens they live on, without the rest of the app.
 inline std::vector<ScreenDef> app_screens_with(const KindRegistry& kinds,
-                                               const app::ScreenOptions& options = {}) {
-    std::vector<ScreenDef> screens = app::make_screens(options);
+                                               const assembly::ScreenOptions& options = {}) {
+    std::vector<ScreenDef> screens = assembly::make_screens(options);
     for (ScreenDef& screen : screens)
         std::erase_if(screen.placed, [&](const Placement& p) { return !kinds.knows(p.kind); });
     return screens;
