@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "content/png_image.h"
-#include "content_test_pack.h"
 #include "platform/fonts/ttf_metrics.h"
 #include "platform/sdl/surface_target.h"
+#include "support/pack_files.h"
 
 #include <SDL.h>
 

@@ -15,11 +15,11 @@
 
 #include "content/pack_file.h"
 #include "content/png_image.h"
-#include "content_test_pack.h"
 #include "lirik_video/film.h"
 #include "platform/fonts/ttf_metrics.h"
 #include "platform/mixer/mixer_audio.h"
 #include "platform/sdl/surface_target.h"
+#include "support/pack_files.h"
 
 #include <SDL.h>
 
