@@ -15,10 +15,11 @@ constexpr std::size_t k_recent_tracks = 2;
 
 std::optional<TrackBytes> read_whole_file(const content::TrackDef& track) {
     const content::PackFile file = content::PackFile::open(track.file, track.folder);
-    std::string bytes;
-    if (!file.ok() || !file.read_all(content::k_max_binary_bytes, bytes).empty())
+    if (!file.ok() || file.size() > content::k_max_binary_bytes) return std::nullopt;
+    TrackBytes bytes(static_cast<std::size_t>(file.size()));
+    if (file.read_at(0, bytes.data(), bytes.size()) != static_cast<long>(bytes.size()))
         return std::nullopt;
-    return TrackBytes(bytes.begin(), bytes.end());
+    return bytes;
 }
 
 TrackBank::TrackBank(const std::vector<content::TrackDef>& tracks, ReadFile read)
