@@ -567,14 +567,14 @@ TEST(LyricpackExport, refuses_what_it_cannot_do_and_says_what_it_takes) {
         std::string says;
     };
     const Case cases[] = {
-        {"export 3 --format txt", 2, "expected one of lrc, elrc, srt, vtt, ass, got 'txt'"},
-        {"export 26 --format lrc", 2, "slot '26': expected a song of the list, 1 to 25"},
-        {"export 0 --format lrc", 2, "slot '0'"},
-        {"export --format lrc", 2, "expected a slot"},
+        {"export 3 --format txt", 2, "--format: expected lrc, elrc, srt, vtt or ass, got 'txt'"},
+        {"export 26 --format lrc", 2, "SLOT: expected a whole number from 1 to 25, got '26'"},
+        {"export 0 --format lrc", 2, "got '0'"},
+        {"export --format lrc", 2, "expected export and SLOT"},
         {"export 3 --out " + quoted(dir.path() / "x.txt"), 2,
          "or an --out file ending in .lrc, .srt, .vtt or .ass"},
         {"export 3 --format srt --out " + quoted(dir.path() / "folder.srt"), 1,
-         "is not a regular file; not replaced"},
+         "is a folder, not a regular file: it is left as it is"},
         {"export 3 --format srt --out " + quoted(dir.path() / "none" / "x.srt"), 1, "cannot write"},
         {"export 3 --format srt --content " + quoted(dir.path() / "nothing"), 3, "is not valid"},
     };

@@ -43,6 +43,9 @@ struct FilmOptions {
     bool paint = true;  // false runs the app and its sound only
 };
 
+// The longest film, as the simulator's longest run by default: about nine hours.
+inline constexpr long k_frame_limit = 1'000'000;
+
 // With a script and no --end, the film stops this long after the script's last event.
 inline constexpr long k_script_tail_frames = k_frames_per_second;
 
@@ -83,6 +86,9 @@ class Film {
     std::optional<double> fixed_length() const;
 
     headless::Simulator& simulator() { return *m_sim; }
+    // Why the frames painted so far are not what the app shows: an image the renderer had to
+    // leave out (replaced since the pack was loaded); empty while they are.
+    std::string missing_image() const;
 
   private:
     enum class Phase { to_list, on_list, dragging, tapping, playing, done };

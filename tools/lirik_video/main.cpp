@@ -2,22 +2,23 @@
 // as one video file: the real renderer's frames and the real mixer's sound on the frame clock.
 #include <unistd.h>
 
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "assembly/assembly.h"
 #include "catalogue/catalogue.h"
+#include "command_line/command_line.h"
 #include "content/load_checked.h"
 #include "content/pack.h"
+#include "content/text_source.h"
+#include "files/output_file.h"
 #include "lirik_video/film.h"
 #include "lirik_video/outputs.h"
 #include "platform/fonts/ttf_metrics.h"
@@ -29,16 +30,6 @@
 namespace {
 
 using namespace lirik;
-
-constexpr const char* k_usage =
-    "usage: lirik-video SLOT OUT [--scale 1|2] [--start S] [--end S] [--content DIR]\n"
-    "                   [--from-launch] [--size 1080p] [--loudness] [--subtitles FILE]\n"
-    "                   [--format mp4|webm] [--force]\n"
-    "       lirik-video --script FILE OUT [--scale 1|2] [--start S] [--end S] [--content DIR]\n"
-    "  SLOT  a song of the list, 1 to 25, filmed from its first frame (--start and --end in\n"
-    "        the song's seconds; --from-launch films the whole run, in the run's seconds)\n"
-    "  OUT   the video: .mp4 (H.264, AAC, mov_text subtitles) or .webm (VP9, Opus, WebVTT);\n"
-    "        - for standard output, with --format\n";
 
 constexpr int k_interrupted = 130;
 
@@ -61,108 +52,86 @@ struct Args {
     bool force = false;
 };
 
-struct UsageError {
-    std::string message;
-};
-
-double seconds(std::string_view option, std::string_view text) {
-    double value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc{} || end != text.data() + text.size() || value < 0)
-        throw UsageError{std::string(option) + ": expected seconds, got '" + std::string(text) +
-                         "'"};
-    return value;
-}
-
-int slot_number(std::string_view text) {
-    int value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc{} || end != text.data() + text.size() || value < catalogue::k_first_slot ||
-        value > catalogue::k_last_listed_slot)
-        throw UsageError{"slot '" + std::string(text) + "': expected a song of the list, 1 to " +
-                         std::to_string(catalogue::k_last_listed_slot)};
-    return value;
-}
+// --start and --end stay inside the longest film.
+constexpr long k_max_seconds = (film::k_frame_limit - 1) / k_frames_per_second;
 
 // What the options for the file's contents ask of each other and of OUT's name.
 void check_outputs(const Args& a) {
     if (a.film.height != 0 && a.film.scale != 1)
-        throw UsageError{"--size 1080p paints at its own size; leave out --scale"};
+        throw cli::UsageError{"--size 1080p paints at its own size; leave out --scale"};
     if (a.subtitles && a.script)
-        throw UsageError{"--subtitles: the lyrics are a song's; give a SLOT, not --script"};
+        throw cli::UsageError{"--subtitles: the lyrics are a song's; give a SLOT, not --script"};
     if (a.subtitles && !film::sidecar_format(*a.subtitles))
-        throw UsageError{"--subtitles: expected a name ending in .srt, .vtt, .lrc or .ass, got '" +
-                         *a.subtitles + "'"};
+        throw cli::UsageError{
+            "--subtitles: expected a name ending in .srt, .vtt, .lrc or .ass, "
+            "got " +
+            cli::shown(*a.subtitles)};
     if (a.out != "-" && !a.format && !video::container_for(a.out))
-        throw UsageError{"'" + a.out + "': expected a video name ending in " +
-                         video::container_extensions() + " (or - with --format)"};
+        throw cli::UsageError{cli::shown(a.out) + ": expected a video name ending in " +
+                              video::container_extensions() + " (or - with --format)"};
 }
 
-Args parse_args(int argc, char** argv) {
-    Args a;
-    std::vector<std::string_view> positional;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view opt = argv[i];
-        auto value = [&]() -> std::string_view {
-            if (i + 1 >= argc) throw UsageError{std::string(opt) + ": expected a value"};
-            return argv[++i];
-        };
-        if (opt == "--scale") {
-            const std::string_view v = value();
-            if (v != "1" && v != "2")
-                throw UsageError{"--scale: expected 1 or 2, got '" + std::string(v) + "'"};
-            a.film.scale = v == "2" ? 2 : 1;
-        } else if (opt == "--start") {
-            a.film.start = seconds(opt, value());
-        } else if (opt == "--end") {
-            a.film.end = seconds(opt, value());
-        } else if (opt == "--script") {
-            a.script = std::string(value());
-        } else if (opt == "--content") {
-            a.content = std::string(value());
-        } else if (opt == "--from-launch") {
-            a.film.from_launch = true;
-        } else if (opt == "--size") {
-            const std::string_view v = value();
-            if (v != "1080p")
-                throw UsageError{"--size: expected 1080p, got '" + std::string(v) + "'"};
-            a.film.height = film::k_full_hd_height;
-        } else if (opt == "--format") {
-            const std::string_view v = value();
-            a.format = video::container_named(v);
-            if (!a.format)
-                throw UsageError{"--format: expected mp4 or webm, got '" + std::string(v) + "'"};
-        } else if (opt == "--subtitles") {
-            a.subtitles = std::string(value());
-        } else if (opt == "--loudness") {
-            a.loudness = true;
-        } else if (opt == "--force") {
-            a.force = true;
-        } else if (opt == "--help" || opt == "-h") {
-            std::cout << k_usage;
-            std::exit(0);
-        } else if (opt.starts_with("--")) {
-            throw UsageError{"unknown option '" + std::string(opt) + "'"};
-        } else {
-            positional.push_back(opt);
-        }
+// The film's sound alone (nothing painted), measured, and the chain that brings it to the
+// upload loudness.
+std::optional<video::Normalised> measure(const content::Pack& pack, film::FilmOptions options,
+                                         std::string& error) {
+    options.paint = false;
+    auto sound = film::Film::create(pack, options, error);
+    if (!sound) return std::nullopt;
+    std::vector<float> samples;
+    while (sound->next(error) && !g_interrupted)
+        samples.insert(samples.end(), sound->sound().begin(), sound->sound().end());
+    if (!error.empty() || g_interrupted) return std::nullopt;
+    if (samples.empty()) {
+        error = "the run is over before --start; nothing to film";
+        return std::nullopt;
     }
-    const std::size_t wanted = a.script ? 1 : 2;
-    if (positional.size() != wanted)
-        throw UsageError{a.script ? "with --script, give only the output file"
-                                  : "expected a slot and an output file"};
-    if (!a.script) a.slot = slot_number(positional[0]);
-    a.out = std::string(positional.back());
-    if (a.film.end && *a.film.end <= a.film.start)
-        throw UsageError{"--end must come after --start"};
-    check_outputs(a);
-    return a;
+    return video::normalise(samples, sound->sample_rate(), 1, film::k_output_channels == 2,
+                            film::k_target_loudness, film::k_peak_ceiling, error);
 }
 
-std::optional<std::string> read_all(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), {});
+std::optional<int> parse_args(int argc, char** argv, Args& a) {
+    cli::CommandLine cli("lirik-video", {"[options] SLOT OUT", "[options] --script FILE OUT"},
+                         "Films a song of the list (SLOT, 1 to 25) from its first frame, or a "
+                         "scripted run, as the app\nshows and plays it, and writes it to OUT: "
+                         ".mp4 (H.264, AAC, mov_text subtitles) or .webm (VP9,\nOpus, WebVTT "
+                         "subtitles); - writes to standard output, with --format.\nExit status "
+                         "0, 1 on a failure, 2 for a usage or script error, 3 for an invalid "
+                         "content\npack, 130 when interrupted.");
+    cli.choice("--scale", "the size: 1 paints at 850 x 500, 2 at 1700 x 1000", a.film.scale,
+               {{"1", 1}, {"2", 2}});
+    cli.real("--start", "S",
+             "film from S seconds into the song (or the run: --from-launch, --script)",
+             a.film.start, 0, static_cast<double>(k_max_seconds), "seconds");
+    cli.real("--end", "S", "film up to S seconds, counted as --start is", a.film.end, 0,
+             static_cast<double>(k_max_seconds), "seconds");
+    cli.flag("--from-launch", "film a song's whole run: the boot screen, the list, the tap",
+             a.film.from_launch);
+    cli.choice("--size", "1080p paints at 1836 x 1080 and centres it on 1920 x 1080", a.film.height,
+               {{"1080p", film::k_full_hd_height}});
+    cli.flag("--loudness", "the sound at -14 LUFS, true peaks at most -1 dBTP", a.loudness);
+    cli.text("--subtitles", "FILE",
+             "also write the song's subtitles to FILE (.srt, .vtt, .lrc, .ass)", a.subtitles);
+    cli.choice("--format", "the container, for OUT - (standard output)", a.format,
+               {{"mp4", video::Container::mp4}, {"webm", video::Container::webm}});
+    cli.flag("--force", "replace an OUT that is there already", a.force);
+    cli.text("--script", "FILE", "film this run, in lyricsim's script format, instead of a song",
+             a.script);
+    cli.text("--content", "DIR", "the content pack (default: the build's)", a.content);
+    std::vector<std::string> words;
+    cli.operands(words, {"SLOT", "OUT"}, 0);
+    return cli.parse(argc, argv, [&] {
+        if (words.size() != (a.script ? 1U : 2U))
+            throw cli::UsageError{a.script ? "with --script, expected OUT alone"
+                                           : "expected SLOT and OUT"};
+        if (!a.script)
+            a.slot = cli::whole<int>("SLOT", words[0], catalogue::k_first_slot,
+                                     catalogue::k_last_listed_slot);
+        a.out = words.back();
+        if (a.film.end && *a.film.end <= a.film.start)
+            throw cli::UsageError{"--end must come after --start"};
+        check_outputs(a);
+    });
 }
 
 std::string clock_text(double seconds) {
@@ -203,43 +172,24 @@ class Progress {
     Clock::time_point m_drawn{};
 };
 
-// The film's sound alone (nothing painted), measured, and the chain that brings it to the
-// upload loudness.
-std::optional<video::Normalised> measure(const content::Pack& pack, film::FilmOptions options,
-                                         std::string& error) {
-    options.paint = false;
-    auto sound = film::Film::create(pack, options, error);
-    if (!sound) return std::nullopt;
-    std::vector<float> samples;
-    while (sound->next(error) && !g_interrupted)
-        samples.insert(samples.end(), sound->sound().begin(), sound->sound().end());
-    if (!error.empty() || g_interrupted) return std::nullopt;
-    if (samples.empty()) {
-        error = "the run is over before --start; nothing to film";
-        return std::nullopt;
-    }
-    return video::normalise(samples, sound->sample_rate(), 1, film::k_output_channels == 2,
-                            film::k_target_loudness, film::k_peak_ceiling, error);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     Args args;
-    try {
-        args = parse_args(argc, argv);
-    } catch (const UsageError& e) {
-        std::cerr << "lirik-video: " << e.message << "\n" << k_usage;
-        return 2;
-    }
+    if (const std::optional<int> status = parse_args(argc, argv, args)) return *status;
 
     if (args.script) {
-        const auto text = read_all(*args.script);
-        if (!text) {
-            std::cerr << "lirik-video: cannot read script " << *args.script << "\n";
-            return 2;
+        // The simulator's own reading and checks, and a film no longer than its longest.
+        headless::ScriptResult parsed =
+            headless::read_script(*args.script, assembly::make_kind_registry());
+        if (!parsed.error && !parsed.events.empty() &&
+            parsed.events.back().frame > film::k_frame_limit) {
+            parsed.error = content::text::shown_path(*args.script) + ":" +
+                           std::to_string(parsed.events.back().line) + ": frame " +
+                           std::to_string(parsed.events.back().frame) +
+                           " is past the longest film, " + std::to_string(film::k_frame_limit) +
+                           " frames";
         }
-        headless::ScriptResult parsed = headless::parse_script(*text, *args.script);
         if (parsed.error) {
             std::cerr << "lirik-video: " << *parsed.error << "\n";
             return 2;
@@ -324,6 +274,11 @@ int main(int argc, char** argv) {
             return 1;
         }
         progress.update(film->film_frames(), film->expected_frames());
+        if (const std::string missing = film->missing_image(); !missing.empty()) {
+            progress.close();
+            std::cerr << "lirik-video: " << missing << "; " << args.out << " was not written\n";
+            return 3;
+        }
         if (g_interrupted) {
             progress.close();
             std::cerr << "lirik-video: interrupted; " << args.out << " was not written\n";
@@ -344,13 +299,12 @@ int main(int argc, char** argv) {
         std::cerr << "lirik-video: " << st.error << "\n";
         return 1;
     }
-    if (args.subtitles && on_film) {
-        const std::string failed = film::write_text_file(
-            *args.subtitles, timings::write(*on_film, *film::sidecar_format(*args.subtitles)));
-        if (!failed.empty()) {
-            std::cerr << "lirik-video: " << *args.subtitles << ": " << failed << "\n";
-            return 1;
-        }
+    if (args.subtitles && on_film &&
+        !files::write_file(*args.subtitles,
+                           timings::write(*on_film, *film::sidecar_format(*args.subtitles)),
+                           error)) {
+        std::cerr << "lirik-video: " << error << "\n";
+        return 1;
     }
     const double length = static_cast<double>(film->film_frames()) / k_frames_per_second;
     std::string line = "lirik-video: wrote " + (args.out == "-" ? "standard output" : args.out) +

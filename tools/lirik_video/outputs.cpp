@@ -1,12 +1,11 @@
 #include "lirik_video/outputs.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
+
+#include "files/output_file.h"
 
 namespace lirik::film {
 
@@ -47,9 +46,11 @@ std::optional<std::string> refuse_out(const std::string& out,
     }
     if (!container && !video::container_for(out))
         return out + ": expected a name ending in " + video::container_extensions();
+    // A device, a pipe, a link or a folder is never replaced, --force or not.
+    if (std::string problem = files::replace_problem(out); !problem.empty())
+        return out + ": " + problem;
     std::error_code ec;
-    const auto status = fs::symlink_status(out, ec);
-    if (fs::exists(status) && !force)
+    if (fs::exists(fs::symlink_status(out, ec)) && !force)
         return out + " is there already; not replaced (--force replaces it)";
     return std::nullopt;
 }
@@ -64,37 +65,6 @@ std::vector<video::SubtitleCue> subtitle_cues(const timings::TimedLyrics& lyrics
         if (!line.text.empty() && line.end > line.start)
             cues.push_back({line.start, line.end, line.text});
     return cues;
-}
-
-std::string write_text_file(const fs::path& file, const std::string& text) {
-    std::error_code ec;
-    const auto status = fs::symlink_status(file, ec);
-    if (fs::exists(status) && !fs::is_regular_file(status))
-        return "is not a regular file; not replaced";
-    fs::path temp;
-    int fd = -1;
-    for (int tries = 0; fd < 0 && tries < 100; ++tries) {
-        temp = fs::path(file).concat("." + std::to_string(::getpid()) + "-" +
-                                     std::to_string(tries) + ".part");
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return std::string("cannot write: ") + std::strerror(errno);
-    }
-    if (fd < 0) return "cannot make a temporary beside it";
-    bool wrote = true;
-    for (std::size_t done = 0; wrote && done < text.size();) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        wrote = n > 0;
-        done += wrote ? static_cast<std::size_t>(n) : 0;
-    }
-    const int saved = errno;
-    const bool closed = ::close(fd) == 0;
-    if (wrote && closed) fs::rename(temp, file, ec);
-    if (!wrote || !closed || ec) {
-        fs::remove(temp, ec);
-        return std::string("cannot write: ") + std::strerror(wrote && closed ? errno : saved);
-    }
-    return {};
 }
 
 std::string length_text(double seconds) {

@@ -42,9 +42,6 @@ std::optional<timings::Format> sidecar_format(const std::filesystem::path& file)
 // One cue a drawn line, on the film's clock.
 std::vector<video::SubtitleCue> subtitle_cues(const timings::TimedLyrics& lyrics);
 
-// Written to a new temporary beside the file and renamed over it; empty when all went well.
-std::string write_text_file(const std::filesystem::path& file, const std::string& text);
-
 // "4:05.3" and "7.1 MB" for the line that says what was written.
 std::string length_text(double seconds);
 std::string size_text(std::int64_t bytes);

@@ -1,20 +1,19 @@
 #include "export.h"
 
 #include <SDL_ttf.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <string>
 
 #include "catalogue/catalogue.h"
+#include "command_line/command_line.h"
 #include "content/load_checked.h"
 #include "content/pack.h"
+#include "files/output_file.h"
 #include "platform/fonts/ttf_metrics.h"
 #include "platform/mixer/track_probe.h"
 #include "timings/formats.h"
@@ -24,10 +23,10 @@ namespace lyricpack {
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace lirik;
 
-constexpr int k_write_failed = 1, k_usage = 2, k_bad_pack = 3;
+constexpr int k_write_failed = 1, k_bad_pack = 3;
+using timings::Format;
 
 struct Options {
     int slot = 0;
@@ -36,54 +35,34 @@ struct Options {
     std::string content = LIRIK_CONTENT_DIR;
 };
 
-struct UsageError {
-    std::string message;
-};
-
-int slot_number(std::string_view text) {
-    int value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc{} || end != text.data() + text.size() || value < catalogue::k_first_slot ||
-        value > catalogue::k_last_listed_slot)
-        throw UsageError{"slot '" + std::string(text) + "': expected a song of the list, 1 to " +
-                         std::to_string(catalogue::k_last_listed_slot)};
-    return value;
-}
-
-Options parse(const std::vector<std::string_view>& args) {
-    Options o;
-    bool have_slot = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string_view a = args[i];
-        auto value = [&]() {
-            if (i + 1 >= args.size()) throw UsageError{std::string(a) + ": expected a value"};
-            return args[++i];
-        };
-        if (a == "--format") {
-            const std::string_view name = value();
-            o.format = timings::format_named(name);
-            if (!o.format)
-                throw UsageError{"--format: expected one of " + timings::format_names() +
-                                 ", got '" + std::string(name) + "'"};
-        } else if (a == "--out") {
-            o.out = std::string(value());
-        } else if (a == "--content") {
-            o.content = std::string(value());
-        } else if (a.starts_with("--")) {
-            throw UsageError{"unknown option '" + std::string(a) + "'"};
-        } else if (!have_slot) {
-            o.slot = slot_number(a);
-            have_slot = true;
-        } else {
-            throw UsageError{"unexpected argument '" + std::string(a) + "'"};
-        }
-    }
-    if (!have_slot) throw UsageError{"expected a slot"};
-    if (!o.format && o.out != "-") o.format = timings::format_for_file(o.out);
-    if (!o.format)
-        throw UsageError{"--format: expected one of " + timings::format_names() +
-                         " (or an --out file ending in .lrc, .srt, .vtt or .ass)"};
-    return o;
+// The whole command line ("lyricpack export ..."); the exit status when that is all the
+// program does (--help, a usage error).
+std::optional<int> parse(int argc, char** argv, Options& o) {
+    cli::CommandLine line(
+        "lyricpack", {k_export_form},
+        "Writes a song's lyric lines (and its word groups, where the cursor times them) at the\n"
+        "times the player shows them, to FILE or to standard output (-). Without --format the\n"
+        "format follows FILE's extension (.lrc, .srt, .vtt, .ass).\nExit status 0, 1 when FILE "
+        "cannot be written, 2 on a usage error, 3 for an invalid pack.");
+    line.choice("--format", "LRC, Enhanced LRC (word times), SubRip, WebVTT, ASS (karaoke)",
+                o.format,
+                {{"lrc", Format::lrc},
+                 {"elrc", Format::elrc},
+                 {"srt", Format::srt},
+                 {"vtt", Format::vtt},
+                 {"ass", Format::ass}});
+    line.text("--out", "FILE", "where to write (default: standard output)", o.out);
+    line.text("--content", "DIR", "the content pack (default: the build's)", o.content);
+    std::vector<std::string> words;
+    line.operands(words, {"export", "SLOT"});
+    return line.parse(argc, argv, [&] {
+        o.slot = cli::whole<int>("SLOT", words[1], catalogue::k_first_slot,
+                                 catalogue::k_last_listed_slot);
+        if (!o.format && o.out != "-") o.format = timings::format_for_file(o.out);
+        if (!o.format)
+            throw cli::UsageError{"--format: expected one of " + timings::format_names() +
+                                  " (or an --out file ending in .lrc, .srt, .vtt or .ass)"};
+    });
 }
 
 bool write_all(int fd, const std::string& text) {
@@ -96,53 +75,11 @@ bool write_all(int fd, const std::string& text) {
     return true;
 }
 
-// A new temporary beside the target, renamed over it only once written whole; a target that is
-// not a regular file (a folder, a device, a pipe, a link) is left as it is.
-std::string write_file(const fs::path& file, const std::string& text) {
-    std::error_code ec;
-    const auto status = fs::symlink_status(file, ec);
-    if (fs::exists(status) && !fs::is_regular_file(status))
-        return "is not a regular file; not replaced";
-    fs::path temp;
-    int fd = -1;
-    for (int tries = 0; fd < 0 && tries < 100; ++tries) {
-        temp = fs::path(file).concat("." + std::to_string(::getpid()) + "-" +
-                                     std::to_string(tries) + ".part");
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return std::string("cannot write: ") + std::strerror(errno);
-    }
-    if (fd < 0) return "cannot make a temporary beside it";
-    const bool wrote = write_all(fd, text);
-    const int saved = errno;
-    const bool closed = ::close(fd) == 0;
-    if (wrote && closed) fs::rename(temp, file, ec);
-    if (!wrote || !closed || ec) {
-        fs::remove(temp, ec);
-        return std::string("cannot write: ") + std::strerror(wrote ? errno : saved);
-    }
-    return {};
-}
-
 }  // namespace
 
-void print_export_usage() {
-    std::fprintf(stderr,
-                 "usage: lyricpack export SLOT [--format lrc|elrc|srt|vtt|ass] [--out FILE]\n"
-                 "                        [--content DIR]\n"
-                 "  Writes the song's lyric lines (and words, where the cursor times them) at\n"
-                 "  the times the player shows them, to FILE or standard output (-). Without\n"
-                 "  --format the format follows FILE's extension.\n");
-}
-
-int run_export(const std::vector<std::string_view>& args) {
+int run_export(int argc, char** argv) {
     Options o;
-    try {
-        o = parse(args);
-    } catch (const UsageError& e) {
-        std::fprintf(stderr, "lyricpack: export: %s\n", e.message.c_str());
-        print_export_usage();
-        return k_usage;
-    }
+    if (const std::optional<int> status = parse(argc, argv, o)) return *status;
 
     const mixer::VorbisTrackProbe probe;
     const content::LoadResult loaded = content::load_pack(o.content, probe);
@@ -178,8 +115,8 @@ int run_export(const std::vector<std::string_view>& args) {
         }
         return 0;
     }
-    if (const std::string failed = write_file(o.out, text); !failed.empty()) {
-        std::fprintf(stderr, "lyricpack: %s: %s\n", o.out.c_str(), failed.c_str());
+    if (!files::write_file(o.out, text, error)) {
+        std::fprintf(stderr, "lyricpack: %s\n", error.c_str());
         return k_write_failed;
     }
     return 0;

@@ -1,14 +1,14 @@
 // lyricpack export: one song's lyric timings in a format other programs read.
 #pragma once
 
-#include <string_view>
-#include <vector>
-
 namespace lyricpack {
 
-// The arguments after "export"; the exit status (0, 1 a write failed, 2 usage, 3 pack refused).
-int run_export(const std::vector<std::string_view>& args);
+// The usage form after "lyricpack".
+inline constexpr const char* k_export_form =
+    "export SLOT [--format lrc|elrc|srt|vtt|ass] [--out FILE] [--content DIR]";
 
-void print_export_usage();
+// The whole command line, argv[1] being "export"; the exit status (0, 1 a write failed, 2 usage,
+// 3 pack refused).
+int run_export(int argc, char** argv);
 
 }  // namespace lyricpack

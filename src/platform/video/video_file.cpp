@@ -13,8 +13,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include <fcntl.h>
-#include <stdio.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -23,6 +22,8 @@ extern "C" {
 #include <cstring>
 #include <system_error>
 #include <thread>
+
+#include "files/output_file.h"
 
 namespace lirik::video {
 
@@ -81,6 +82,40 @@ int rate_for(const AVCodec* codec, int wanted) {
     return best != 0 ? best : highest;
 }
 
+// The muxer writes through the tools' one file writer: every write checked, the file created
+// afresh beside the target and given its name only when whole.
+int write_cb(void* opaque, std::uint8_t* data, int size) {
+    auto* out = static_cast<files::OutputFile*>(opaque);
+    return out->write(data, static_cast<std::size_t>(size)) ? size : AVERROR(EIO);
+}
+
+std::int64_t seek_cb(void* opaque, std::int64_t offset, int whence) {
+    const int fd = static_cast<files::OutputFile*>(opaque)->fd();
+    if ((whence & AVSEEK_SIZE) != 0) {
+        const off_t here = ::lseek(fd, 0, SEEK_CUR);
+        const off_t end = ::lseek(fd, 0, SEEK_END);
+        ::lseek(fd, here, SEEK_SET);
+        return end;
+    }
+    const off_t at = ::lseek(fd, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
+    return at < 0 ? AVERROR(errno) : at;
+}
+
+// Standard output, which cannot go back: every write checked, no seeking.
+int write_stdout_cb(void* opaque, std::uint8_t* data, int size) {
+    for (int done = 0; done < size;) {
+        const ssize_t n =
+            ::write(STDOUT_FILENO, data + done, static_cast<std::size_t>(size - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return AVERROR(EIO);
+        done += static_cast<int>(n);
+    }
+    *static_cast<std::int64_t*>(opaque) += size;
+    return size;
+}
+
+constexpr int k_io_buffer = 1 << 16;
+
 int encoder_threads() {
     const unsigned cores = std::thread::hardware_concurrency();
     return static_cast<int>(std::clamp(cores, 1U, 8U));
@@ -137,7 +172,8 @@ std::string container_extensions() {
 
 struct VideoFile::State {
     fs::path target;
-    fs::path temp;
+    std::unique_ptr<files::OutputFile> out;  // none for standard output
+    AVIOContext* io = nullptr;
     bool to_stdout = false;
     VideoSettings settings;
     std::string video_name;
@@ -156,7 +192,7 @@ struct VideoFile::State {
     AVFilterContext* sink = nullptr;
     AVAudioFifo* fifo = nullptr;
     AVFrame* picture = nullptr;
-    AVFrame* inner = nullptr;  // a picture smaller than the file's, before it is set in place
+    AVFrame* inner = nullptr;     // a picture smaller than the file's, before it is set in place
     AVFrame* input = nullptr;     // samples on their way into the filter graph
     AVFrame* filtered = nullptr;  // what the graph gives back
     AVFrame* sound = nullptr;
@@ -170,7 +206,6 @@ struct VideoFile::State {
     std::vector<SubtitleCue> subtitles;
     std::size_t next_cue = 0;
     std::int64_t bytes = 0;
-    bool file_open = false;
     bool finished = false;
     bool failed = false;
 
@@ -187,12 +222,9 @@ struct VideoFile::State {
         avcodec_free_context(&video);
         avcodec_free_context(&audio);
         avcodec_free_context(&text);
-        if (format && file_open) avio_closep(&format->pb);
         avformat_free_context(format);
-        if (!finished && file_open && !to_stdout) {
-            std::error_code ec;
-            fs::remove(temp, ec);
-        }
+        if (io) av_freep(&io->buffer);
+        avio_context_free(&io);
     }
 
     Status fail(std::string what) {
@@ -386,8 +418,9 @@ std::unique_ptr<VideoFile> VideoFile::open(const fs::path& file, const VideoSett
     if (settings.output_channels < 0 || settings.output_channels > 2 || settings.output_rate < 0 ||
         settings.keyframe_interval < 0)
         return failed("the sound takes one or two channels, and the rates must be positive");
-    std::error_code ec;
-    if (!to_stdout && fs::is_directory(file, ec)) return failed("is a folder");
+    if (!to_stdout) {
+        if (auto p = files::replace_problem(file); !p.empty()) return failed(p);
+    }
 
     const std::optional<Container> chosen = settings.container ? settings.container
                                             : to_stdout        ? std::nullopt
@@ -421,8 +454,6 @@ std::unique_ptr<VideoFile> VideoFile::open(const fs::path& file, const VideoSett
 
     auto s = std::make_unique<State>();
     s->target = to_stdout ? fs::path("standard output") : file;
-    s->temp = file;
-    s->temp += ".part";
     s->to_stdout = to_stdout;
     s->settings = settings;
     s->video_name = video_name;
@@ -430,8 +461,13 @@ std::unique_ptr<VideoFile> VideoFile::open(const fs::path& file, const VideoSett
     s->picture_x = ((settings.width - picture_width) / 2) & ~1;
     s->picture_y = ((settings.height - picture_height) / 2) & ~1;
 
-    int rc = avformat_alloc_output_context2(&s->format, nullptr, choice.format,
-                                            to_stdout ? "pipe:1" : s->temp.string().c_str());
+    if (!to_stdout) {
+        s->out = files::OutputFile::create(file, error);
+        if (!s->out) return nullptr;
+    }
+    int rc =
+        avformat_alloc_output_context2(&s->format, nullptr, choice.format,
+                                       to_stdout ? "pipe:1" : s->out->temporary().string().c_str());
     if (rc < 0 || !s->format) return failed("cannot make a " + kind + " file: " + av_error(rc));
     const bool global_header = (s->format->oformat->flags & AVFMT_GLOBALHEADER) != 0;
 
@@ -514,10 +550,18 @@ std::unique_ptr<VideoFile> VideoFile::open(const fs::path& file, const VideoSett
         av_dict_set(&s->text_stream->metadata, "language", settings.subtitle_language.c_str(), 0);
     }
 
-    rc =
-        avio_open(&s->format->pb, to_stdout ? "pipe:1" : s->temp.string().c_str(), AVIO_FLAG_WRITE);
-    if (rc < 0) return failed("cannot write: " + av_error(rc));
-    s->file_open = true;
+    auto* buffer = static_cast<unsigned char*>(av_malloc(k_io_buffer));
+    if (buffer)
+        s->io = to_stdout ? avio_alloc_context(buffer, k_io_buffer, 1, &s->bytes, nullptr,
+                                               write_stdout_cb, nullptr)
+                          : avio_alloc_context(buffer, k_io_buffer, 1, s->out.get(), nullptr,
+                                               write_cb, seek_cb);
+    if (!s->io) {
+        av_free(buffer);
+        return failed("out of memory");
+    }
+    s->format->pb = s->io;
+    s->format->flags |= AVFMT_FLAG_CUSTOM_IO;
     AVDictionary* muxer_options = nullptr;
     // The index at the front, so a player or a site can start before the whole file is there;
     // on standard output, which cannot go back, in fragments that each carry their own.
@@ -594,12 +638,11 @@ Status VideoFile::add_frame(const std::uint8_t* pixels, int stride) {
         sws_scale(s.sws, planes, strides, 0, s.inner->height, s.inner->data, s.inner->linesize);
         for (int plane = 0; plane < 3; ++plane) {
             const int shift = plane == 0 ? 0 : 1;
-            av_image_copy_plane(s.picture->data[plane] +
-                                    (s.picture_y >> shift) * s.picture->linesize[plane] +
-                                    (s.picture_x >> shift),
-                                s.picture->linesize[plane], s.inner->data[plane],
-                                s.inner->linesize[plane], s.inner->width >> shift,
-                                s.inner->height >> shift);
+            av_image_copy_plane(
+                s.picture->data[plane] + (s.picture_y >> shift) * s.picture->linesize[plane] +
+                    (s.picture_x >> shift),
+                s.picture->linesize[plane], s.inner->data[plane], s.inner->linesize[plane],
+                s.inner->width >> shift, s.inner->height >> shift);
         }
     }
     s.picture->pts = s.frames++;
@@ -640,37 +683,20 @@ Status VideoFile::finish() {
     if (Status st = s.write_cues(1e12); !st.ok()) return st;
     if (Status st = s.send(s.audio, s.audio_stream, nullptr); !st.ok()) return st;
     if (Status st = s.send(s.video, s.video_stream, nullptr); !st.ok()) return st;
-    int rc = av_write_trailer(s.format);
+    const int rc = av_write_trailer(s.format);
     if (rc < 0) return s.fail("cannot write: " + av_error(rc));
-    s.bytes = avio_size(s.format->pb) > 0 ? avio_size(s.format->pb) : avio_tell(s.format->pb);
-    rc = avio_closep(&s.format->pb);
-    s.file_open = false;
+    avio_flush(s.io);
     if (s.to_stdout) {
-        if (rc < 0) return s.fail("cannot write: " + av_error(rc));
-        s.finished = true;
-        return {};
-    }
-    std::error_code ec;
-    if (rc < 0) {
-        fs::remove(s.temp, ec);
-        return s.fail("cannot write: " + av_error(rc));
-    }
-    // Without leave to replace, a file that appeared at the name meanwhile stays.
-    if (!s.settings.replace) {
-        if (::renameat2(AT_FDCWD, s.temp.c_str(), AT_FDCWD, s.target.c_str(), RENAME_NOREPLACE) !=
-            0) {
-            const int err = errno;
-            fs::remove(s.temp, ec);
-            return s.fail(err == EEXIST
-                              ? "is there already; not replaced (--force replaces it)"
-                              : std::string("cannot put the file in place: ") + std::strerror(err));
-        }
+        if (s.io->error < 0) return s.fail("cannot write: " + av_error(s.io->error));
     } else {
-        fs::rename(s.temp, s.target, ec);
-        if (ec) {
-            fs::remove(s.temp, ec);
-            return s.fail("cannot put the file in place: " + ec.message());
+        if (s.io->error < 0) s.out->fail(av_error(s.io->error));
+        std::string error;
+        if (!s.out->commit(error, s.settings.replace)) {
+            s.failed = true;
+            return Status{error};
         }
+        std::error_code ec;
+        s.bytes = static_cast<std::int64_t>(fs::file_size(s.target, ec));
     }
     s.finished = true;
     return {};
