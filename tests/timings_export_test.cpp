@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -428,6 +429,29 @@ TEST_P(ExportReadBack, lrc_lines_and_tags_as_the_parser_reads_them) {
     for (std::size_t i = 0; i < t.lines.size(); ++i) {
         EXPECT_EQ(read["lines"][i]["ms"], centis(t.lines[i].start) * 10) << "line " << i + 1;
         EXPECT_EQ(read["lines"][i]["text"], t.lines[i].text) << "line " << i + 1;
+    }
+    // Against the pack's own cues: a line shows on the first frame past its cue, and frame n
+    // stands at (n - 1) / 30 s while the clock reads (n - 1) x 0.03334 s, 0.02 % ahead. So the
+    // time read back lies within one frame after the cue taken back by that 0.02 %, give or take
+    // the format's half centisecond.
+    const content::SlotContent& pack = shipped_pack().pack->slot(slot());
+    std::vector<double> cues;
+    if (pack.line_cues) {
+        cues = *pack.line_cues;
+    } else {
+        // A cursor song's line starts at a word cue of the pack.
+        for (const TimedLine& line : t.lines) {
+            EXPECT_TRUE(std::any_of(pack.word_cues->begin(), pack.word_cues->end(),
+                                    [&](const content::WordCue& c) { return c.time == line.cue; }));
+            cues.push_back(line.cue);
+        }
+    }
+    ASSERT_EQ(cues.size(), t.lines.size());
+    for (std::size_t i = 0; i < cues.size(); ++i) {
+        const double read_back = read["lines"][i]["ms"].get<double>() / 1000;
+        const double on_clock = cues[i] * (1.0 / 30) / 0.03334;
+        EXPECT_GT(read_back, on_clock - 0.005) << "cue " << cues[i];
+        EXPECT_LE(read_back, on_clock + 1.0 / 30 + 0.005) << "cue " << cues[i];
     }
 }
 
