@@ -132,11 +132,11 @@ void InputPump::feed(const SDL_Event& event, const Viewport& viewport, Size layo
             if (event.key.keysym.sym == SDLK_F11 && !event.key.repeat)
                 m_fullscreen_toggle = !m_fullscreen_toggle;
             // Scrolling goes on while a navigation key is held, with the system's repeat.
-            if (auto step = scroll_for_key(event.key.keysym.sym)) m_scrolls.push_back(*step);
+            if (auto step = scroll_for_key(event.key.keysym.sym)) add_scroll(*step);
             break;
         case SDL_MOUSEWHEEL:
             if (event.wheel.which != SDL_TOUCH_MOUSEID && event.wheel.preciseY != 0)
-                m_scrolls.push_back(scroll_for_wheel(event.wheel.preciseY));
+                add_scroll(scroll_for_wheel(event.wheel.preciseY));
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
@@ -176,6 +176,12 @@ void InputPump::feed(const SDL_Event& event, const Viewport& viewport, Size layo
         default:
             break;
     }
+}
+
+// A touch down while the list scrolls is a scroll, not a tap.
+void InputPump::add_scroll(const ScrollStep& step) {
+    m_scrolls.push_back(step);
+    m_touch.scroll();
 }
 
 InputFrame InputPump::take(const Viewport& viewport) {
