@@ -295,6 +295,36 @@ TEST(SdlInput, maps_the_desktop_and_device_keys_to_the_app_codes) {
         EXPECT_EQ(sdl::key_code_for(c.key), c.code) << SDL_GetKeyName(c.key);
 }
 
+// Pressed and released through the pump, each of these keys gives the app exactly what its main
+// key gives: media Play/Pause pauses, the keypad's arrows, Page Up/Down, Home and End scroll.
+TEST(SdlInput, the_media_play_pause_key_and_the_keypad_do_what_their_main_keys_do) {
+    const struct {
+        SDL_Keycode key, main;
+    } cases[] = {{SDLK_AUDIOPLAY, SDLK_SPACE}, {SDLK_KP_8, SDLK_UP},       {SDLK_KP_2, SDLK_DOWN},
+                 {SDLK_KP_9, SDLK_PAGEUP},     {SDLK_KP_3, SDLK_PAGEDOWN}, {SDLK_KP_7, SDLK_HOME},
+                 {SDLK_KP_1, SDLK_END}};
+    const sdl::Viewport same{{850, 500}, 1};
+    auto press_and_release = [&](SDL_Keycode key) {
+        sdl::InputPump pump;
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = key;
+        pump.feed(e, same, {850, 500});
+        e.type = SDL_KEYUP;
+        pump.feed(e, same, {850, 500});
+        return pump.take(same);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(SDL_GetKeyName(c.key));
+        const InputFrame got = press_and_release(c.key);
+        const InputFrame want = press_and_release(c.main);
+        EXPECT_FALSE(want.key_releases.empty() && want.scrolls.empty())
+            << "the main key does something";
+        EXPECT_EQ(got.key_releases, want.key_releases);
+        EXPECT_EQ(got.scrolls, want.scrolls);
+    }
+}
+
 // The wheel and the navigation keys become scroll steps in the order they came, never a touch
 // nor a key release; the key's own release is nothing to the app.
 TEST(SdlInput, the_wheel_and_navigation_keys_become_scroll_steps_and_nothing_else) {

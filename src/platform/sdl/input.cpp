@@ -11,6 +11,7 @@ std::optional<int> key_code_for(int sdl_keycode) {
     switch (sdl_keycode) {
         case SDLK_SPACE:
         case SDLK_k:
+        case SDLK_AUDIOPLAY:  // a keyboard's media Play/Pause
             return k_key_pause;
         case SDLK_ESCAPE:
         case SDLK_BACKSPACE:
@@ -24,19 +25,26 @@ std::optional<int> key_code_for(int sdl_keycode) {
     }
 }
 
+// The keypad's keys as their main keys, whatever Num Lock says: the app takes no digits.
 std::optional<ScrollStep> scroll_for_key(int sdl_keycode) {
     switch (sdl_keycode) {
         case SDLK_UP:
+        case SDLK_KP_8:
             return ScrollStep{ScrollBy::rows, -1};
         case SDLK_DOWN:
+        case SDLK_KP_2:
             return ScrollStep{ScrollBy::rows, 1};
         case SDLK_PAGEUP:
+        case SDLK_KP_9:
             return ScrollStep{ScrollBy::pages, -1};
         case SDLK_PAGEDOWN:
+        case SDLK_KP_3:
             return ScrollStep{ScrollBy::pages, 1};
         case SDLK_HOME:
+        case SDLK_KP_7:
             return ScrollStep{ScrollBy::top, 0};
         case SDLK_END:
+        case SDLK_KP_1:
             return ScrollStep{ScrollBy::bottom, 0};
         default:
             return std::nullopt;
