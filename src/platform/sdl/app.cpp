@@ -6,7 +6,6 @@
 #include <malloc.h>
 
 #include <clocale>
-#include <cstdio>
 #include <memory>
 #include <system_error>
 #include <utility>
@@ -26,6 +25,7 @@
 #include "platform/sdl/input.h"
 #include "platform/sdl/pacer.h"
 #include "platform/sdl/renderer.h"
+#include "platform/sdl/startup_errors.h"
 #include "platform/sdl/system.h"
 
 namespace fs = std::filesystem;
@@ -47,8 +47,14 @@ constexpr int k_layout_w = 850;
 constexpr int k_layout_h = 500;
 constexpr std::string_view k_title = "Lirik";
 
+// What went wrong on the way up, for stderr and, when the app gives up, its message box.
+StartupErrors& startup_errors() {
+    static StartupErrors errors;
+    return errors;
+}
+
 void fail(const std::string& message) {
-    std::fprintf(stderr, "lirik: %s\n", message.c_str());
+    startup_errors().say(message);
 }
 
 // SDL's own state, torn down last.
@@ -69,16 +75,6 @@ struct Window {
         if (window) SDL_DestroyWindow(window);
     }
 };
-
-std::vector<fs::path> pack_candidates(const fs::path& build_pack) {
-    std::vector<fs::path> where;
-    if (char* base = SDL_GetBasePath()) {
-        where.push_back(fs::path(base) / "content");
-        SDL_free(base);
-    }
-    where.push_back(build_pack);
-    return where;
-}
 
 // Frames change rarely and the layout is small, so a desktop paints in software: without a
 // GPU a GL context costs far more than it saves. Devices use their GPU.
@@ -115,8 +111,7 @@ std::optional<std::string> start_display() {
 }
 
 // The pack the app plays, or nothing once every reason it cannot be used has been said.
-std::optional<content::Pack> load_app_pack(const fs::path& build_pack) {
-    const std::vector<fs::path> where = pack_candidates(build_pack);
+std::optional<content::Pack> load_app_pack(const std::vector<fs::path>& where) {
     const auto dir = find_pack(where);
     if (!dir) {
         std::string looked;
@@ -197,7 +192,7 @@ void run_loop(Desktop& d, app::Assembly& app) {
         d.audio.hold(covered);
         // The ads as they stand when the frame begins go over it, so the world's own render
         // paints and presents the frame once; flush() paints only a frame the world did not.
-        d.renderer.set_overlay(overlay_of(d.ads));
+        d.renderer.set_overlay(overlay_of(d.ads, d.audio.has_device()));
         if (!covered) {
             world.run_frame(input);
             if (world.ended() || d.system.ended()) break;
@@ -220,8 +215,9 @@ void run_loop(Desktop& d, app::Assembly& app) {
 
 }  // namespace
 
-Overlay overlay_of(const house::HouseAds& ads) {
+Overlay overlay_of(const house::HouseAds& ads, bool sound) {
     Overlay o;
+    if (!sound) o.notice = std::string(k_no_sound_notice);
     if (auto banner = ads.banner_image()) {
         const Rect r = ads.banner_rect();
         o.banner = ImageOp{*banner, 0, r.x, r.y};
@@ -256,7 +252,7 @@ std::optional<fs::path> find_pack(const std::vector<fs::path>& where) {
     return std::nullopt;
 }
 
-int run_app(const fs::path& build_pack) {
+int run_app(const std::vector<fs::path>& pack_places) {
     // Xlib passes window titles through the C library's character type: in the plain C locale a
     // title with anything beyond ASCII (the dash, a song's own letters) never reaches the window
     // manager. Where C.UTF-8 does not exist this changes nothing.
@@ -266,7 +262,7 @@ int run_app(const fs::path& build_pack) {
     // cannot be used is refused (status 3) all the same, and before the display's own problem
     // when there is no display to open a window on.
     if (auto why = start_display()) {
-        if (!load_app_pack(build_pack)) return 3;
+        if (!load_app_pack(pack_places)) return 3;
         fail(*why);
         return 1;
     }
@@ -274,16 +270,16 @@ int run_app(const fs::path& build_pack) {
     Window win;
     if (auto why = open_window(win, system.os())) {
         fail(*why);
-        return 1;
+        return startup_errors().give_up(1, nullptr);
     }
-    const std::optional<content::Pack> pack = load_app_pack(build_pack);
-    if (!pack) return 3;
+    const std::optional<content::Pack> pack = load_app_pack(pack_places);
+    if (!pack) return startup_errors().give_up(3, win.window);
 
     std::string error;
     auto fonts = fonts::TtfFonts::open(pack->fonts, error);
     if (!fonts) {
         fail(error + " (the fonts come from the Debian package fonts-dejavu-core)");
-        return 1;
+        return startup_errors().give_up(1, win.window);
     }
 
     set_icon(win.window, pack->root);

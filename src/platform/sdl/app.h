@@ -23,11 +23,14 @@ std::optional<std::filesystem::path> find_pack(const std::vector<std::filesystem
 std::string window_title(std::string_view screen, const core::Globals& globals,
                          const content::Pack& pack);
 
-// What the renderer shows over the app's frame: the house banner, and the card while it is up.
-Overlay overlay_of(const house::HouseAds& ads);
+// What the renderer shows over the app's frame: the house banner, the card while it is up, and
+// without an audio device (`sound` false) a notice that the app plays silently.
+Overlay overlay_of(const house::HouseAds& ads, bool sound = true);
+inline constexpr std::string_view k_no_sound_notice = "No sound: no audio device was found";
 
-// Runs the app; the pack is looked for beside the executable, then at `build_pack`. Returns the
-// process's exit status (3 for a pack that cannot be used); every failure is explained on stderr.
-int run_app(const std::filesystem::path& build_pack);
+// Runs the app on the first of `pack_places` that is there (pack_places.h). Returns the
+// process's exit status (3 for a pack that cannot be used); every failure is explained on
+// stderr, and in a message box when there is a display to show one on.
+int run_app(const std::vector<std::filesystem::path>& pack_places);
 
 }  // namespace lirik::sdl
