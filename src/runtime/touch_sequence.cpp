@@ -5,7 +5,7 @@
 namespace lirik {
 
 TouchFrame TouchSequence::take() {
-    const TouchFrame frame = m_touch;
+    TouchFrame frame = m_touch;
     m_touch.pressed = false;
     m_touch.released = false;
     m_touch.trail.clear();
