@@ -9,8 +9,8 @@
 
 #include "catalogue/catalogue.h"
 #include "core/screens.h"
+#include "list/drag_scroller.h"
 #include "list/register.h"
-#include "list/scroll_view.h"
 #include "platform/fonts/ttf_metrics.h"
 #include "platform/headless/simulator.h"
 #include "support/packs.h"
@@ -22,7 +22,8 @@ namespace {
 using headless::SimOptions;
 using headless::Simulator;
 
-constexpr double k_bottom_top = core::k_list_area_height - 500;  // the view's lowest top edge
+constexpr double k_bottom_top =
+    core::k_list_area_height - k_layout_height;  // the view's lowest top edge
 
 double row_y(int slot) {
     return *catalogue::slot_info(slot).row_y;

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/headless/simulator.h"
-#include "platform/house/ad_card.h"
-#include "platform/house/house_ads.h"
+#include "platform/house_ads/ad_card.h"
+#include "platform/house_ads/house_ads.h"
 #include "platform/sdl/input.h"
 #include "support/packs.h"
 
@@ -124,11 +124,11 @@ TEST(SdlTouch, every_touch_is_down_for_a_frame_and_lifts_at_its_own_point_on_the
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         sdl::InputPump pump;
-        const sdl::Viewport viewport = sdl::fit_layout(c.window, {850, 500});
+        const sdl::Viewport viewport = sdl::fit_layout(c.window, k_layout_size);
         std::vector<std::string> touch;
         for (const auto& events : c.frames) {
             for (const SDL_Event& e : events)
-                pump.feed(e, viewport, {850, 500});
+                pump.feed(e, viewport, k_layout_size);
             touch.push_back(describe(pump.take(viewport).touch));
         }
         EXPECT_EQ(touch, c.touch);
@@ -277,7 +277,7 @@ TEST(SdlTouch, the_house_card_closes_on_clicks_on_the_layout_only) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        house::HouseAds ads(house::HouseAdsOptions{1, 1, true});
+        house_ads::HouseAds ads(house_ads::HouseAdsOptions{1, 1, true});
         ads.init("unit");
         ads.load_interstitial();
         for (int i = 0; i < 2; ++i) {
@@ -286,7 +286,7 @@ TEST(SdlTouch, the_house_card_closes_on_clicks_on_the_layout_only) {
         }
         ads.show_interstitial();
         ASSERT_TRUE(ads.covering());
-        house::AdCard card(ads);
+        house_ads::AdCard card(ads);
         sdl::InputPump pump;
         const sdl::Viewport viewport = sdl::fit_layout(letterbox, {850, 500});
         for (const SDL_Event& e : c.click)

@@ -1,5 +1,6 @@
 // The three screens of the app by name, their extents, and the set-up code each runs on every
-// entry. Which entities a screen places is the app's assembly (app/screens.h), above the kinds.
+// entry. Which entities a screen places is the app's assembly (assembly/screens.h), above the
+// kinds.
 #pragma once
 
 #include <string_view>
@@ -14,7 +15,7 @@ inline constexpr std::string_view k_boot_screen = "room2";
 inline constexpr std::string_view k_list_screen = "room_menu";
 inline constexpr std::string_view k_player_screen = "room3";
 
-inline constexpr Size k_interface{850, 500};
+inline constexpr Size k_interface = k_layout_size;
 inline constexpr double k_list_area_height = 2180;  // row 25's top is at 2026
 // The list's fixed header band covers the view's top: opaque down to k_list_header_height,
 // where the rows that scroll up under it vanish, then fading to clear by

@@ -19,15 +19,17 @@
 #include <vector>
 
 #include "artgen/canvas.h"
+#include "command_line/command_line.h"
 #include "core/screens.h"
+#include "runtime/layout.h"
 
 namespace fs = std::filesystem;
 using namespace lirik::artgen;
 
 namespace {
 
-constexpr int k_width = 850;
-constexpr int k_height = 500;
+constexpr int k_width = lirik::k_layout_width;
+constexpr int k_height = lirik::k_layout_height;
 constexpr double k_pi = std::numbers::pi;
 
 // A fixed little generator so star fields and scattered shapes stay put between runs.
@@ -236,7 +238,7 @@ Canvas list_backdrop(const ListTheme& theme) {
             break;
         case Motif::bubbles:
             for (int i = 0; i < 22; ++i) {
-                const Vec p{scatter.next(0, 850), scatter.next(0, 500)};
+                const Vec p{scatter.next(0, k_width), scatter.next(0, k_height)};
                 const double r = scatter.next(12, 70);
                 c.draw(circle(p, r), accent(i, 0.18), 3);
                 c.draw([p, r](Vec q) { return std::abs(length(q - p) - r) - 1.2; },
@@ -246,7 +248,7 @@ Canvas list_backdrop(const ListTheme& theme) {
         case Motif::rays:
             for (int i = 0; i < 9; ++i) {
                 const double x = -200 + 130.0 * i;
-                c.draw(polygon({{x, 0}, {x + 60, 0}, {x + 360, 500}, {x + 300, 500}}),
+                c.draw(polygon({{x, 0}, {x + 60, 0}, {x + 360, k_height}, {x + 300, k_height}}),
                        accent(i, 0.16), 14);
             }
             c.glow({60, 40}, 240, hex(0xFFFFFF, 0.5));
@@ -277,7 +279,7 @@ Canvas list_backdrop(const ListTheme& theme) {
             c.draw(circle({150, 760}, 420), accent(0, 0.30), 6);
             c.draw(circle({640, 820}, 470), accent(1, 0.30), 6);
             for (int i = 0; i < 30; ++i) {
-                const Vec p{scatter.next(0, 850), scatter.next(0, 300)};
+                const Vec p{scatter.next(0, k_width), scatter.next(0, 300)};
                 c.draw(circle(p, scatter.next(2, 5)), accent(2, 0.35));
             }
             break;
@@ -394,7 +396,7 @@ Canvas banner() {
 
 // The house interstitial: it says it is the app's own advertisement, and shows its two close
 // controls (the "Close" chip at the top right and the big button) and the keys that close it.
-// The app's hit areas follow these shapes (src/platform/house/house_ads.h).
+// The app's hit areas follow these shapes (src/platform/house_ads/house_ads.h).
 Canvas interstitial(Lettering& words) {
     Canvas c(k_width, k_height);
     c.fill(vertical({hex(0x232A57), hex(0x3A2D6B), hex(0x1B2447)}, 0, k_height));
@@ -484,11 +486,14 @@ struct Entry {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: artgen PACK_DIR\n");
-        return 2;
-    }
-    const fs::path pack = argv[1];
+    lirik::cli::CommandLine cli("artgen", {"PACK_DIR"},
+                                "Draws every image of the pack into PACK_DIR/images, with "
+                                "PACK_DIR/images.tsv and the window's\nicon, PACK_DIR/icon.png. "
+                                "Exit status 1 on a failure, 2 on a usage error.");
+    std::vector<std::string> operands;
+    cli.operands(operands, {"PACK_DIR"});
+    if (const auto status = cli.parse(argc, argv)) return *status;
+    const fs::path pack = operands[0];
     const fs::path images = pack / "images";
     std::error_code ec;
     fs::create_directories(images, ec);

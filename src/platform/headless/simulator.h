@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/assembly.h"
+#include "assembly/assembly.h"
 #include "content/pack.h"
 #include "core/globals.h"
 #include "platform/headless/ads.h"
@@ -39,7 +39,7 @@ struct SimOptions {
     AdScript ads;
     std::uint64_t seed = 1;
     std::optional<double> track_seconds;  // every track lasts this long
-    Size display{850, 500};
+    Size display = k_layout_size;
     bool draw = false;           // the trace lists each frame's draw operations
     bool debug_overlay = false;  // show the clock sampler's debug overlay on the player
     // Also play everything through the real mixer on the frame clock and keep what it mixed.
@@ -96,7 +96,7 @@ class Simulator {
     SeededRandom m_random;
     NullRenderer m_renderer;
     std::unique_ptr<fonts::TtfFonts> m_fonts;
-    std::unique_ptr<app::Assembly> m_app;
+    std::unique_ptr<assembly::Assembly> m_app;
 
     std::vector<ScriptEvent> m_events;
     std::size_t m_next_event = 0;

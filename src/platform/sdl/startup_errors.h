@@ -18,16 +18,20 @@ class StartupErrors {
     // A refused pack can name many files; the box shows this many lines and counts the rest.
     static constexpr std::size_t k_box_lines = 12;
 
-    // Says it on stderr at once and keeps it for the box.
+    // Says it on stderr at once ("lirik: MESSAGE") and keeps it for the box.
     void say(std::string_view message);
+    // Writes lines already worded for stderr as they stand, and keeps them for the box.
+    void write(std::string_view lines);
     // What the box says: every line said so far, up to k_box_lines, then how many more there
     // are and where to read them.
     std::string box_text() const;
-    // Shows the box (over `parent` when there is one) and returns `status`, once the user has
-    // closed it. SDL's video must be running: with no display there is no box.
-    int give_up(int status, SDL_Window* parent) const;
+    // Shows the box (over `parent` when there is one) until the user closes it. SDL's video
+    // must be running: with no display there is no box.
+    void show(SDL_Window* parent) const;
 
   private:
+    void keep(std::string_view lines);
+
     std::vector<std::string> m_lines;
 };
 
