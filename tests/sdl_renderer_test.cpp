@@ -49,7 +49,7 @@ class RendererTest : public ::testing::Test {
         IMG_SavePNG(img, (dir.path() / "dot.png").string().c_str());
         SDL_FreeSurface(img);
         pack = testing::minimal_pack();
-        pack.images.push_back({"dot", dir.path() / "dot.png", 2, 4, 4, 2, 2});
+        pack.images.push_back({"dot", dir.path() / "dot.png", 2, 4, 4, 2, 2, 0, folder()});
         std::string error;
         fonts = fonts::TtfFonts::open(pack.fonts, error);
         ASSERT_TRUE(fonts) << error;
@@ -75,6 +75,8 @@ class RendererTest : public ::testing::Test {
     }
 
     testing::TempDir dir;  // first, so it goes last
+    // The folder the pack's images must resolve inside, as a loaded pack holds it.
+    std::filesystem::path folder() const { return std::filesystem::canonical(dir.path()); }
     content::Pack pack;
     std::unique_ptr<fonts::TtfFonts> fonts;
     std::unique_ptr<sdl::SurfaceTarget> target;
@@ -201,7 +203,8 @@ TEST_F(RendererTest, text_over_the_byte_budget_goes_but_never_a_line_the_frame_s
 
 TEST_F(RendererTest, the_image_cache_keeps_the_frames_images_and_a_few_recent_ones) {
     for (int i = 0; i < 8; ++i)
-        pack.images.push_back({"dot" + std::to_string(i), dir.path() / "dot.png", 2, 4, 4, 2, 2});
+        pack.images.push_back(
+            {"dot" + std::to_string(i), dir.path() / "dot.png", 2, 4, 4, 2, 2, 0, folder()});
     constexpr std::size_t recent = sdl::SdlRenderer::k_recent_images;
     SDL_Renderer* sdl_renderer = SDL_CreateSoftwareRenderer(target->surface());
     {
@@ -244,7 +247,7 @@ TEST_F(RendererTest, a_strip_keeps_only_the_frames_drawn_until_a_second_one_is_d
     }
     IMG_SavePNG(img, (dir.path() / "strip.png").string().c_str());
     SDL_FreeSurface(img);
-    pack.images.push_back({"strip", dir.path() / "strip.png", 7, 4, 4, 0, 0});
+    pack.images.push_back({"strip", dir.path() / "strip.png", 7, 4, 4, 0, 0, 0, folder()});
     sdl::SdlRenderer& r = target->renderer();
     SDL_Surface* s = target->surface();
     const auto draw = [&](int frame, double x) {
@@ -277,7 +280,8 @@ TEST_F(RendererTest, a_frame_paints_the_same_pixels_over_an_old_frame_as_on_a_bl
     }
     IMG_SavePNG(img, (dir.path() / "backdrop.png").string().c_str());
     SDL_FreeSurface(img);
-    pack.images.push_back({"backdrop", dir.path() / "backdrop.png", 1, 850, 500, 0, 0});
+    pack.images.push_back(
+        {"backdrop", dir.path() / "backdrop.png", 1, 850, 500, 0, 0, 0, folder()});
 
     const struct {
         double x, y;

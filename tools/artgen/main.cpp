@@ -12,15 +12,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <numbers>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "artgen/canvas.h"
 #include "command_line/command_line.h"
 #include "core/screens.h"
+#include "files/output_file.h"
 #include "runtime/layout.h"
 
 namespace fs = std::filesystem;
@@ -547,25 +548,26 @@ int main(int argc, char** argv) {
     entries.push_back({"sprite9", header_band(list_backdrops), true,
                        static_cast<int>(list_backdrops.size()), 0, 0});
 
-    std::ofstream table(pack / "images.tsv", std::ios::binary | std::ios::trunc);
+    std::ostringstream table;
     table << "# name\tfile\tframes\torigin_x\torigin_y  (drawn by tools/artgen)\n";
     int failures = 0;
+    std::string error;
     for (const auto& e : entries) {
         const std::string file = e.name + ".png";
-        if (!e.canvas.save_png(images / file, e.alpha)) {
-            std::fprintf(stderr, "artgen: cannot write %s: %s\n", file.c_str(), SDL_GetError());
+        if (!e.canvas.save_png(images / file, e.alpha, error)) {
+            std::fprintf(stderr, "artgen: cannot write %s: %s\n", file.c_str(), error.c_str());
             ++failures;
         }
         table << e.name << '\t' << file << '\t' << e.frames << '\t' << e.origin_x << '\t'
               << e.origin_y << '\n';
     }
-    if (!table) {
-        std::fprintf(stderr, "artgen: cannot write images.tsv\n");
+    if (!lirik::files::write_file(pack / "images.tsv", table.str(), error)) {
+        std::fprintf(stderr, "artgen: %s\n", error.c_str());
         ++failures;
     }
     // The icon is the window's, not the frames': it stands beside the table, not in it.
-    if (!app_icon().save_png(pack / "icon.png", true)) {
-        std::fprintf(stderr, "artgen: cannot write icon.png: %s\n", SDL_GetError());
+    if (!app_icon().save_png(pack / "icon.png", true, error)) {
+        std::fprintf(stderr, "artgen: cannot write icon.png: %s\n", error.c_str());
         ++failures;
     }
     if (words.failed()) ++failures;
