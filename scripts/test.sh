@@ -5,9 +5,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=${1:-release}
 
-# ffmpeg and an LRC parser from npm read back what lyricpack export writes. A machine with a
-# nodejs of its own has its own npm.
-extra=(xvfb xdotool xauth sox python3 ffmpeg)
+# The desktop tests: X (Xvfb, xdotool, xwd, core fonts for message boxes), sound (sox), and the
+# validators of the installed desktop entry and AppStream file. ffmpeg and an LRC parser from npm
+# read back what lyricpack export writes; a machine with a nodejs of its own has its own npm.
+extra=(xvfb xdotool xauth x11-apps xfonts-base sox python3 desktop-file-utils appstream ffmpeg)
 command -v npm >/dev/null || extra+=(npm)
 scripts/deps.sh "${extra[@]}"
 # Once per clone, one run at a time: a second run waits and finds it installed.
