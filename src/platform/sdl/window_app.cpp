@@ -4,7 +4,6 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
-#include <cstdio>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -17,6 +16,7 @@
 #include "platform/sdl/audio.h"
 #include "platform/sdl/input.h"
 #include "platform/sdl/renderer.h"
+#include "platform/sdl/startup_errors.h"
 #include "platform/sdl/system.h"
 #include "runtime/layout.h"
 
@@ -25,10 +25,6 @@ namespace fs = std::filesystem;
 namespace lirik::sdl {
 
 namespace {
-
-void fail(const std::string& message) {
-    std::fprintf(stderr, "lirik: %s\n", message.c_str());
-}
 
 // SDL's own state, torn down last.
 struct SdlSession {
@@ -132,23 +128,24 @@ std::optional<std::string> open_renderer(Window& win, bool software) {
 }
 
 // Where the pack is, or nothing once the places looked in have been said.
-std::optional<fs::path> locate_pack(const std::vector<fs::path>& where) {
+std::optional<fs::path> locate_pack(const std::vector<fs::path>& where, StartupErrors& errors) {
     auto dir = find_pack(where);
     if (!dir) {
         std::string looked;
         for (const fs::path& d : where)
             looked += "\n  " + content::text::shown_path(d);
-        fail("no content pack found; looked for" + looked +
-             "\nbuild it from the source tree with `cmake --build --preset release`");
+        errors.say("no content pack found; looked for" + looked +
+                   "\nbuild it from the source tree with `cmake --build --preset release`");
     }
     return dir;
 }
 
 // The loaded pack checked: what the checker refuses the app refuses too. Nothing once every
 // reason it cannot be used has been said.
-std::optional<content::Pack> checked_pack(content::LoadResult loaded, const fs::path& dir) {
+std::optional<content::Pack> checked_pack(content::LoadResult loaded, const fs::path& dir,
+                                          StartupErrors& errors) {
     loaded = content::checked(std::move(loaded));
-    if (!loaded.pack) std::fputs(content::refusal("lirik", dir, loaded.errors).c_str(), stderr);
+    if (!loaded.pack) errors.write(content::refusal("lirik", dir, loaded.errors));
     return std::move(loaded.pack);
 }
 
@@ -203,40 +200,42 @@ struct WindowAppOpening::State {
                 // pack that cannot be used is refused (status 3) all the same, and before the
                 // display's own problem when there is no display to open a window on.
                 if (auto why = start_display()) {
-                    const auto found = locate_pack(options.packs);
-                    if (!found ||
-                        !checked_pack(content::PackLoading(*found, tracks()).result(), *found))
+                    const auto found = locate_pack(options.packs, errors);
+                    if (!found || !checked_pack(content::PackLoading(*found, tracks()).result(),
+                                                *found, errors))
                         return stop(3);
-                    fail(*why);
+                    errors.say(*why);
                     return stop(1);
                 }
                 return next();
             case window:
-                if (auto why = open_window(p->win)) return stop(1, *why);
+                if (auto why = open_window(p->win)) return stop(1, *why, true);
                 return next();
             case renderer:
                 if (auto why =
                         open_renderer(p->win, paints_in_software(options.painting, p->system.os())))
-                    return stop(1, *why);
+                    return stop(1, *why, true);
                 return next();
             case find:
-                dir = locate_pack(options.packs);
-                if (!dir) return stop(3);
+                dir = locate_pack(options.packs, errors);
+                if (!dir) return stop(3, {}, true);
                 loading.emplace(*dir, tracks());
                 return next();
             case pack:
                 if (loading->step()) return true;
-                p->pack = checked_pack(loading->result(), *dir);
+                p->pack = checked_pack(loading->result(), *dir, errors);
                 loading.reset();
-                if (!p->pack) return stop(3);
+                if (!p->pack) return stop(3, {}, true);
                 return next();
             case fonts: {
                 std::string error;
                 p->fonts = fonts::TtfFonts::open(p->pack->fonts, error);
                 if (!p->fonts)
-                    return stop(1, error +
-                                       " (the fonts come from the Debian package "
-                                       "fonts-dejavu-core)");
+                    return stop(1,
+                                error +
+                                    " (the fonts come from the Debian package "
+                                    "fonts-dejavu-core)",
+                                true);
                 return next();
             }
             case sound:
@@ -249,7 +248,9 @@ struct WindowAppOpening::State {
                 } else {
                     mixer::OutputFormat format;
                     if (auto first = p->bank->first_format()) format.rate = first->rate;
-                    p->audio = DeviceAudio::open(*p->bank, format);
+                    auto device = DeviceAudio::open(*p->bank, format);
+                    has_sound = device->has_device();
+                    p->audio = std::move(device);
                 }
                 return next();
             case shell:
@@ -259,7 +260,7 @@ struct WindowAppOpening::State {
                     std::make_unique<WindowInput>(p->win, *p->renderer, options.full_screen_key);
                 p->shell = std::make_unique<Shell>(ShellParts{*p->pack, *p->fonts, *p->renderer,
                                                               *p->audio, p->system, *p->random,
-                                                              *p->input, p->win.window});
+                                                              *p->input, p->win.window, has_sound});
                 status = 0;
                 stage = done;
                 return false;
@@ -276,8 +277,11 @@ struct WindowAppOpening::State {
         stage = static_cast<Stage>(stage + 1);
         return true;
     }
-    bool stop(int exit_status, const std::string& why = {}) {
-        if (!why.empty()) fail(why);
+    // Said on stderr, and once there is a display, in a message box too (`box`): someone who
+    // started the app from a menu has no terminal to read.
+    bool stop(int exit_status, const std::string& why = {}, bool box = false) {
+        if (!why.empty()) errors.say(why);
+        if (box) errors.show(p && p->win.window ? p->win.window : nullptr);
         status = exit_status;
         stage = done;
         p.reset();
@@ -291,6 +295,10 @@ struct WindowAppOpening::State {
     const mixer::VorbisTrackProbe probe;
     std::optional<fs::path> dir;
     std::optional<content::PackLoading> loading;
+    StartupErrors errors;
+    // False when there is no audio device, and the window says so; a display that brings its
+    // own sound says it itself.
+    bool has_sound = true;
 };
 
 WindowAppOpening::WindowAppOpening(WindowOptions options)
