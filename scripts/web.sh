@@ -67,6 +67,8 @@ case $mode in
     took "test modules ready" "$t"
     t=$(date +%s)
     rc=0
+    # Screenshots of an earlier run's failures would pass for this run's.
+    rm -rf build/web/browser-test
     node tests/web/browser_test.mjs "$PWD/$page" "$PWD/tests/data/golden/list_top.png" \
       "$PWD/build/web/browser-test" || rc=$?
     took "browser test run" "$t"
