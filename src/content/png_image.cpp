@@ -22,7 +22,7 @@ struct Source {
     const unsigned char* bytes = nullptr;
     std::size_t size = 0;
     std::size_t at = 0;
-    png_structp png = nullptr;  // here rather than in read_rgba's frame, which the jump restores
+    png_structp png = nullptr;  // here, not in read_rgba's locals, for the jump to find them
     png_infop info = nullptr;
     char message[200] = {};
 };
@@ -50,7 +50,7 @@ bool read_rgba(Source& source, png_bytep* rows, png_uint_32 width, png_uint_32 h
     if (source.png) source.info = png_create_info_struct(source.png);
     if (!source.info) {
         png_destroy_read_struct(&source.png, nullptr, nullptr);
-        std::snprintf(source.message, sizeof source.message, "out of memory");
+        std::snprintf(source.message, sizeof source.message, "Out of memory");  // as libpng says
         return false;
     }
     if (setjmp(png_jmpbuf(source.png))) {
@@ -60,8 +60,8 @@ bool read_rgba(Source& source, png_bytep* rows, png_uint_32 width, png_uint_32 h
     png_structp png = source.png;
     png_infop info = source.info;
     png_set_read_fn(png, &source, on_read);
-    // What libpng would only warn about (a misplaced or duplicate chunk, extra image data, a
-    // palette index past the palette) is refused too.
+    // What libpng would only warn about (a misplaced or duplicate chunk, image data past the
+    // last row) is refused too.
     png_set_benign_errors(png, 0);
     // The ancillary chunks change no sample as stored: skipped unread (text, profiles, gamma).
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
@@ -93,6 +93,7 @@ std::string problem_of(std::string_view message) {
         message.remove_prefix(6);
     }
     std::string text(message);
+    if (text == "Out of memory") return "out of memory decoding a PNG image";
     if (text.size() > 1 && std::isupper(static_cast<unsigned char>(text[0])) &&
         std::islower(static_cast<unsigned char>(text[1]))) {
         text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
