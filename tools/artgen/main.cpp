@@ -20,6 +20,7 @@
 
 #include "artgen/canvas.h"
 #include "command_line/command_line.h"
+#include "core/screens.h"
 #include "files/output_file.h"
 #include "runtime/layout.h"
 
@@ -366,10 +367,11 @@ Canvas list_title() {
 
 // The list's header band: for each list backdrop, its own top, opaque behind the title plate and
 // fading to clear below it, so rows that scroll up melt into the backdrop instead of running
-// across the plate. One frame per backdrop, in the order of `backdrops`.
+// across the plate. One frame per backdrop, in the order of `backdrops`. Opaque exactly where
+// the rows take no tap, just under the plate and its shadow.
 Canvas header_band(const std::vector<Canvas>& backdrops) {
-    constexpr int k_band_height = 124;  // the app's k_header_band_height
-    constexpr double k_opaque_to = 84;  // just under the plate and its shadow
+    constexpr int k_band_height = static_cast<int>(lirik::core::k_list_header_band_height);
+    constexpr double k_opaque_to = lirik::core::k_list_header_height;
     Canvas c(k_width * static_cast<int>(backdrops.size()), k_band_height);
     for (std::size_t i = 0; i < backdrops.size(); ++i)
         c.paste(backdrops[i], {static_cast<double>(k_width * static_cast<int>(i)), 0});

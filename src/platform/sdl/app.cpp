@@ -17,16 +17,6 @@ namespace lirik::sdl {
 
 namespace {
 
-std::vector<fs::path> pack_candidates(const fs::path& build_pack) {
-    std::vector<fs::path> where;
-    if (char* base = SDL_GetBasePath()) {
-        where.push_back(fs::path(base) / "content");
-        SDL_free(base);
-    }
-    where.push_back(build_pack);
-    return where;
-}
-
 // The app's icon, drawn by artgen beside the pack's images and decoded as they are; a window
 // without one is no fault.
 void set_icon(SDL_Window* window, const std::optional<content::ImageDef>& def) {
@@ -46,13 +36,13 @@ void set_icon(SDL_Window* window, const std::optional<content::ImageDef>& def) {
 
 }  // namespace
 
-int run_app(const fs::path& build_pack) {
+int run_app(const std::vector<fs::path>& pack_places) {
     // Xlib passes window titles through the C library's character type: in the plain C locale a
     // title with anything beyond ASCII (the dash, a song's own letters) never reaches the window
     // manager. Where C.UTF-8 does not exist this changes nothing.
     std::setlocale(LC_CTYPE, "C.UTF-8");
     WindowOptions options;
-    options.packs = pack_candidates(build_pack);
+    options.packs = pack_places;
     int status = 0;
     const auto app = WindowApp::open(std::move(options), status);
     if (!app) return status;

@@ -37,7 +37,8 @@ SDL_Color colour_of(std::uint32_t c) {
 }  // namespace
 
 bool same_overlay(const Overlay& a, const Overlay& b) {
-    return same_optional_image(a.banner, b.banner) && same_optional_image(a.card, b.card);
+    return same_optional_image(a.banner, b.banner) && same_optional_image(a.card, b.card) &&
+           a.notice == b.notice;
 }
 
 bool same_drawing(const FrameDrawing& a, const FrameDrawing& b) {
@@ -107,6 +108,7 @@ void SdlRenderer::paint() {
             draw_image(std::get<ImageOp>(op.what), v.x, v.y);
     }
     if (m_overlay.banner) draw_image(*m_overlay.banner, 0, 0);
+    if (m_overlay.notice) draw_notice(*m_overlay.notice);
     if (m_overlay.card) draw_image(*m_overlay.card, 0, 0);
 
     SDL_RenderPresent(m_renderer);
@@ -320,6 +322,31 @@ const SdlRenderer::Text* SdlRenderer::text(const TextOp& op) {
     m_lru.emplace_front(m_key, t);
     m_texts.emplace(m_key, m_lru.begin());
     return &m_lru.front().second;
+}
+
+// White on a dark band at the layout's bottom left, clear of the pause key at the right.
+void SdlRenderer::draw_notice(const std::string& notice) {
+    constexpr double k_margin = 8, k_padding = 6;
+    const std::string font = "font1";
+    const double w = m_fonts.text_width(font, notice);
+    const double h = m_fonts.line_height(font);
+    const double left = k_margin + k_padding;
+    const double top = m_logical_h - k_margin - k_padding - h;
+    const SDL_FRect band{static_cast<float>(k_margin), static_cast<float>(top - k_padding),
+                         static_cast<float>(w + 2 * k_padding),
+                         static_cast<float>(h + 2 * k_padding)};
+    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 215);
+    SDL_RenderFillRectF(m_renderer, &band);
+    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
+    TextOp op;
+    op.text = notice;
+    op.x = op.left = left;
+    op.y = top;
+    op.width = w;
+    op.font = font;
+    op.colour = k_white;
+    draw_text(op, 0, 0);
 }
 
 void SdlRenderer::draw_text(const TextOp& op, double dx, double dy) {

@@ -24,10 +24,12 @@ struct SDL_Texture;
 
 namespace lirik::sdl {
 
-// What stands over the app's frame on the display, in interface-layer units: the ads.
+// What stands over the app's frame on the display, in interface-layer units: the ads, and a
+// notice of the desktop's own (a line of text at the bottom left, over the app, under the card).
 struct Overlay {
     std::optional<ImageOp> banner;
     std::optional<ImageOp> card;
+    std::optional<std::string> notice;
 };
 
 bool same_overlay(const Overlay& a, const Overlay& b);
@@ -105,6 +107,7 @@ class SdlRenderer final : public Renderer {
     void paint();
     void draw_image(const ImageOp& op, double dx, double dy);
     void draw_text(const TextOp& op, double dx, double dy);
+    void draw_notice(const std::string& notice);
     Image* image(const std::string& name);
     const Frame* frame_of(Image& img, int frame);
     void make_frames(Image& img, int frame);
