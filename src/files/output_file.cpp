@@ -17,6 +17,19 @@ namespace {
 
 constexpr int k_name_tries = 64;
 
+// Moves `from` to `to` only if nothing stands at `to`, in one step: a hard link fails with
+// EEXIST when the name is taken. renameat2 does it directly where the kernel and the file system
+// offer it; the page's file system has neither, and some file systems refuse the flag.
+int move_without_replacing(const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return -1;
+#endif
+    if (::link(from.c_str(), to.c_str()) != 0) return -1;
+    ::unlink(from.c_str());
+    return 0;
+}
+
 std::string kind_of(mode_t mode) {
     if (S_ISDIR(mode)) return "a folder";
     if (S_ISFIFO(mode)) return "a named pipe";
@@ -104,25 +117,6 @@ bool OutputFile::write(const void* data, std::size_t size) {
     return true;
 }
 
-namespace {
-
-int rename_no_replace(const char* from, const char* to) {
-#if defined(__EMSCRIPTEN__)
-    // A page's file system has no such rename, and only the page writes in it: a file that is
-    // there now is one the rename would replace.
-    struct stat there {};
-    if (::lstat(to, &there) == 0) {
-        errno = EEXIST;
-        return -1;
-    }
-    return ::rename(from, to);
-#else
-    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
-#endif
-}
-
-}  // namespace
-
 bool OutputFile::commit(std::string& error, bool replace) {
     const std::string name = m_target.string();
     if (m_fd >= 0 && ::close(m_fd) != 0) fail(std::strerror(errno));
@@ -140,7 +134,7 @@ bool OutputFile::commit(std::string& error, bool replace) {
     }
     // Without leave to replace, a file that appeared at the name meanwhile stays as it is.
     const int moved = replace ? ::rename(m_temp.c_str(), m_target.c_str())
-                              : rename_no_replace(m_temp.c_str(), m_target.c_str());
+                              : move_without_replacing(m_temp, m_target);
     if (moved != 0) {
         error =
             name + (errno == EEXIST && !replace

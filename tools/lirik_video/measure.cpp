@@ -4,7 +4,6 @@
 //
 //   lirik-video-measure SLOT [--size 1080p] [--every N] [--keyframes FRAMES] [--tune NAME|none]
 //   [--webm]
-#include <unistd.h>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "content/load_checked.h"
@@ -41,6 +41,28 @@ double psnr(const std::vector<std::uint8_t>& rgb, int file_width, int x0,
     const double mse = sum / (3.0 * width * height);
     return mse > 0 ? 10 * std::log10(255.0 * 255.0 / mse) : 99;
 }
+
+// A folder of this run's own under the system's temporary folder, for the film while it is
+// measured, removed with it however the run ends: runs side by side never meet in it.
+class Scratch final {
+  public:
+    Scratch() {
+        std::string name =
+            (std::filesystem::temp_directory_path() / "lirik-measure-XXXXXX").string();
+        if (::mkdtemp(name.data()) != nullptr) m_path = name;
+    }
+    ~Scratch() {
+        std::error_code ec;
+        if (!m_path.empty()) std::filesystem::remove_all(m_path, ec);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+
+    const std::filesystem::path& path() const { return m_path; }
+
+  private:
+    std::filesystem::path m_path;
+};
 
 }  // namespace
 
@@ -79,8 +101,12 @@ int main(int argc, char** argv) {
     const content::LoadResult loaded = content::load_checked(LIRIK_CONTENT_DIR, probe);
     if (!loaded.pack) return 3;
     std::string error;
-    const auto out = std::filesystem::temp_directory_path() /
-                     ("lirik-measure-" + std::to_string(::getpid()) + (webm ? ".webm" : ".mp4"));
+    const Scratch scratch;
+    if (scratch.path().empty()) {
+        std::perror("lirik-video-measure: a temporary folder");
+        return 1;
+    }
+    const auto out = scratch.path() / (webm ? "film.webm" : "film.mp4");
 
     // The film as the tool makes it, timed.
     const auto began = std::chrono::steady_clock::now();
