@@ -44,13 +44,15 @@ LIRIK_WEB_DEPS_PREFIX=$(LIRIK_JOBS=$jobs scripts/web/deps.sh)
 took "WebAssembly libraries ready" "$t"
 
 t=$(date +%s)
-# The tracks are made by the native generator, into content/tracks.
+# The tracks are made by the native generator, into content/tracks; the native checker checks the
+# page's pack as it is staged.
 cmake --preset release >/dev/null
-cmake --build --preset release -j "$jobs" --target tracks
-took "content tracks ready" "$t"
+cmake --build --preset release -j "$jobs" --target tracks lyricpack
+took "content tracks and checker ready" "$t"
 
 t=$(date +%s)
-cmake --preset web -DLIRIK_WEB_DEPS="$LIRIK_WEB_DEPS_PREFIX" >/dev/null
+cmake --preset web -DLIRIK_WEB_DEPS="$LIRIK_WEB_DEPS_PREFIX" \
+  -DLIRIK_WEB_CHECKER="$PWD/build/release/tools/lyricpack/lyricpack" >/dev/null
 cmake --build --preset web -j "$jobs"
 took "page built" "$t"
 page=build/web/page

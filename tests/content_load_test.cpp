@@ -273,6 +273,38 @@ TEST(PackLoader, reads_a_pack_a_part_at_a_time_as_in_one_go) {
     EXPECT_NE(joined(none.errors).find("pack folder not found"), std::string::npos);
 }
 
+// The page's pack was checked file for file when the page was built: the page sizes its images
+// from their headers and decodes each when first drawn, and loads the same pack; a file whose
+// pixels are broken is refused only by the decoding load.
+TEST(PackLoader, takes_images_checked_at_build_by_their_headers) {
+    const auto loaded = [](const fs::path& dir, ImageCheck images) {
+        PackLoading loading(dir, nullptr, images);
+        return loading.result();
+    };
+    const LoadResult decoded = loaded(k_shipped_pack, ImageCheck::decoded);
+    const LoadResult sized = loaded(k_shipped_pack, ImageCheck::checked_at_build);
+    ASSERT_TRUE(decoded.pack && sized.pack) << joined(sized.errors);
+    ASSERT_EQ(sized.pack->images.size(), decoded.pack->images.size());
+    for (std::size_t i = 0; i < sized.pack->images.size(); ++i) {
+        const ImageDef& a = sized.pack->images[i];
+        const ImageDef& b = decoded.pack->images[i];
+        EXPECT_EQ(a.name, b.name);
+        EXPECT_EQ(a.frame_width, b.frame_width) << a.name;
+        EXPECT_EQ(a.height, b.height) << a.name;
+    }
+    TempDir dir;
+    copy_pack(k_tiny_pack, dir.path(), false);
+    const fs::path png = dir.path() / "images" / "dots.png";
+    std::string bytes = read_bytes(png);
+    bytes.resize(bytes.size() - 20);  // the pixels and the end chunk cut short
+    write_bytes(png, bytes);
+    EXPECT_TRUE(loaded(dir.path(), ImageCheck::checked_at_build).pack);
+    EXPECT_FALSE(loaded(dir.path(), ImageCheck::decoded).pack);
+    write_bytes(png, "GIF89a and more bytes than a header");
+    EXPECT_NE(joined(loaded(dir.path(), ImageCheck::checked_at_build).errors).find("not a PNG"),
+              std::string::npos);
+}
+
 TEST(PackLoader, reports_missing_pack_files_and_folders) {
     struct Case {
         const char* removed;

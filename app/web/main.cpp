@@ -97,6 +97,9 @@ void WebApp::start() {
     // A screen's first frame decodes its images and rasterises its lines over several
     // animation frames, then shows whole.
     options.paint_budget_ms = k_paint_budget_ms;
+    // The page's build ran the checker over these very files (app/web/CMakeLists.txt): the
+    // images are sized from their headers, and each decodes once, when first drawn.
+    options.images = content::ImageCheck::checked_at_build;
     // `?seed=N`: the simulator's picks with that seed.
     options.random = std::make_unique<PageRandom>(Page::number("seed"));
     // The page fetches each track as its song opens: the pack comes without them, and a song

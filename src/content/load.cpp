@@ -1,6 +1,7 @@
 // Reads a content pack folder into a Pack; every problem becomes a LoadError with file and line.
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -93,7 +94,8 @@ double seconds_of(std::int64_t hundredths) {
 
 class Loader final {
   public:
-    Loader(fs::path root, const TrackProbe* tracks) : m_root(std::move(root)), m_tracks(tracks) {
+    Loader(fs::path root, const TrackProbe* tracks, ImageCheck images = ImageCheck::decoded)
+        : m_root(std::move(root)), m_tracks(tracks), m_image_check(images) {
         m_pack.root = m_root;
         for (int n = 0; n < static_cast<int>(m_pack.slots.size()); ++n) {
             m_pack.slots[static_cast<std::size_t>(n)].slot = n;
@@ -325,6 +327,8 @@ class Loader final {
         const std::string shown = text::quoted_name(file.generic_string());
         std::string bytes;
         if (auto p = opened.read_all(k_max_binary_bytes, bytes); !p.empty()) return p;
+        if (m_image_check == ImageCheck::checked_at_build)
+            return header_size(bytes, shown, width, height);
         const png::Decoded decoded = png::decode(bytes, frames);
         if (!decoded.problem.empty()) return shown + ": " + decoded.problem;
         width = decoded.image.width;
@@ -366,6 +370,25 @@ class Loader final {
                                      numbers[2], 0, 0, numbers[3], numbers[4], line, m_base});
                         return {};
                     });
+    }
+
+    // The size in a PNG file's header chunk.
+    static std::string header_size(std::string_view bytes, const std::string& shown, int& width,
+                                   int& height) {
+        constexpr std::string_view signature = "\x89PNG\r\n\x1A\n";
+        if (bytes.size() < 24 || !bytes.starts_with(signature) || bytes.substr(12, 4) != "IHDR")
+            return shown + ": not a PNG image";
+        const auto be32 = [&](std::size_t at) {
+            std::uint32_t v = 0;
+            for (std::size_t i = 0; i < 4; ++i)
+                v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+            return v;
+        };
+        if (be32(16) == 0 || be32(20) == 0 || be32(16) > (1U << 16) || be32(20) > (1U << 16))
+            return shown + ": a PNG image of no pixels or too many";
+        width = static_cast<int>(be32(16));
+        height = static_cast<int>(be32(20));
+        return {};
     }
 
     // An image the table lists, decoded whole as the renderer will decode it.
@@ -702,6 +725,7 @@ class Loader final {
     fs::path m_base;          // the pack folder, resolved
     fs::path m_system_fonts;  // the system font folder, resolved
     const TrackProbe* m_tracks;
+    ImageCheck m_image_check;
     Pack m_pack;
     std::vector<LoadError> m_errors;
     int m_part = k_folder;
@@ -728,14 +752,15 @@ LoadResult load(const fs::path& dir, const TrackProbe* tracks) {
 }  // namespace
 
 struct PackLoading::State {
-    State(const fs::path& folder, const TrackProbe* tracks) : dir(folder), loader(folder, tracks) {}
+    State(const fs::path& folder, const TrackProbe* tracks, ImageCheck images)
+        : dir(folder), loader(folder, tracks, images) {}
     fs::path dir;
     Loader loader;
     bool done = false;
 };
 
-PackLoading::PackLoading(const fs::path& dir, const TrackProbe* tracks)
-    : m_state(std::make_unique<State>(dir, tracks)) {}
+PackLoading::PackLoading(const fs::path& dir, const TrackProbe* tracks, ImageCheck images)
+    : m_state(std::make_unique<State>(dir, tracks, images)) {}
 
 PackLoading::~PackLoading() = default;
 

@@ -133,13 +133,19 @@ LoadResult load_pack_tables(const std::filesystem::path& dir);
 // listed, and their lengths stay 0 until the player measures what arrives.
 LoadResult load_pack_tracks_to_come(const std::filesystem::path& dir);
 
+// How the loader takes the images: decoded whole, as the renderer will decode them; or, for a
+// pack the checker passed file for file when it was built (the page's), vetted as files and sized
+// from their headers, each decoded only when first drawn.
+enum class ImageCheck { decoded, checked_at_build };
+
 // The same load a part at a time, for a caller that gives its thread back between the parts (a
 // page must not hold the browser for long): step() reads the next part and says whether any
 // remain, and result() reads what is left and gives what the load gives. `tracks` as for
 // load_pack, or null as for load_pack_tables. Never throws.
 class PackLoading {
   public:
-    PackLoading(const std::filesystem::path& dir, const TrackProbe* tracks);
+    PackLoading(const std::filesystem::path& dir, const TrackProbe* tracks,
+                ImageCheck images = ImageCheck::decoded);
     ~PackLoading();
     PackLoading(const PackLoading&) = delete;
     PackLoading& operator=(const PackLoading&) = delete;

@@ -201,8 +201,10 @@ struct WindowAppOpening::State {
                 // display's own problem when there is no display to open a window on.
                 if (auto why = start_display()) {
                     const auto found = locate_pack(options.packs, errors);
-                    if (!found || !checked_pack(content::PackLoading(*found, tracks()).result(),
-                                                *found, errors))
+                    if (!found ||
+                        !checked_pack(
+                            content::PackLoading(*found, tracks(), options.images).result(), *found,
+                            errors))
                         return stop(3);
                     errors.say(*why);
                     return stop(1);
@@ -219,7 +221,7 @@ struct WindowAppOpening::State {
             case find:
                 dir = locate_pack(options.packs, errors);
                 if (!dir) return stop(3, {}, true);
-                loading.emplace(*dir, tracks());
+                loading.emplace(*dir, tracks(), options.images);
                 return next();
             case pack:
                 if (loading->step()) return true;

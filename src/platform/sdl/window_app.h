@@ -42,6 +42,8 @@ struct WindowOptions {
     // How long a paint may spend decoding images and rasterising lines (SdlRenderer's
     // preparation budget); 0: no limit.
     double paint_budget_ms = 0;
+    // How the pack's images are taken as it loads (content::ImageCheck).
+    content::ImageCheck images = content::ImageCheck::decoded;
 };
 
 class WindowApp {
