@@ -6,8 +6,8 @@
 
 #include "content/check.h"
 #include "content/pack.h"
-#include "content_test_pack.h"
 #include "platform/mixer/track_probe.h"
+#include "support/pack_files.h"
 
 namespace lirik::content {
 namespace {

@@ -133,8 +133,8 @@ TEST(LirikVideo, films_row_22_opened_from_the_list_frame_for_frame_with_each_mar
     ASSERT_TRUE(read) << error;
     EXPECT_EQ(read->video_codec, "h264");
     EXPECT_EQ(read->audio_codec, "aac");
-    EXPECT_EQ(read->width, film::k_width);
-    EXPECT_EQ(read->height, film::k_height);
+    EXPECT_EQ(read->width, k_layout_width);
+    EXPECT_EQ(read->height, k_layout_height);
     EXPECT_EQ(read->frames, ref.frames);
     EXPECT_NEAR(read->last_picture - read->first_picture, 269.0 / 30, 1e-3);
     EXPECT_NEAR(read->duration, 9.0, 0.05);
@@ -144,14 +144,14 @@ TEST(LirikVideo, films_row_22_opened_from_the_list_frame_for_frame_with_each_mar
         SCOPED_TRACE("frame " + std::to_string(n));
         const auto& bgra = ref.pictures.at(n);
         const double own = mean_difference(read->pictures.at(n), bgra.data(), ref.stride,
-                                           film::k_width, film::k_height, true);
+                                           k_layout_width, k_layout_height, true);
         EXPECT_LT(own, 3.0) << "within the codec's loss";
         // Where the picture just changed, it is this frame's picture, not its neighbour's.
         if (ref.changed.contains(n)) {
             ++changes;
             const auto& before = ref.pictures.at(n - 1);
             EXPECT_LT(own, mean_difference(read->pictures.at(n), before.data(), ref.stride,
-                                           film::k_width, film::k_height, true));
+                                           k_layout_width, k_layout_height, true));
         }
     }
     EXPECT_GT(changes, 10);
@@ -252,8 +252,8 @@ TEST(LirikVideo, paints_at_twice_the_size_with_scale_2) {
     std::string error;
     const auto read = read_video(out, {}, error);
     ASSERT_TRUE(read) << error;
-    EXPECT_EQ(read->width, 2 * film::k_width);
-    EXPECT_EQ(read->height, 2 * film::k_height);
+    EXPECT_EQ(read->width, 2 * k_layout_width);
+    EXPECT_EQ(read->height, 2 * k_layout_height);
     EXPECT_EQ(read->frames, film::k_script_tail_frames);
 }
 

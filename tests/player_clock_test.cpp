@@ -2,8 +2,8 @@
 
 #include "player/debug_sampler.h"
 #include "player/register.h"
-#include "player_fixture.h"
 #include "runtime/value.h"
+#include "support/player_run.h"
 #include "support/test_world.h"
 
 namespace lirik::testing {

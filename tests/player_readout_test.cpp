@@ -2,7 +2,7 @@
 
 #include "player/elapsed_readout.h"
 #include "player/register.h"
-#include "player_fixture.h"
+#include "support/player_run.h"
 #include "support/test_world.h"
 
 namespace lirik::testing {

@@ -27,6 +27,7 @@
 #include "platform/mixer/track_probe.h"
 #include "platform/sdl/audio.h"
 #include "platform/sdl/pacer.h"
+#include "runtime/layout.h"
 
 using namespace lirik;
 
@@ -119,16 +120,16 @@ int main(int argc, char** argv) {
 
     // The player's cycle: the track from the start, then a stop and a replay at the clock's
     // place in frame 200 and every 400 frames (the cycle) after.
-    sdl::FramePacer pacer(30);
+    sdl::FramePacer pacer(k_frames_per_second);
     pacer.restart();
     audio->play(o.track);
-    const long frames = static_cast<long>(o.seconds * 30);
+    const long frames = static_cast<long>(o.seconds * k_frames_per_second);
     for (long n = 1; n <= frames; ++n) {
         // The stream's start is no part of the figures: a server may take a block of a second or
         // two before it plays at the asked latency.
         if (n == 90) audio->reset_timing();
         if (n >= 200 && (n - 200) % o.cycle == 0) {
-            audio->set_start_position(o.track, static_cast<double>(n - 1) / 30.0);
+            audio->set_start_position(o.track, static_cast<double>(n - 1) / k_frames_per_second);
             audio->stop(o.track);
             audio->play(o.track);
         }

@@ -16,10 +16,12 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "content/load_checked.h"
 #include "content/pack.h"
 #include "lirik_video/film.h"
 #include "platform/mixer/track_probe.h"
 #include "platform/video/video_file.h"
+#include "runtime/layout.h"
 
 namespace {
 
@@ -184,11 +186,9 @@ int main(int argc, char** argv) {
     }
 
     const mixer::VorbisTrackProbe probe;
-    content::LoadResult loaded = content::load_pack(args.content, probe);
+    content::LoadResult loaded = content::load_checked(args.content, probe);
     if (!loaded.pack) {
-        for (const content::LoadError& e : loaded.errors)
-            std::cerr << e.to_string() << "\n";
-        std::cerr << "lirik-video: the content pack at " << args.content << " is not valid\n";
+        std::cerr << content::refusal("lirik-video", args.content, loaded.errors);
         return 3;
     }
 
@@ -201,7 +201,7 @@ int main(int argc, char** argv) {
     video::VideoSettings settings;
     settings.width = film->width();
     settings.height = film->height();
-    settings.fps = film::k_fps;
+    settings.fps = k_frames_per_second;
     settings.pixels = film->pixel_layout();
     settings.sample_rate = film->sample_rate();
     settings.channels = 1;

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "content/check.h"
+#include "content/load_checked.h"
 #include "content/pack.h"
 #include "content/text_source.h"
 #include "platform/mixer/track_probe.h"
@@ -51,10 +51,10 @@ std::string summary(const lirik::content::Pack& pack) {
 
 int check(const std::string& dir, bool require_tracks) {
     const lirik::mixer::VorbisTrackProbe probe;
-    const auto result = require_tracks ? lirik::content::load_pack(dir, probe)
-                                       : lirik::content::load_pack_tables(dir);
-    std::vector<lirik::content::LoadError> errors = result.errors;
-    if (result.pack) errors = lirik::content::check_pack(*result.pack);
+    const auto result = require_tracks
+                            ? lirik::content::load_checked(dir, probe)
+                            : lirik::content::checked(lirik::content::load_pack_tables(dir));
+    const std::vector<lirik::content::LoadError>& errors = result.errors;
     for (const auto& e : errors)
         std::printf("%s\n", e.to_string().c_str());
     if (!errors.empty()) {

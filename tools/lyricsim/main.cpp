@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "assembly/assembly.h"
-#include "content/check.h"
+#include "content/load_checked.h"
 #include "content/pack.h"
 #include "content/text_source.h"
 #include "platform/fonts/ttf_metrics.h"
@@ -25,6 +25,7 @@
 #include "platform/mixer/mixer_audio.h"
 #include "platform/mixer/track_probe.h"
 #include "platform/sdl/surface_target.h"
+#include "runtime/layout.h"
 
 namespace {
 
@@ -229,13 +230,11 @@ int main(int argc, char** argv) {
 
     const mixer::VorbisTrackProbe probe;
     content::LoadResult loaded = content::load_pack(args.content, probe);
-    if (loaded.pack && args.check) loaded.errors = content::check_pack(*loaded.pack);
+    const bool readable = loaded.pack.has_value();
+    if (args.check) loaded = content::checked(std::move(loaded));
     if (!loaded.errors.empty()) {
-        for (const content::LoadError& e : loaded.errors)
-            std::cerr << e.to_string() << "\n";
-        std::cerr << "lyricsim: the content pack at " << content::text::shown_path(args.content)
-                  << " is not valid" << (loaded.pack ? " (--no-check runs it unchecked)" : "")
-                  << "\n";
+        std::cerr << content::refusal("lyricsim", args.content, loaded.errors,
+                                      readable ? " (--no-check runs it unchecked)" : "");
         return 3;
     }
 
@@ -271,7 +270,8 @@ int main(int argc, char** argv) {
         std::filesystem::create_directories(*args.render, ec);
         render_fonts = fonts::TtfFonts::open(loaded.pack->fonts, error);
         if (render_fonts)
-            target = sdl::SurfaceTarget::create(850, 500, *loaded.pack, *render_fonts, error);
+            target = sdl::SurfaceTarget::create(k_layout_width, k_layout_height, *loaded.pack,
+                                                *render_fonts, error);
         if (!target) {
             std::cerr << "lyricsim: --render: " << error << "\n";
             return 2;

@@ -20,12 +20,13 @@
 #include <string_view>
 #include <vector>
 
-#include "content/check.h"
+#include "content/load_checked.h"
 #include "content/pack.h"
 #include "content/text_source.h"
 #include "platform/headless/simulator.h"
 #include "platform/mixer/track_probe.h"
 #include "runtime/input.h"
+#include "runtime/layout.h"
 
 namespace {
 
@@ -175,8 +176,8 @@ class Generator {
     double coordinate(double extent) { return std::round(uniform(-0.05, 1.05) * extent * 10) / 10; }
 
     void tap_or_drag(long f, std::vector<ScriptEvent>& events) {
-        m_x = coordinate(850);
-        m_y = coordinate(500);
+        m_x = coordinate(k_layout_width);
+        m_y = coordinate(k_layout_height);
         m_idle = false;
         events.push_back(touch(f, ScriptEvent::Type::press));
         m_drag = uniform(0, 1) < 0.4;
@@ -400,13 +401,9 @@ int main(int argc, char** argv) {
     const Args& args = *parsed;
 
     const mixer::VorbisTrackProbe probe;
-    content::LoadResult loaded = content::load_pack(args.content, probe);
-    if (loaded.pack) loaded.errors = content::check_pack(*loaded.pack);
-    if (!loaded.errors.empty()) {
-        for (const auto& e : loaded.errors)
-            std::cerr << e.to_string() << "\n";
-        std::cerr << "lyricsoak: the content pack at " << content::text::shown_path(args.content)
-                  << " is not valid\n";
+    content::LoadResult loaded = content::load_checked(args.content, probe);
+    if (!loaded.pack) {
+        std::cerr << content::refusal("lyricsoak", args.content, loaded.errors);
         return 3;
     }
 

@@ -25,6 +25,7 @@
 
 #include "catalogue/catalogue.h"
 #include "content/pack.h"
+#include "runtime/layout.h"
 #include "trackgen/listen.h"
 #include "trackgen/plan.h"
 
@@ -32,7 +33,6 @@ namespace {
 
 using namespace lirik;
 
-constexpr double k_fps = 30.0;
 // A mark counts as found within this distance of where it is expected.
 constexpr double k_bare_tolerance = 0.03;
 constexpr double k_heard_tolerance = 0.15;
@@ -118,7 +118,8 @@ std::optional<double> clock_reaches(const Run& run, double t) {
         const Frame& a = run.player[i];
         const Frame& b = run.player[i + 1];
         if (b.waktu <= a.waktu || t < a.waktu || t >= b.waktu) continue;
-        return (static_cast<double>(a.n - 1) + (t - a.waktu) / (b.waktu - a.waktu)) / k_fps;
+        return (static_cast<double>(a.n - 1) + (t - a.waktu) / (b.waktu - a.waktu)) /
+               k_frames_per_second;
     }
     return std::nullopt;
 }
@@ -208,7 +209,8 @@ int run(int argc, char** argv) {
     const auto bare_onsets = trackgen::find_onsets(*bare);
     const auto heard_onsets = trackgen::find_onsets(*heard);
     const double first_replay =
-        run->replays.empty() ? 1e18 : static_cast<double>(run->replays.front() - 1) / k_fps;
+        run->replays.empty() ? 1e18
+                             : static_cast<double>(run->replays.front() - 1) / k_frames_per_second;
 
     std::vector<double> all, unreplayed, replayed;
     std::size_t unheard = 0;

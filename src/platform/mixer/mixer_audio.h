@@ -17,6 +17,7 @@
 #include "content/pack.h"
 #include "platform/mixer/decoder.h"
 #include "platform/mixer/mixer.h"
+#include "platform/mixer/voices.h"
 #include "runtime/audio.h"
 
 namespace lirik::mixer {
@@ -44,7 +45,7 @@ class TrackBank {
     std::list<std::pair<std::string, std::shared_ptr<const TrackBytes>>> m_recent;
 };
 
-class MixerAudio : public Audio {
+class MixerAudio : public Voices {
   public:
     MixerAudio(TrackBank& bank, OutputFormat format);
     ~MixerAudio() override;
@@ -58,10 +59,9 @@ class MixerAudio : public Audio {
     void set_start_position(std::string_view track, double seconds) override;
     double start_position(std::string_view track) const override;
     void end_frame() override;
+    std::vector<double> positions(std::string_view track) const override;
 
     const OutputFormat& format() const { return m_mixer.format(); }
-    // Where each voice of the track stands, in frames of the track.
-    std::vector<double> positions(std::string_view track) const;
 
   protected:
     // Held around every use of the mixer; a device's callback takes the same lock.

@@ -21,7 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "content_test_pack.h"
+#include "support/pack_files.h"
 
 namespace lirik {
 namespace {

@@ -6,9 +6,9 @@
 #include "core/register.h"
 #include "platform/house_ads/ad_card.h"
 #include "platform/house_ads/house_ads.h"
-#include "player_fixture.h"
 #include "presentation/ad_units.h"
 #include "presentation/register.h"
+#include "support/player_run.h"
 #include "support/test_world.h"
 
 namespace lirik::testing {
@@ -242,14 +242,9 @@ TEST(AdCard, lets_every_frame_through_while_no_card_is_up) {
 // it is up, the world runs otherwise.
 struct HouseApp {
     content::Pack pack = player_pack();
-    headless::CallLog log;
-    headless::HeadlessAudio audio{log, [](std::string_view) { return 600.0; }};
+    TestServices backends{{.track_seconds = 600}};
     HouseAds ads{HouseAdsOptions{1, 1, true}};
-    headless::HeadlessSystem system{log, Os::desktop};
-    headless::SeededRandom random{1};
-    headless::NullRenderer renderer;
-    FixedFonts fonts;
-    assembly::Assembly app{Services{audio, ads, system, random, fonts, renderer}, pack};
+    assembly::Assembly app{backends.with(ads), pack};
     house_ads::AdCard card{ads};
 
     HouseApp() { app.start(); }
@@ -293,7 +288,7 @@ TEST(AdCard, closes_over_a_paused_song_on_each_control_and_the_song_stays_paused
         for (int i = 0; i < 5; ++i)
             EXPECT_FALSE(h.frame());
         EXPECT_TRUE(h.app.globals().paused());
-        EXPECT_TRUE(h.audio.paused());
+        EXPECT_TRUE(h.backends.audio.paused());
         EXPECT_EQ(h.app.world().screen_name(), "room3");
     }
 }
@@ -301,34 +296,21 @@ TEST(AdCard, closes_over_a_paused_song_on_each_control_and_the_song_stays_paused
 // The app's own advertising kinds on the house service: its answers reach ads_interestial in
 // the frame loop, and the player's banner comes up once loaded.
 TEST(HouseAds, serves_the_apps_advertising_kinds_through_the_frame_loop) {
-    headless::CallLog log;
-    headless::HeadlessAudio audio{log, [](std::string_view) { return 600.0; }};
-    HouseAds ads;
-    headless::HeadlessSystem system{log, Os::android};
-    headless::SeededRandom random{1};
-    headless::NullRenderer renderer;
-    FixedFonts fonts;
-    content::Pack pack;
-    core::State state{pack};
-    core::Globals& globals = state.globals;
-    KindRegistry kinds;
-    core::register_kinds(kinds);
-    presentation::register_kinds(kinds);
-    World world(Services{audio, ads, system, random, fonts, renderer}, kinds,
-                app_screens_with(kinds), state);
-    world.start();
-    world.run_frame({});
-    ASSERT_EQ(world.screen_name(), "room_menu");
-    EXPECT_EQ(globals.interLoading, 1);
+    HouseAds ads;  // outlives the world
+    TestWorld t({}, {.os = Os::android, .track_seconds = 600});
+    core::register_kinds(t.kinds);
+    presentation::register_kinds(t.kinds);
+    t.start(app_screens_with(t.kinds), t.with(ads));
+    t.frame();
+    ASSERT_EQ(t.world->screen_name(), "room_menu");
+    EXPECT_EQ(t.globals.interLoading, 1);
 
-    world.enter_screen("room3");
-    for (int i = 0; i < 20; ++i)
-        world.run_frame({});
+    t.world->enter_screen("room3");
+    t.frames(20);
     EXPECT_EQ(ads.banner_image(), "sprite6");
-    EXPECT_EQ(globals.interLoading, 1);
-    for (int i = 0; i < 45; ++i)
-        world.run_frame({});
-    EXPECT_EQ(globals.interLoading, 0) << "the answer came in the frame loop";
+    EXPECT_EQ(t.globals.interLoading, 1);
+    t.frames(45);
+    EXPECT_EQ(t.globals.interLoading, 0) << "the answer came in the frame loop";
     EXPECT_EQ(ads.interstitial_status(), "Ready");
 }
 

@@ -7,11 +7,11 @@
 
 #include "platform/mixer/mixer_audio.h"
 #include "support/ogg_fixture.h"
+#include "support/temp_dir.h"
 
 namespace lirik {
 namespace {
 
-namespace fs = std::filesystem;
 using mixer::OutputFormat;
 using mixer::TrackBank;
 using mixer::VirtualMixerAudio;
@@ -24,25 +24,23 @@ constexpr int k_per_frame = k_rate / 30;  // 735
 class MixerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("lirik_mixer_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-               "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
         add("a", testing::test_signal(k_rate, 2.0, 0.2, 1), k_rate);
         add("b", testing::test_signal(k_rate, 2.0, 0.2, 2), k_rate);
         add("fast", testing::test_signal(2 * k_rate, 0.5, 0.2, 3), 2 * k_rate);
-        std::ofstream(dir / "broken.ogg") << "not a track";
-        tracks.push_back({"broken", dir / "broken.ogg", 1.0, 0});
+        std::ofstream(dir.path() / "broken.ogg") << "not a track";
+        tracks.push_back({"broken", dir.path() / "broken.ogg", 1.0, 0});
         bank = std::make_unique<TrackBank>(tracks, mixer::read_whole_file);
         audio = std::make_unique<VirtualMixerAudio>(*bank, OutputFormat{k_rate, 1}, true);
-        ref_a = testing::decode_all(dir / "a.ogg");
-        ref_b = testing::decode_all(dir / "b.ogg");
+        ref_a = testing::decode_all(dir.path() / "a.ogg");
+        ref_b = testing::decode_all(dir.path() / "b.ogg");
+        // The cases index the references unchecked.
+        ASSERT_EQ(ref_a.size(), static_cast<std::size_t>(2 * k_rate));
+        ASSERT_EQ(ref_b.size(), static_cast<std::size_t>(2 * k_rate));
     }
-    void TearDown() override { fs::remove_all(dir); }
 
     void add(const std::string& name, const std::vector<float>& signal, int rate) {
-        testing::write_bytes(dir / (name + ".ogg"), testing::encode_ogg(signal, rate));
-        tracks.push_back({name, dir / (name + ".ogg"), 0.0, 0});
+        testing::write_bytes(dir.path() / (name + ".ogg"), testing::encode_ogg(signal, rate));
+        tracks.push_back({name, dir.path() / (name + ".ogg"), 0.0, 0});
     }
     void frames(int n) {
         for (int i = 0; i < n; ++i)
@@ -51,7 +49,7 @@ class MixerTest : public ::testing::Test {
     float out(std::int64_t i) const { return audio->output().at(static_cast<std::size_t>(i)); }
     int fade() const { return static_cast<int>(std::lround(k_rate * 0.004)); }
 
-    fs::path dir;
+    testing::TempDir dir;  // first, so it goes last
     std::vector<content::TrackDef> tracks;
     std::unique_ptr<TrackBank> bank;
     std::unique_ptr<VirtualMixerAudio> audio;

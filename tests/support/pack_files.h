@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "content/pack.h"
-#include "support/packs.h"
-#include "support/temp_dir.h"
+#include "packs.h"
+#include "temp_dir.h"
 
 namespace lirik::content::pack_testing {
 

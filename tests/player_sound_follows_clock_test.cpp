@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/mixer/mixer_audio.h"
-#include "player_fixture.h"
+#include "support/player_run.h"
 
 namespace lirik::testing {
 namespace {

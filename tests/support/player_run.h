@@ -13,9 +13,9 @@
 
 #include "catalogue/catalogue.h"
 #include "content/pack.h"
+#include "packs.h"
 #include "platform/headless/simulator.h"
 #include "runtime/input.h"
-#include "support/packs.h"
 
 namespace lirik::testing {
 
