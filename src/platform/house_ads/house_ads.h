@@ -16,6 +16,8 @@ struct HouseAdsOptions {
     int interstitial_load_frames = 60;  // about 2 s at 30 frames a second
     int banner_load_frames = 15;        // about 0.5 s
     bool fill = true;                   // false: every load is answered as failed
+    // The card as a touch screen shows it: closed by touch, and this app's own card.
+    bool touch = false;
 };
 
 class HouseAds final : public Ads {
@@ -56,6 +58,8 @@ class HouseAds final : public Ads {
     std::optional<std::string> banner_image() const;
     Rect banner_rect() const;
     bool interstitial_up() const { return m_interstitial_up; }
+    // The card's frame: 0 says how keys and a mouse close it, 1 how a finger does.
+    int card_frame() const { return m_options.touch ? 1 : 0; }
 
   private:
     enum class Answer { interstitial, banner };

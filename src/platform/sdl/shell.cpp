@@ -91,7 +91,8 @@ Overlay overlay_of(const house_ads::HouseAds& ads) {
         o.banner = ImageOp{*banner, 0, r.x, r.y};
     }
     if (ads.interstitial_up())
-        o.card = ImageOp{std::string(house_ads::HouseAds::k_interstitial_image), 0, 0, 0};
+        o.card =
+            ImageOp{std::string(house_ads::HouseAds::k_interstitial_image), ads.card_frame(), 0, 0};
     return o;
 }
 

@@ -218,9 +218,10 @@ std::unique_ptr<WindowApp> WindowApp::open(WindowOptions options, int& status) {
 
     p->random = options.random ? std::move(options.random) : std::make_unique<DeviceRandom>();
     p->input = std::make_unique<WindowInput>(p->win, *p->renderer, options.full_screen_key);
-    p->shell = std::make_unique<Shell>(ShellParts{*p->pack, *p->fonts, *p->renderer, *p->audio,
-                                                  p->system, *p->random, *p->input, p->win.window,
-                                                  p->world_audio.get()});
+    p->shell = std::make_unique<Shell>(
+        ShellParts{*p->pack, *p->fonts, *p->renderer, *p->audio, p->system, *p->random, *p->input,
+                   p->win.window, p->world_audio.get()},
+        options.ads);
     status = 0;
     return std::unique_ptr<WindowApp>(new WindowApp(std::move(p)));
 }

@@ -48,6 +48,8 @@ struct WindowOptions {
     bool tracks_to_come = false;
     // The device's own output when none.
     OpenSound sound;
+    // The house ads, and the card as this display shows it.
+    house_ads::HouseAdsOptions ads;
 };
 
 class WindowApp {
