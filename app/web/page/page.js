@@ -15,6 +15,7 @@
   const FIRST_STEP = 16384;
 
   const Module = (window.Module = {
+    lirikConfig: config,
     canvas: document.getElementById('canvas'),
     locateFile: (path) => config.files[path] || path,
     onFirstFrame: () => {
@@ -24,11 +25,8 @@
       if ('serviceWorker' in navigator && location.protocol !== 'file:')
         navigator.serviceWorker.register('sw.js').catch(() => {});
     },
-    onEnded: () => {
-      note.textContent = 'Lirik has closed. Reload the page to open it again.';
-      note.style.display = 'flex';
-      note.style.background = '#000';
-    },
+    // Back on the list closed the app: the page says so, and a tap opens it again.
+    onEnded: () => Module.lirikPhone.ended(),
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
     setStatus: () => {},
@@ -233,5 +231,11 @@
     }
     Module.lirik = Module.lirik || {};
     Module.lirik.backgroundDone = performance.now();
+    // Every song is kept for use with no network: ask the browser not to let them go when it
+    // runs short of room.
+    if (left.length === 0 && navigator.storage && navigator.storage.persist) {
+      const already = await navigator.storage.persisted().catch(() => false);
+      Module.lirik.persisted = already || (await navigator.storage.persist().catch(() => false));
+    }
   }
 })();

@@ -7,14 +7,15 @@ namespace lirik::web {
 StreamedAudio::StreamedAudio(mixer::TrackBank& bank, TrackArrivals& arrivals)
     : m_bank(bank), m_arrivals(arrivals) {}
 
-void StreamedAudio::attach(mixer::MixerAudio& voices) {
+void StreamedAudio::attach(mixer::Voices& voices) {
     m_voices = &voices;
     if (m_paused) voices.pause_all();
 }
 
-bool StreamedAudio::playable(const TrackArrival& a, double seconds) {
+bool StreamedAudio::playable(const TrackArrival& a, double seconds) const {
     if (a.state == TrackArrival::State::whole) return true;
-    return a.state == TrackArrival::State::coming && a.reach_seconds >= seconds + k_lead_seconds;
+    return a.state == TrackArrival::State::coming &&
+           a.reach_seconds >= seconds + read_ahead() + k_lead_seconds;
 }
 
 bool StreamedAudio::start_at(const std::string& track, double seconds, const TrackArrival& a) {
@@ -131,7 +132,7 @@ void StreamedAudio::follow_sounding() {
         const double at = frames.back() / a.rate;
         // A track whose fetch failed leaves its song silent, and the page says so.
         const bool failed = a.state == TrackArrival::State::failed;
-        if (!failed && at + k_margin_seconds < sounding.reach) continue;
+        if (!failed && at + read_ahead() + k_margin_seconds < sounding.reach) continue;
         m_voices->stop(track);
         m_sounding.erase(track);
         // The same place over the longer file: the stopping voice fades out as the new one fades

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/mixer/mixer_audio.h"
+#include "platform/mixer/voices.h"
 #include "runtime/audio.h"
 
 namespace lirik::web {
@@ -41,16 +42,17 @@ class TrackArrivals {
 
 class StreamedAudio final : public Audio {
   public:
-    // A voice starts only when the bytes reach this far past its place (or the track is whole)...
+    // A voice starts only when the bytes reach this far past where its decoder reads (its place,
+    // and as far again as the voices read ahead of what is heard), or the track is whole...
     static constexpr double k_lead_seconds = 1.0;
-    // ...and a sounding voice this close to where the bytes end goes on over more of them, or
-    // falls silent, before its decoder reads past them.
+    // ...and a sounding voice whose decoder reads this close to where the bytes end goes on over
+    // more of them, or falls silent, before it reads past them.
     static constexpr double k_margin_seconds = 0.5;
 
     // Until `attach` gives it voices (a page opens its audio output at the user's first touch),
     // every song plays silently.
     StreamedAudio(mixer::TrackBank& bank, TrackArrivals& arrivals);
-    void attach(mixer::MixerAudio& voices);
+    void attach(mixer::Voices& voices);
 
     void play(std::string_view track) override;
     void stop(std::string_view track) override;
@@ -77,12 +79,13 @@ class StreamedAudio final : public Audio {
         double seconds = 0;
         long tried = -1;  // the generation whose play opened no voice
     };
-    static bool playable(const TrackArrival& a, double seconds);
+    bool playable(const TrackArrival& a, double seconds) const;
+    double read_ahead() const { return m_voices ? m_voices->read_ahead_seconds() : 0; }
     // Starts a voice of the track at `seconds`; false when none opened.
     bool start_at(const std::string& track, double seconds, const TrackArrival& a);
     void follow_sounding();
 
-    mixer::MixerAudio* m_voices = nullptr;
+    mixer::Voices* m_voices = nullptr;
     std::map<std::string, double, std::less<>> m_start;
     mixer::TrackBank& m_bank;
     TrackArrivals& m_arrivals;
