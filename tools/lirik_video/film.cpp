@@ -18,7 +18,6 @@ namespace lirik::film {
 
 namespace {
 
-constexpr long k_frame_limit = 1'000'000;
 // The hand's pace: a look at the list before the first move, a drag of 0.3 s, a short rest
 // between drags, and a tap held for 0.1 s.
 constexpr long k_settle_frames = 20;
@@ -145,6 +144,13 @@ bool Film::next(std::string& error) {
         ++m_done;
         return true;
     }
+}
+
+std::string Film::missing_image() const {
+    const auto& failures = m_target->renderer().failures();
+    if (failures.empty()) return {};
+    return "frame " + std::to_string(app_frame()) + " is drawn without image " +
+           failures.front().image + ": " + failures.front().message;
 }
 
 bool Film::finished_after_step() {

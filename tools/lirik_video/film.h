@@ -35,6 +35,9 @@ struct FilmOptions {
     int scale = 1;              // 2 paints at 1700 x 1000
 };
 
+// The longest film, as the simulator's longest run by default: about nine hours.
+inline constexpr long k_frame_limit = 1'000'000;
+
 // With a script and no --end, the film stops this long after the script's last event.
 inline constexpr long k_script_tail_frames = k_frames_per_second;
 
@@ -70,6 +73,9 @@ class Film {
     long song_frame() const { return m_song_frame; }
 
     headless::Simulator& simulator() { return *m_sim; }
+    // Why the frames painted so far are not what the app shows: an image the renderer had to
+    // leave out (replaced since the pack was loaded); empty while they are.
+    std::string missing_image() const;
 
   private:
     enum class Phase { to_list, on_list, dragging, tapping, playing, done };

@@ -24,6 +24,7 @@
 #include <nlohmann/json.hpp>
 
 #include "catalogue/catalogue.h"
+#include "command_line/command_line.h"
 #include "content/pack.h"
 #include "runtime/layout.h"
 #include "trackgen/listen.h"
@@ -163,17 +164,13 @@ void print(const char* label, const Summary& s) {
 int run(int argc, char** argv) {
     std::vector<std::string> positional;
     std::string content_dir = LIRIK_CONTENT_DIR;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--content" && i + 1 < argc)
-            content_dir = argv[++i];
-        else
-            positional.push_back(arg);
-    }
-    if (positional.size() != 2) {
-        std::fprintf(stderr, "usage: syncmeter TRACE.jsonl RUN.wav [--content DIR]\n");
-        return 2;
-    }
+    cli::CommandLine cli("syncmeter", {"[options] TRACE.jsonl RUN.wav"},
+                         "How far from the clock the marks sound in a listening run: TRACE.jsonl "
+                         "and RUN.wav\nfrom lyricsim --trace and --listen. Exit status 2 on a "
+                         "usage error or a trace it\ncannot read, 3 on a pack it cannot use.");
+    cli.text("--content", "DIR", "the content pack (default: the build's)", content_dir);
+    cli.operands(positional, {"TRACE.jsonl", "RUN.wav"});
+    if (const auto status = cli.parse(argc, argv)) return *status;
     std::string error;
     const auto run = read_trace(positional[0], error);
     if (!run) {

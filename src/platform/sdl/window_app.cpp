@@ -4,7 +4,6 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
-#include <cstdio>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -17,6 +16,7 @@
 #include "platform/sdl/audio.h"
 #include "platform/sdl/input.h"
 #include "platform/sdl/renderer.h"
+#include "platform/sdl/startup_errors.h"
 #include "platform/sdl/system.h"
 #include "runtime/layout.h"
 
@@ -25,10 +25,6 @@ namespace fs = std::filesystem;
 namespace lirik::sdl {
 
 namespace {
-
-void fail(const std::string& message) {
-    std::fprintf(stderr, "lirik: %s\n", message.c_str());
-}
 
 // SDL's own state, torn down last.
 struct SdlSession {
@@ -124,14 +120,14 @@ std::optional<std::string> open_window(Window& win, bool software) {
 
 // The pack the app plays, or nothing once every reason it cannot be used has been said.
 std::optional<content::Pack> load_app_pack(const std::vector<fs::path>& where,
-                                           bool tracks_to_come) {
+                                           bool tracks_to_come, StartupErrors& errors) {
     const auto dir = find_pack(where);
     if (!dir) {
         std::string looked;
         for (const fs::path& d : where)
             looked += "\n  " + content::text::shown_path(d);
-        fail("no content pack found; looked for" + looked +
-             "\nbuild it from the source tree with `cmake --build --preset release`");
+        errors.say("no content pack found; looked for" + looked +
+                   "\nbuild it from the source tree with `cmake --build --preset release`");
         return std::nullopt;
     }
     // What the checker refuses the app refuses too.
@@ -139,7 +135,7 @@ std::optional<content::Pack> load_app_pack(const std::vector<fs::path>& where,
     content::LoadResult loaded = tracks_to_come
                                      ? content::checked(content::load_pack_tracks_to_come(*dir))
                                      : content::load_checked(*dir, probe);
-    if (!loaded.pack) std::fputs(content::refusal("lirik", *dir, loaded.errors).c_str(), stderr);
+    if (!loaded.pack) errors.write(content::refusal("lirik", *dir, loaded.errors));
     return std::move(loaded.pack);
 }
 
@@ -177,30 +173,36 @@ WindowApp::~WindowApp() = default;
 std::unique_ptr<WindowApp> WindowApp::open(WindowOptions options, int& status) {
     auto p = std::make_unique<Parts>();
     status = 1;
+    // Said on stderr, and once there is a display, in a message box too: someone who started
+    // the app from a menu has no terminal to read.
+    StartupErrors errors;
     // The window opens first and shows while the pack loads, most of the start. A pack that
     // cannot be used is refused (status 3) all the same, and before the display's own problem
     // when there is no display to open a window on.
     if (auto why = start_display()) {
-        if (!load_app_pack(options.packs, options.tracks_to_come)) {
+        if (!load_app_pack(options.packs, options.tracks_to_come, errors)) {
             status = 3;
             return nullptr;
         }
-        fail(*why);
+        errors.say(*why);
         return nullptr;
     }
     if (auto why = open_window(p->win, paints_in_software(options.painting, p->system.os()))) {
-        fail(*why);
+        errors.say(*why);
+        errors.show(nullptr);
         return nullptr;
     }
-    p->pack = load_app_pack(options.packs, options.tracks_to_come);
+    p->pack = load_app_pack(options.packs, options.tracks_to_come, errors);
     if (!p->pack) {
+        errors.show(p->win.window);
         status = 3;
         return nullptr;
     }
     std::string error;
     p->fonts = fonts::TtfFonts::open(p->pack->fonts, error);
     if (!p->fonts) {
-        fail(error + " (the fonts come from the Debian package fonts-dejavu-core)");
+        errors.say(error + " (the fonts come from the Debian package fonts-dejavu-core)");
+        errors.show(p->win.window);
         return nullptr;
     }
     p->renderer = std::make_unique<SdlRenderer>(p->win.renderer, *p->pack, *p->fonts);
@@ -208,19 +210,22 @@ std::unique_ptr<WindowApp> WindowApp::open(WindowOptions options, int& status) {
     p->bank = std::make_unique<mixer::TrackBank>(p->pack->tracks, mixer::read_whole_file);
     mixer::OutputFormat format;
     if (auto first = p->bank->first_format()) format.rate = first->rate;
+    bool device = true;
     if (options.sound) {
         Sound sound = options.sound(*p->bank, format);
         p->audio = std::move(sound.output);
         p->world_audio = std::move(sound.world);
     } else {
-        p->audio = DeviceAudio::open(*p->bank, format);
+        auto audio = DeviceAudio::open(*p->bank, format);
+        device = audio->has_device();
+        p->audio = std::move(audio);
     }
 
     p->random = options.random ? std::move(options.random) : std::make_unique<DeviceRandom>();
     p->input = std::make_unique<WindowInput>(p->win, *p->renderer, options.full_screen_key);
     p->shell = std::make_unique<Shell>(
         ShellParts{*p->pack, *p->fonts, *p->renderer, *p->audio, p->system, *p->random, *p->input,
-                   p->win.window, p->world_audio.get()},
+                   p->win.window, device, p->world_audio.get()},
         options.ads);
     status = 0;
     return std::unique_ptr<WindowApp>(new WindowApp(std::move(p)));
