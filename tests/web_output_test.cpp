@@ -87,7 +87,7 @@ class FedVoicesTest : public ::testing::Test {
     void SetUp() override {
         testing::write_bytes(
             file, testing::encode_ogg(testing::test_signal(k_rate, k_seconds, 0.3, 5), k_rate));
-        tracks.push_back({"t", file, 0.0, 1});
+        tracks.push_back({"t", file, 0.0, 1, std::filesystem::canonical(dir.path())});
         bank = std::make_unique<mixer::TrackBank>(tracks, mixer::read_whole_file);
         voices = std::make_unique<FedVoices>(*bank, format, sink);
     }

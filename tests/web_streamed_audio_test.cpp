@@ -74,7 +74,7 @@ class StreamedAudioTest : public ::testing::Test {
             testing::encode_ogg(testing::test_signal(k_rate, k_seconds, 0.3, 7), k_rate);
         arrivals.file = dir.path() / "t.ogg";
         arrivals.set_known(k_seconds);
-        tracks.push_back({"t", arrivals.file, 0.0, 1});
+        tracks.push_back({"t", arrivals.file, 0.0, 1, fs::canonical(dir.path())});
         bank = std::make_unique<mixer::TrackBank>(tracks, mixer::read_whole_file);
         voices =
             std::make_unique<mixer::VirtualMixerAudio>(*bank, mixer::OutputFormat{k_rate, 1}, true);
@@ -141,7 +141,8 @@ TEST_F(StreamedAudioTest, a_sounding_voice_goes_on_over_more_of_the_track_withou
     ASSERT_GE(sounding_at(), 0);
     // What the desktop hears: the whole track from its start, on the same frame clock.
     testing::write_bytes(dir.path() / "whole.ogg", arrivals.whole);
-    std::vector<content::TrackDef> whole_tracks{{"t", dir.path() / "whole.ogg", 0.0, 1}};
+    std::vector<content::TrackDef> whole_tracks{
+        {"t", dir.path() / "whole.ogg", 0.0, 1, fs::canonical(dir.path())}};
     mixer::TrackBank whole_bank(whole_tracks, mixer::read_whole_file);
     mixer::VirtualMixerAudio desktop(whole_bank, mixer::OutputFormat{k_rate, 1}, true);
     desktop.play("t");
