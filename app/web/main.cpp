@@ -54,7 +54,7 @@ class WebApp {
     void tell_page();
 
     PageTracks m_tracks;
-    // Owned by the window app, which outlives neither.
+    // Owned by the window app.
     mixer::TrackBank* m_bank = nullptr;
     StreamedAudio* m_streamed = nullptr;
     PageSink m_sink{mixer::OutputFormat{}.channels};
