@@ -137,7 +137,10 @@
           if (t.wanted) publish(name, t, false);
         }
         if (t.got !== info.size) throw new Error('cut short at ' + t.got + ' of ' + info.size + ' bytes');
-        if (!(await sha256(t.bytes)).startsWith(info.sha)) throw new Error('damaged on the way');
+        // A page served over plain http to another machine has no digest to check with (nor a
+        // cache to keep the track in): its size, checked above, is all it can check.
+        if (window.crypto && crypto.subtle && !(await sha256(t.bytes)).startsWith(info.sha))
+          throw new Error('damaged on the way');
         if (t.wanted) publish(name, t, true);
         else t.state = WHOLE;
         if (window.caches) {
