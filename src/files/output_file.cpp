@@ -15,6 +15,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Renames `from` to `to` only if nothing has that name; otherwise fails with EEXIST.
+int rename_new(const fs::path& from, const fs::path& to) {
+#if defined(RENAME_NOREPLACE)
+    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+#else
+    // A C library without that rename (the browser build's) gets the same from a hard link,
+    // which fails when the name is taken.
+    if (::link(from.c_str(), to.c_str()) != 0) return -1;
+    ::unlink(from.c_str());
+    return 0;
+#endif
+}
+
 constexpr int k_name_tries = 64;
 
 std::string kind_of(mode_t mode) {
@@ -120,9 +133,8 @@ bool OutputFile::commit(std::string& error, bool replace) {
         return false;
     }
     // Without leave to replace, a file that appeared at the name meanwhile stays as it is.
-    const int moved = replace ? ::rename(m_temp.c_str(), m_target.c_str())
-                              : ::renameat2(AT_FDCWD, m_temp.c_str(), AT_FDCWD, m_target.c_str(),
-                                            RENAME_NOREPLACE);
+    const int moved =
+        replace ? ::rename(m_temp.c_str(), m_target.c_str()) : rename_new(m_temp, m_target);
     if (moved != 0) {
         error =
             name + (errno == EEXIST && !replace
