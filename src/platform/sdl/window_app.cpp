@@ -119,8 +119,8 @@ std::optional<std::string> open_window(Window& win, bool software) {
 }
 
 // The pack the app plays, or nothing once every reason it cannot be used has been said.
-std::optional<content::Pack> load_app_pack(const std::vector<fs::path>& where,
-                                           bool tracks_to_come, StartupErrors& errors) {
+std::optional<content::Pack> load_app_pack(const std::vector<fs::path>& where, bool tracks_to_come,
+                                           StartupErrors& errors) {
     const auto dir = find_pack(where);
     if (!dir) {
         std::string looked;
