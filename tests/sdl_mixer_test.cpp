@@ -7,6 +7,7 @@
 
 #include "platform/mixer/mixer_audio.h"
 #include "support/ogg_fixture.h"
+#include "support/temp_dir.h"
 
 namespace lirik {
 namespace {
@@ -24,22 +25,17 @@ constexpr int k_per_frame = k_rate / 30;  // 735
 class MixerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("lirik_mixer_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-               "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
+        dir = m_temp.path();
         add("a", testing::test_signal(k_rate, 2.0, 0.2, 1), k_rate);
         add("b", testing::test_signal(k_rate, 2.0, 0.2, 2), k_rate);
         add("fast", testing::test_signal(2 * k_rate, 0.5, 0.2, 3), 2 * k_rate);
         std::ofstream(dir / "broken.ogg") << "not a track";
         tracks.push_back({"broken", dir / "broken.ogg", 1.0, 0});
-        bank = std::make_unique<TrackBank>(tracks, mixer::read_whole_file);
+        bank = std::make_unique<TrackBank>(tracks);
         audio = std::make_unique<VirtualMixerAudio>(*bank, OutputFormat{k_rate, 1}, true);
         ref_a = testing::decode_all(dir / "a.ogg");
         ref_b = testing::decode_all(dir / "b.ogg");
     }
-    void TearDown() override { fs::remove_all(dir); }
-
     void add(const std::string& name, const std::vector<float>& signal, int rate) {
         testing::write_bytes(dir / (name + ".ogg"), testing::encode_ogg(signal, rate));
         tracks.push_back({name, dir / (name + ".ogg"), 0.0, 0});
@@ -51,6 +47,7 @@ class MixerTest : public ::testing::Test {
     float out(std::int64_t i) const { return audio->output().at(static_cast<std::size_t>(i)); }
     int fade() const { return static_cast<int>(std::lround(k_rate * 0.004)); }
 
+    testing::TempDir m_temp;
     fs::path dir;
     std::vector<content::TrackDef> tracks;
     std::unique_ptr<TrackBank> bank;
@@ -161,7 +158,7 @@ TEST_F(MixerTest, a_resume_goes_back_to_where_the_pause_began_however_far_the_fa
     for (const Case& c : cases) {
         mixer::Mixer m(OutputFormat{k_rate, 1});
         std::string error;
-        m.add("a", mixer::Decoder::open(bank->get("a"), 0, error), 0);
+        m.add("a", mixer::Decoder::open(*bank->file("a"), 0, error), 0);
         std::vector<float> block(static_cast<std::size_t>(c.block));
         for (int i = 0; i < 7; ++i)
             m.mix(block.data(), c.block);
@@ -181,7 +178,7 @@ TEST_F(MixerTest,
        a_pause_just_before_the_end_keeps_the_track_playing_and_the_resume_plays_its_rest) {
     mixer::Mixer m(OutputFormat{k_rate, 1});
     std::string error;
-    m.add("a", mixer::Decoder::open(bank->get("a"), 0, error), 0);
+    m.add("a", mixer::Decoder::open(*bank->file("a"), 0, error), 0);
     const auto length = static_cast<int>(ref_a.size());
     const int rest = fade() / 2;  // the fade-out runs into the end
     std::vector<float> block(static_cast<std::size_t>(length));
@@ -227,6 +224,56 @@ TEST_F(MixerTest, a_track_that_cannot_be_decoded_or_is_unknown_plays_nothing) {
     frames(1);
     for (std::int64_t i = 0; i < k_per_frame; ++i)
         ASSERT_EQ(out(i), 0.0F);
+}
+
+// Both sides of the whole track as the decoder gives them, a mono link heard on both.
+std::vector<float> decode_sides(const fs::path& file) {
+    std::vector<float> out;
+    OggVorbis_File vf;
+    if (ov_fopen(file.c_str(), &vf) != 0) return out;
+    float** pcm = nullptr;
+    int link = 0;
+    long n = 0;
+    while ((n = ov_read_float(&vf, &pcm, 4096, &link)) > 0) {
+        const int right = ov_info(&vf, link)->channels > 1 ? 1 : 0;
+        for (long i = 0; i < n; ++i) {
+            out.push_back(pcm[0][i]);
+            out.push_back(pcm[right][i]);
+        }
+    }
+    ov_clear(&vf);
+    return out;
+}
+
+// The mixer once took the channel count of a chained track from its first link: a mono link
+// after a stereo one read a second plane that is not there.
+TEST(MixerOnChainedTracks, plays_each_link_at_its_own_channel_count) {
+    const struct { int first, second; } cases[] = {{2, 1}, {1, 2}, {2, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.first) + " channels, then " + std::to_string(c.second));
+        const testing::TempDir dir;
+        auto planes = [](int channels, double seconds, std::uint32_t seed) {
+            std::vector<std::vector<float>> out;
+            for (int ch = 0; ch < channels; ++ch)
+                out.push_back(testing::test_signal(k_rate, seconds, 0.2, seed + ch));
+            return out;
+        };
+        const fs::path file = dir.path() / "chain.ogg";
+        testing::write_bytes(
+            file, testing::chain(testing::encode_ogg(planes(c.first, 0.5, 1), k_rate, 1),
+                                 testing::encode_ogg(planes(c.second, 0.5, 5), k_rate, 2)));
+        const std::vector<float> expected = decode_sides(file);
+        const std::vector<content::TrackDef> tracks{{"chain", file, 1.0, 0}};
+        TrackBank bank(tracks);
+        VirtualMixerAudio audio(bank, OutputFormat{k_rate, 2}, true);
+        audio.play("chain");
+        for (int frame = 0; frame < 40; ++frame)
+            audio.end_frame();
+        EXPECT_FALSE(audio.is_playing("chain"));
+        ASSERT_GE(audio.output().size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            ASSERT_EQ(audio.output()[i], expected[i]) << "frame " << i / 2 << ", side " << i % 2;
+    }
 }
 
 }  // namespace

@@ -121,7 +121,7 @@ std::unique_ptr<WebApp> WebApp::open() {
     SDL_RenderSetLogicalSize(app->m_sdl, k_layout_w, k_layout_h);
     app->m_renderer = std::make_unique<sdl::SdlRenderer>(app->m_sdl, *app->m_pack, *app->m_fonts);
 
-    app->m_bank = std::make_unique<mixer::TrackBank>(app->m_pack->tracks, mixer::read_whole_file);
+    app->m_bank = std::make_unique<mixer::TrackBank>(app->m_pack->tracks);
     mixer::OutputFormat format;
     if (auto first = app->m_bank->first_format()) format.rate = first->rate;
     app->m_audio = sdl::DeviceAudio::open(*app->m_bank, format);

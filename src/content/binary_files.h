@@ -2,6 +2,7 @@
 // accepts the decoders open, and that no header asks a decoder for more than the layout shows.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,10 @@ namespace lirik::content::binary {
 inline constexpr int k_max_frame_width = 850;
 inline constexpr int k_max_image_height = 500;
 inline constexpr int k_max_frames = 8;
+
+// No binary file of the pack (font, image, track) is larger: a track streams from its file, but
+// its decoder's open and seeks scan the file in time that grows with what lies between pages.
+inline constexpr std::uintmax_t k_max_file_bytes = std::uintmax_t{64} << 20;
 
 struct PngSize {
     int width = 0;

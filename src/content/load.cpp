@@ -60,7 +60,7 @@ constexpr std::size_t k_max_lyric_line_bytes = 256;
 constexpr std::size_t k_max_row_bytes = 128;  // one row of the 850-unit list
 constexpr std::size_t k_max_caption_lines = 4;
 constexpr std::size_t k_max_caption_line_bytes = 128;
-constexpr std::uintmax_t k_max_binary_bytes = 64u << 20;
+constexpr std::uintmax_t k_max_binary_bytes = binary::k_max_file_bytes;
 
 // `real` is a canonical path; so is `base`.
 bool lies_within(const fs::path& real, const fs::path& base) {

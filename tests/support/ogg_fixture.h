@@ -1,9 +1,11 @@
-// Small Ogg Vorbis tracks made in the test, and their full decode to compare the mixer with.
+// Small Ogg Vorbis tracks made in the test (chained and damaged ones too), and their full decode
+// to compare the mixer with.
 #pragma once
 
 #include <vorbis/vorbisenc.h>
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -29,11 +31,15 @@ inline std::vector<float> test_signal(int rate, double seconds, double amplitude
     return out;
 }
 
-inline std::vector<std::uint8_t> encode_ogg(const std::vector<float>& mono, int rate) {
+// One channel a plane; every link of a chained track is a stream of its own serial number.
+inline std::vector<std::uint8_t> encode_ogg(const std::vector<std::vector<float>>& planes, int rate,
+                                            int serial = 1234) {
+    const auto channels = static_cast<int>(planes.size());
+    const std::size_t length = planes.at(0).size();
     std::vector<std::uint8_t> out;
     vorbis_info info;
     vorbis_info_init(&info);
-    vorbis_encode_init_vbr(&info, 1, rate, 0.4F);
+    vorbis_encode_init_vbr(&info, channels, rate, 0.4F);
     vorbis_comment comment;
     vorbis_comment_init(&comment);
     vorbis_dsp_state dsp;
@@ -41,7 +47,7 @@ inline std::vector<std::uint8_t> encode_ogg(const std::vector<float>& mono, int 
     vorbis_block block;
     vorbis_block_init(&dsp, &block);
     ogg_stream_state stream;
-    ogg_stream_init(&stream, 1234);
+    ogg_stream_init(&stream, serial);
     ogg_packet h0, h1, h2;
     vorbis_analysis_headerout(&dsp, &comment, &h0, &h1, &h2);
     ogg_stream_packetin(&stream, &h0);
@@ -66,10 +72,11 @@ inline std::vector<std::uint8_t> encode_ogg(const std::vector<float>& mono, int 
             }
         }
     };
-    for (std::size_t at = 0; at < mono.size(); at += 1024) {
-        const std::size_t n = std::min<std::size_t>(1024, mono.size() - at);
+    for (std::size_t at = 0; at < length; at += 1024) {
+        const std::size_t n = std::min<std::size_t>(1024, length - at);
         float** buf = vorbis_analysis_buffer(&dsp, static_cast<int>(n));
-        std::memcpy(buf[0], mono.data() + at, n * sizeof(float));
+        for (int c = 0; c < channels; ++c)
+            std::memcpy(buf[c], planes[static_cast<std::size_t>(c)].data() + at, n * sizeof(float));
         vorbis_analysis_wrote(&dsp, static_cast<int>(n));
         drain();
     }
@@ -83,6 +90,40 @@ inline std::vector<std::uint8_t> encode_ogg(const std::vector<float>& mono, int 
     vorbis_comment_clear(&comment);
     vorbis_info_clear(&info);
     return out;
+}
+
+inline std::vector<std::uint8_t> encode_ogg(const std::vector<float>& mono, int rate) {
+    return encode_ogg(std::vector<std::vector<float>>{mono}, rate);
+}
+
+// Where the last page of an Ogg stream begins.
+inline std::size_t last_page_at(const std::vector<std::uint8_t>& ogg) {
+    for (std::size_t at = ogg.size() - 27;; --at) {
+        if (std::memcmp(ogg.data() + at, "OggS", 4) == 0) return at;
+        if (at == 0) return 0;
+    }
+}
+
+// The stream with its last page claiming `granule` frames, its checksum made good again.
+inline std::vector<std::uint8_t> with_last_granule(std::vector<std::uint8_t> ogg,
+                                                   std::int64_t granule) {
+    const std::size_t at = last_page_at(ogg);
+    ogg_page page{};
+    page.header = ogg.data() + at;
+    page.header_len = 27 + ogg[at + 26];
+    page.body = page.header + page.header_len;
+    page.body_len = static_cast<long>(ogg.size() - at) - page.header_len;
+    for (int b = 0; b < 8; ++b)
+        ogg[at + 6 + static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(granule >> (8 * b));
+    ogg_page_checksum_set(&page);
+    return ogg;
+}
+
+// A chained track: the links one after another, each a whole stream.
+inline std::vector<std::uint8_t> chain(std::vector<std::uint8_t> a,
+                                       const std::vector<std::uint8_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
 }
 
 // The whole track decoded from its first sample, first channel.

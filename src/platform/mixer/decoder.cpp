@@ -1,42 +1,86 @@
 #include "platform/mixer/decoder.h"
 
+#include <fcntl.h>
+#include <ogg/ogg.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
+
+#include "content/binary_files.h"
 
 namespace lirik::mixer {
 
-// The decoder's view of the bytes: where it reads next.
+// The decoder's view of the file: where it reads next, and the size the file had at open, past
+// which nothing is read even if the file grows.
 struct Decoder::State {
     OggVorbis_File file{};
-    const TrackBytes* bytes = nullptr;
-    std::size_t at = 0;
+    int fd = -1;
+    std::int64_t size = 0;
+    std::int64_t at = 0;
     bool open = false;
+
+    State() = default;
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+    ~State() {
+        if (open) ov_clear(&file);
+        if (fd >= 0) ::close(fd);
+    }
 };
 
 namespace {
 
+// The last page of a stream lies in the file's last 64 KiB (a page holds at most 65307 bytes).
+constexpr std::int64_t k_tail_bytes = 65536 + 4096;
+// A Vorbis packet takes at least a byte and yields at most 4096 frames (half its largest
+// block): no stream holds more frames than that for every byte of its file.
+constexpr std::int64_t k_most_frames_per_byte = 4096;
+// The rates a device plays; a track outside them is not one the encoders make.
+constexpr long k_lowest_rate = 8000;
+constexpr long k_highest_rate = 192000;
+
+// Reads `n` bytes at `offset`, fewer at the end of the file; -1 on an error.
+long read_at(int fd, void* out, std::size_t n, std::int64_t offset) {
+    std::size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::pread(fd, static_cast<char*>(out) + got, n - got,
+                                  static_cast<off_t>(offset) + static_cast<off_t>(got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return -1;
+        if (r == 0) break;
+        got += static_cast<std::size_t>(r);
+    }
+    return static_cast<long>(got);
+}
+
 std::size_t read_cb(void* out, std::size_t size, std::size_t count, void* source) {
     auto* s = static_cast<Decoder::State*>(source);
-    const std::size_t wanted = size * count;
-    const std::size_t left = s->bytes->size() - s->at;
-    const std::size_t n = std::min(wanted, left);
-    if (n > 0) std::memcpy(out, s->bytes->data() + s->at, n);
-    s->at += n;
-    return size == 0 ? 0 : n / size;
+    if (size == 0) return 0;
+    const auto wanted = static_cast<std::int64_t>(std::min(count, SIZE_MAX / size) * size);
+    const std::int64_t n = std::min(wanted, s->size - s->at);
+    const long got = n > 0 ? read_at(s->fd, out, static_cast<std::size_t>(n), s->at) : 0;
+    if (got < 0) return 0;  // errno tells the decoder it was an error, not the end
+    // The decoder reads errno after a read of nothing: at the end it must say no error.
+    if (got == 0) errno = 0;
+    s->at += got;
+    return static_cast<std::size_t>(got) / size;
 }
 
 int seek_cb(void* source, ogg_int64_t offset, int whence) {
     auto* s = static_cast<Decoder::State*>(source);
-    const auto size = static_cast<ogg_int64_t>(s->bytes->size());
     ogg_int64_t base = 0;
-    if (whence == SEEK_CUR) base = static_cast<ogg_int64_t>(s->at);
-    if (whence == SEEK_END) base = size;
+    if (whence == SEEK_CUR) base = s->at;
+    if (whence == SEEK_END) base = s->size;
+    if (offset > s->size || offset < -s->size) return -1;
     const ogg_int64_t to = base + offset;
-    if (to < 0 || to > size) return -1;
-    s->at = static_cast<std::size_t>(to);
+    if (to < 0 || to > s->size) return -1;
+    s->at = to;
     return 0;
 }
 
@@ -46,45 +90,139 @@ long tell_cb(void* source) {
 
 constexpr ov_callbacks k_callbacks{read_cb, seek_cb, nullptr, tell_cb};
 
-const char* describe(int code) {
+std::string cannot_decode(int code) {
+    const char* why = "it cannot be decoded";
     switch (code) {
         case OV_ENOTVORBIS:
-            return "not an Ogg Vorbis stream";
+            why = "not an Ogg Vorbis stream";
+            break;
         case OV_EVERSION:
-            return "unsupported Vorbis version";
+            why = "unsupported Vorbis version";
+            break;
         case OV_EBADHEADER:
-            return "damaged Vorbis header";
+            why = "damaged Vorbis header";
+            break;
         case OV_EREAD:
-            return "read error";
+            why = "read error";
+            break;
         default:
-            return "cannot decode";
+            break;
     }
+    return std::string("cannot be read as OGG Vorbis audio: ") + why;
+}
+
+std::string claims_too_much(std::int64_t frames, std::int64_t size) {
+    return "claims " + std::to_string(frames) + " frames, more than a file of " +
+           std::to_string(size) + " bytes can hold";
+}
+
+// Whether the file ends with the stream's last page, whole, and that page gives a length the
+// file can hold. Read before the decoder opens the file: the decoder's open looks for the last
+// page back from the end, in time that grows with the square of whatever follows it.
+std::string tail_problem(int fd, std::int64_t size) {
+    const std::int64_t start = std::max<std::int64_t>(0, size - k_tail_bytes);
+    std::vector<char> tail(static_cast<std::size_t>(size - start));
+    if (read_at(fd, tail.data(), tail.size(), start) != static_cast<long>(tail.size())) {
+        return "cannot be read";
+    }
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    char* buffer = ogg_sync_buffer(&sync, static_cast<long>(tail.size()));
+    std::copy(tail.begin(), tail.end(), buffer);
+    ogg_sync_wrote(&sync, static_cast<long>(tail.size()));
+    bool found = false;
+    bool last_is_eos = false;
+    std::int64_t granule = 0;
+    std::int64_t after_last = 0;  // bytes that follow the last page
+    std::int64_t seen = 0;
+    ogg_page page;
+    for (;;) {
+        const long step = ogg_sync_pageseek(&sync, &page);
+        if (step == 0) break;
+        if (step > 0) {
+            seen += step;
+            found = true;
+            last_is_eos = ogg_page_eos(&page) != 0;
+            granule = ogg_page_granulepos(&page);
+            after_last = static_cast<std::int64_t>(tail.size()) - seen;
+        } else {
+            seen -= step;
+        }
+    }
+    ogg_sync_clear(&sync);
+    if (!found) return "cannot be read as OGG Vorbis audio: no Ogg page at its end";
+    if (!last_is_eos) return "is cut short: it ends before the stream's last page";
+    if (after_last > 0) {
+        return "has " + std::to_string(after_last) + " bytes after the stream's last page";
+    }
+    if (granule < -1 || granule > size * k_most_frames_per_byte) {
+        return claims_too_much(granule, size);
+    }
+    return {};
+}
+
+// Every link of a chain is counted in frames of one rate: the start positions, the clock's
+// replays and the track's length all are.
+std::string links_problem(OggVorbis_File& file) {
+    const vorbis_info* first = ov_info(&file, 0);
+    if (!first) return "cannot be read as OGG Vorbis audio";
+    if (first->rate < k_lowest_rate || first->rate > k_highest_rate) {
+        return "plays at " + std::to_string(first->rate) + " Hz: a track plays at " +
+               std::to_string(k_lowest_rate) + " to " + std::to_string(k_highest_rate) + " Hz";
+    }
+    for (long link = 1; link < ov_streams(&file); ++link) {
+        const vorbis_info* info = ov_info(&file, static_cast<int>(link));
+        if (info && info->rate == first->rate) continue;
+        return "changes its sample rate at link " + std::to_string(link + 1) + ", to " +
+               std::to_string(info ? info->rate : 0) + " Hz from " + std::to_string(first->rate) +
+               " Hz: every link of a track plays at one rate";
+    }
+    return {};
 }
 
 }  // namespace
 
-std::unique_ptr<Decoder> Decoder::open(std::shared_ptr<const TrackBytes> bytes,
-                                       std::int64_t start_frame, std::string& error) {
-    if (!bytes) {
-        error = "no track data";
+std::unique_ptr<Decoder> Decoder::open(const std::filesystem::path& file, std::int64_t start_frame,
+                                       std::string& error) {
+    auto state = std::make_unique<State>();
+    // Never waits on a pipe put in the track's place.
+    state->fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (state->fd < 0) {
+        error = std::string("cannot be opened: ") + std::strerror(errno);
         return nullptr;
     }
-    std::unique_ptr<Decoder> d(new Decoder());
-    d->m_bytes = std::move(bytes);
-    d->m_state = std::make_unique<State>();
-    d->m_state->bytes = d->m_bytes.get();
-    const int rc = ov_open_callbacks(d->m_state.get(), &d->m_state->file, nullptr, 0, k_callbacks);
+    struct stat st {};
+    if (::fstat(state->fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = "is not a regular file";
+        return nullptr;
+    }
+    if (static_cast<std::uintmax_t>(st.st_size) > content::binary::k_max_file_bytes) {
+        error = "is larger than " + std::to_string(content::binary::k_max_file_bytes >> 20) +
+                " MiB, the most a file of the pack may hold";
+        return nullptr;
+    }
+    state->size = static_cast<std::int64_t>(st.st_size);
+    if (error = tail_problem(state->fd, state->size); !error.empty()) return nullptr;
+    // On a failure the decoder's open clears what it made.
+    const int rc = ov_open_callbacks(state.get(), &state->file, nullptr, 0, k_callbacks);
     if (rc != 0) {
-        error = describe(rc);
+        error = cannot_decode(rc);
         return nullptr;
     }
-    d->m_state->open = true;
-    const vorbis_info* info = ov_info(&d->m_state->file, -1);
-    const ogg_int64_t total = ov_pcm_total(&d->m_state->file, -1);
-    if (!info || total < 0) {
-        error = "cannot measure the track";
+    state->open = true;
+    if (error = links_problem(state->file); !error.empty()) return nullptr;
+    const ogg_int64_t total = ov_pcm_total(&state->file, -1);
+    if (total < 0) {
+        error = "cannot be measured";
         return nullptr;
     }
+    if (total > state->size * k_most_frames_per_byte) {
+        error = claims_too_much(total, state->size);
+        return nullptr;
+    }
+    const vorbis_info* info = ov_info(&state->file, 0);
+    std::unique_ptr<Decoder> d(new Decoder());
+    d->m_state = std::move(state);
     d->m_format = TrackFormat{static_cast<int>(info->rate), info->channels, total};
     if (start_frame > 0 && !d->seek(start_frame)) {
         error = "cannot seek in the track";
@@ -93,17 +231,18 @@ std::unique_ptr<Decoder> Decoder::open(std::shared_ptr<const TrackBytes> bytes,
     return d;
 }
 
-Decoder::~Decoder() {
-    if (m_state && m_state->open) ov_clear(&m_state->file);
-}
+Decoder::~Decoder() = default;
 
-int Decoder::read(float**& channels, int max_frames) {
-    int section = 0;
+int Decoder::read(float**& planes, int& channels, int max_frames) {
     for (;;) {
-        const long n = ov_read_float(&m_state->file, &channels, max_frames, &section);
+        int link = 0;
+        const long n = ov_read_float(&m_state->file, &planes, max_frames, &link);
         // A hole in the stream is skipped; the next read goes on after it.
         if (n == OV_HOLE) continue;
-        return n > 0 ? static_cast<int>(n) : 0;
+        if (n <= 0) return 0;
+        // Each read holds frames of one link, in that link's channels.
+        channels = ov_info(&m_state->file, link)->channels;
+        return static_cast<int>(n);
     }
 }
 
@@ -112,8 +251,8 @@ bool Decoder::seek(std::int64_t frame) {
     return ov_pcm_seek(&m_state->file, frame) == 0;
 }
 
-std::optional<TrackFormat> probe(std::shared_ptr<const TrackBytes> bytes, std::string& error) {
-    auto d = Decoder::open(std::move(bytes), 0, error);
+std::optional<TrackFormat> probe(const std::filesystem::path& file, std::string& error) {
+    auto d = Decoder::open(file, 0, error);
     if (!d) return std::nullopt;
     return d->format();
 }

@@ -289,7 +289,7 @@ int run_app(const fs::path& build_pack) {
     set_icon(win.window, pack->root);
     SdlRenderer renderer(win.renderer, *pack, *fonts);
 
-    mixer::TrackBank bank(pack->tracks, mixer::read_whole_file);
+    mixer::TrackBank bank(pack->tracks);
     mixer::OutputFormat format;
     if (auto first = bank.first_format()) format.rate = first->rate;
     auto audio = DeviceAudio::open(bank, format);
