@@ -256,6 +256,15 @@ const std::vector<Broken>& broken_files() {
                                           {testing::test_signal(48000, 1.0, 0.5, 8)}, 48000, 2)));
          },
          "beep.ogg' changes its sample rate at link 2, to 48000 Hz from 22050 Hz"},
+        {"a chained track whose second link cannot be decoded",
+         [](const fs::path& pack) {
+             write_ogg(
+                 pack / "tracks/beep.ogg",
+                 testing::chain(tone(22050, 1),
+                                testing::encode_ogg({testing::test_signal(22050, 1.0, 0.5, 8)},
+                                                    22050, 2, testing::break_book_19)));
+         },
+         "beep.ogg' cannot be decoded from link 2 on"},
         {"a track whose last page claims 2^62 frames",
          [](const fs::path& pack) {
              write_ogg(pack / "tracks/beep.ogg",
@@ -277,6 +286,14 @@ const std::vector<Broken>& broken_files() {
              write_ogg(pack / "tracks/beep.ogg", ogg);
          },
          "beep.ogg' has 4096 bytes after the stream's last page"},
+        {"a track with a run of zeros between its pages",
+         [](const fs::path& pack) {
+             std::vector<std::uint8_t> ogg = tone(22050, 1);
+             const std::size_t last = testing::last_page_at(ogg);
+             ogg.insert(ogg.begin() + static_cast<long>(last), 1 << 20, 0);
+             write_ogg(pack / "tracks/beep.ogg", ogg);
+         },
+         "beep.ogg' has 1048576 bytes between its pages, from byte "},
         {"a track whose pages lie at both ends of a hole past the size of any pack file",
          [](const fs::path& pack) {
              const std::vector<std::uint8_t> ogg = tone(22050, 1);

@@ -260,20 +260,63 @@ TEST(MixerOnChainedTracks, plays_each_link_at_its_own_channel_count) {
         };
         const fs::path file = dir.path() / "chain.ogg";
         testing::write_bytes(
-            file, testing::chain(testing::encode_ogg(planes(c.first, 0.5, 1), k_rate, 1),
-                                 testing::encode_ogg(planes(c.second, 0.5, 5), k_rate, 2)));
+            file, testing::chain(testing::encode_ogg(planes(c.first, 1.0, 1), k_rate, 1),
+                                 testing::encode_ogg(planes(c.second, 1.0, 5), k_rate, 2)));
+        // Both links, two sides a frame. (A first link of a single page of sound is skipped by
+        // the decoder's open: the links here are longer.)
         const std::vector<float> expected = decode_sides(file);
+        ASSERT_EQ(expected.size(), static_cast<std::size_t>(4 * k_rate));
         const std::vector<content::TrackDef> tracks{{"chain", file, 1.0, 0}};
         TrackBank bank(tracks);
         VirtualMixerAudio audio(bank, OutputFormat{k_rate, 2}, true);
         audio.play("chain");
-        for (int frame = 0; frame < 40; ++frame)
+        for (int frame = 0; frame < 70; ++frame)
             audio.end_frame();
         EXPECT_FALSE(audio.is_playing("chain"));
         ASSERT_GE(audio.output().size(), expected.size());
         for (std::size_t i = 0; i < expected.size(); ++i)
             ASSERT_EQ(audio.output()[i], expected[i]) << "frame " << i / 2 << ", side " << i % 2;
     }
+}
+
+// Found by the fuzzer of the decoder and the mixer: a later link whose codebooks make no whole
+// code has a header that reads, but no decoder can be built from it. The failed start left the
+// decoder half made, and a read or a seek after it divided by zero inside the decoder.
+TEST(MixerOnChainedTracks, a_link_that_cannot_be_decoded_ends_the_track_there_for_good) {
+    const testing::TempDir dir;
+    const fs::path file = dir.path() / "broken.ogg";
+    const std::vector<float> first = testing::test_signal(k_rate, 1.0, 0.2, 1);
+    testing::write_bytes(file, testing::chain(testing::encode_ogg({first, first}, k_rate, 1),
+                                              testing::encode_ogg({first}, k_rate, 2,
+                                                                  testing::break_book_19)));
+    std::string error;
+    auto decoder = mixer::Decoder::open(file, 0, error);
+    ASSERT_TRUE(decoder) << error;
+    std::int64_t frames = 0;
+    float** planes = nullptr;
+    int channels = 0;
+    while (const int n = decoder->read(planes, channels, 4096))
+        frames += n;
+    EXPECT_EQ(frames, static_cast<std::int64_t>(first.size()));
+    EXPECT_EQ(decoder->read(planes, channels, 4096), 0);
+    EXPECT_FALSE(decoder->seek(frames / 2));
+    EXPECT_EQ(decoder->read(planes, channels, 4096), 0);
+
+    // Through the mixer: a pause whose fade runs into the broken link keeps the voice, and the
+    // mixes after it ask the decoder again.
+    const std::vector<content::TrackDef> tracks{{"broken", file, 1.0, 0}};
+    TrackBank bank(tracks);
+    mixer::Mixer m(OutputFormat{k_rate, 2});
+    m.add("broken", mixer::Decoder::open(file, 0, error), 0);
+    std::vector<float> block(2 * first.size());
+    m.mix(block.data(), static_cast<int>(first.size()) - 10);
+    m.pause_all();
+    for (int i = 0; i < 3; ++i)
+        m.mix(block.data(), 256);
+    m.resume_all();
+    m.mix(block.data(), 256);
+    m.reap();
+    EXPECT_FALSE(m.is_playing("broken"));
 }
 
 }  // namespace

@@ -14,8 +14,8 @@ inline constexpr int k_max_frame_width = 850;
 inline constexpr int k_max_image_height = 500;
 inline constexpr int k_max_frames = 8;
 
-// No binary file of the pack (font, image, track) is larger: a track streams from its file, but
-// its decoder's open and seeks scan the file in time that grows with what lies between pages.
+// No binary file of the pack (font, image, track) is larger. A track streams from its file as it
+// plays, but the loader reads every page of it once.
 inline constexpr std::uintmax_t k_max_file_bytes = std::uintmax_t{64} << 20;
 
 struct PngSize {

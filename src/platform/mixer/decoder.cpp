@@ -24,6 +24,10 @@ struct Decoder::State {
     std::int64_t size = 0;
     std::int64_t at = 0;
     bool open = false;
+    // Set at the decoder's first failure (other than a hole in the stream): a link whose decoder
+    // could not be built is left half made, and any read or seek after that may divide by zero
+    // inside it, so nothing more is asked of it.
+    bool failed = false;
 
     State() = default;
     State(const State&) = delete;
@@ -234,21 +238,43 @@ std::unique_ptr<Decoder> Decoder::open(const std::filesystem::path& file, std::i
 Decoder::~Decoder() = default;
 
 int Decoder::read(float**& planes, int& channels, int max_frames) {
-    for (;;) {
+    while (!m_state->failed) {
         int link = 0;
         const long n = ov_read_float(&m_state->file, &planes, max_frames, &link);
         // A hole in the stream is skipped; the next read goes on after it.
         if (n == OV_HOLE) continue;
+        if (n < 0) m_state->failed = true;
         if (n <= 0) return 0;
         // Each read holds frames of one link, in that link's channels.
-        channels = ov_info(&m_state->file, link)->channels;
+        const vorbis_info* info = ov_info(&m_state->file, link);
+        channels = info ? info->channels : 1;
         return static_cast<int>(n);
     }
+    return 0;
 }
 
 bool Decoder::seek(std::int64_t frame) {
+    if (m_state->failed) return false;
     frame = std::clamp<std::int64_t>(frame, 0, m_format.frames);
-    return ov_pcm_seek(&m_state->file, frame) == 0;
+    if (ov_pcm_seek(&m_state->file, frame) == 0) return true;
+    m_state->failed = true;
+    return false;
+}
+
+std::string Decoder::decodes_every_link() {
+    std::int64_t start = 0;
+    for (long link = 0; link < ov_streams(&m_state->file); ++link) {
+        const std::int64_t frames = ov_pcm_total(&m_state->file, static_cast<int>(link));
+        if (frames > 0) {
+            float** planes = nullptr;
+            int channels = 0;
+            if (!seek(start) || read(planes, channels, 1) == 0) {
+                return "cannot be decoded from link " + std::to_string(link + 1) + " on";
+            }
+        }
+        start += std::max<std::int64_t>(0, frames);
+    }
+    return seek(0) ? std::string() : "cannot be decoded";
 }
 
 std::optional<TrackFormat> probe(const std::filesystem::path& file, std::string& error) {

@@ -32,6 +32,10 @@ class Decoder {
     // that link's `channels`, valid until the next call. Returns 0 at the end of the track.
     int read(float**& planes, int& channels, int max_frames);
     bool seek(std::int64_t frame);
+    // Whether a decoder can be built for every link, each link's first frame decoded: a header
+    // may read and still describe no decoder. Empty when it can; then the decoder stands at the
+    // track's start again.
+    std::string decodes_every_link();
 
     struct State;
 
