@@ -265,6 +265,17 @@ const std::vector<Broken>& broken_files() {
                                                     22050, 2, testing::break_book_19)));
          },
          "beep.ogg' cannot be decoded from link 2 on"},
+        {"a chained track whose second link has a damaged header",
+         [](const fs::path& pack) {
+             write_ogg(pack / "tracks/beep.ogg",
+                       testing::chain(
+                           tone(22050, 1),
+                           testing::encode_ogg({testing::test_signal(22050, 1.0, 0.5, 8)}, 22050, 2,
+                                               [](std::vector<unsigned char>& setup) {
+                                                   setup.at(8) ^= 1;  // the first book's sync
+                                               })));
+         },
+         "beep.ogg' cannot be read as OGG Vorbis audio: a later link is damaged"},
         {"a track whose last page claims 2^62 frames",
          [](const fs::path& pack) {
              write_ogg(pack / "tracks/beep.ogg",

@@ -28,6 +28,7 @@ struct Decoder::State {
     // could not be built is left half made, and any read or seek after that may divide by zero
     // inside it, so nothing more is asked of it.
     bool failed = false;
+    bool read_error = false;  // a read of the file failed, as against what it holds
 
     State() = default;
     State(const State&) = delete;
@@ -69,7 +70,10 @@ std::size_t read_cb(void* out, std::size_t size, std::size_t count, void* source
     const auto wanted = static_cast<std::int64_t>(std::min(count, SIZE_MAX / size) * size);
     const std::int64_t n = std::min(wanted, s->size - s->at);
     const long got = n > 0 ? read_at(s->fd, out, static_cast<std::size_t>(n), s->at) : 0;
-    if (got < 0) return 0;  // errno tells the decoder it was an error, not the end
+    if (got < 0) {
+        s->read_error = true;
+        return 0;  // errno tells the decoder it was an error, not the end
+    }
     // The decoder reads errno after a read of nothing: at the end it must say no error.
     if (got == 0) errno = 0;
     s->at += got;
@@ -94,7 +98,9 @@ long tell_cb(void* source) {
 
 constexpr ov_callbacks k_callbacks{read_cb, seek_cb, nullptr, tell_cb};
 
-std::string cannot_decode(int code) {
+// `read_error`: whether a read of the file failed; the decoder's open also reports a later link
+// whose headers do not read as a read error.
+std::string cannot_decode(int code, bool read_error) {
     const char* why = "it cannot be decoded";
     switch (code) {
         case OV_ENOTVORBIS:
@@ -107,7 +113,7 @@ std::string cannot_decode(int code) {
             why = "damaged Vorbis header";
             break;
         case OV_EREAD:
-            why = "read error";
+            why = read_error ? "read error" : "a later link is damaged";
             break;
         default:
             break;
@@ -210,7 +216,7 @@ std::unique_ptr<Decoder> Decoder::open(const std::filesystem::path& file, std::i
     // On a failure the decoder's open clears what it made.
     const int rc = ov_open_callbacks(state.get(), &state->file, nullptr, 0, k_callbacks);
     if (rc != 0) {
-        error = cannot_decode(rc);
+        error = cannot_decode(rc, state->read_error);
         return nullptr;
     }
     state->open = true;
