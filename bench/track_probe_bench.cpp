@@ -1,6 +1,7 @@
-// What the loader pays to vet a track: a shipped track, one followed by other data (which the
-// decoder's own open takes time to refuse that grows with the square of that data), and a seek
-// across a run of other data between two pages.
+// What the loader pays to vet a track: a shipped track, and one followed by other data (which
+// the decoder's own open took time to refuse that grows with the square of that data); and what
+// the decoder pays to seek in a track with a run of other data between two pages, which the
+// loader refuses for that reason.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -70,7 +71,8 @@ BENCHMARK(probe_a_track_followed_by_zeros)
     ->Arg(60)
     ->Unit(benchmark::kMillisecond);
 
-// N MiB of zeros between two pages of the shipped track, and a seek past them.
+// N MiB of zeros between two pages of the shipped track: the open, then 19 seeks from 5% to 95%
+// of the track, as 19 replays would.
 void seek_across_zeros_between_pages(benchmark::State& state) {
     const Scratch scratch;
     const fs::path file = scratch.dir / "hole.ogg";
@@ -86,7 +88,8 @@ void seek_across_zeros_between_pages(benchmark::State& state) {
             state.SkipWithError(error.c_str());
             break;
         }
-        for (int k = 1; k < 20; ++k) benchmark::DoNotOptimize(decoder->seek(decoder->format().frames * k / 20));
+        for (int k = 1; k < 20; ++k)
+            benchmark::DoNotOptimize(decoder->seek(decoder->format().frames * k / 20));
     }
 }
 BENCHMARK(seek_across_zeros_between_pages)->Arg(4)->Arg(16)->Arg(60)->Unit(benchmark::kMillisecond);

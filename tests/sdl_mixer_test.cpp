@@ -286,9 +286,9 @@ TEST(MixerOnChainedTracks, a_link_that_cannot_be_decoded_ends_the_track_there_fo
     const testing::TempDir dir;
     const fs::path file = dir.path() / "broken.ogg";
     const std::vector<float> first = testing::test_signal(k_rate, 1.0, 0.2, 1);
-    testing::write_bytes(file, testing::chain(testing::encode_ogg({first, first}, k_rate, 1),
-                                              testing::encode_ogg({first}, k_rate, 2,
-                                                                  testing::break_book_19)));
+    testing::write_bytes(
+        file, testing::chain(testing::encode_ogg({first, first}, k_rate, 1),
+                             testing::encode_ogg({first}, k_rate, 2, testing::break_book_19)));
     std::string error;
     auto decoder = mixer::Decoder::open(file, 0, error);
     ASSERT_TRUE(decoder) << error;
