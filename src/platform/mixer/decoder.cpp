@@ -160,7 +160,14 @@ std::string tail_problem(int fd, std::int64_t size) {
         }
     }
     ogg_sync_clear(&sync);
-    if (!found) return "cannot be read as OGG Vorbis audio: no Ogg page at its end";
+    if (!found) {
+        char head[4] = {};
+        const bool ogg =
+            read_at(fd, head, sizeof head, 0) == 4 && std::memcmp(head, "OggS", 4) == 0;
+        if (!ogg) return "cannot be read as OGG Vorbis audio: not an Ogg stream";
+        return "does not end with an Ogg page: its last " + std::to_string(tail.size()) +
+               " bytes hold none";
+    }
     if (!last_is_eos) return "is cut short: it ends before the stream's last page";
     if (after_last > 0) {
         return "has " + std::to_string(after_last) + " bytes after the stream's last page";
