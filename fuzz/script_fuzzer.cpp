@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/assembly.h"
+#include "assembly/assembly.h"
 #include "platform/headless/script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -8,10 +8,6 @@
 #include "content/pack.h"
 #include "core/globals.h"
 #include "platform/fonts/ttf_metrics.h"
-#include "platform/headless/ads.h"
-#include "platform/headless/audio.h"
-#include "platform/headless/renderer.h"
-#include "platform/headless/system.h"
 #include "runtime/world.h"
 
 #include "support/packs.h"
@@ -25,30 +21,18 @@ using content::Caption;
 
 // The player screen holding one caption sheet and nothing else, with the pack's own fonts.
 struct CaptionPlayer {
-    headless::CallLog log;
-    headless::HeadlessAudio audio{log, [](std::string_view) { return 600.0; }};
-    headless::HeadlessAds ads{log, {}};
-    headless::HeadlessSystem system{log, Os::desktop};
-    headless::SeededRandom random{1};
-    headless::NullRenderer renderer;
-    std::unique_ptr<fonts::TtfFonts> fonts;
-    core::State state{*shipped_pack().pack};
-    core::Globals& globals = state.globals;
-    KindRegistry kinds;
-    std::unique_ptr<World> world;
+    std::unique_ptr<fonts::TtfFonts> ttf;  // outlives the world that measures with it
+    TestWorld t{*shipped_pack().pack, {.track_seconds = 600}};
     int slot;
 
     explicit CaptionPlayer(int caption_slot) : slot(caption_slot) {
-        const content::Pack& pack = *shipped_pack().pack;
         std::string error;
-        fonts = fonts::TtfFonts::open(pack.fonts, error);
-        EXPECT_TRUE(fonts) << error;
-        captions::register_kinds(kinds);
-        world = std::make_unique<World>(Services{audio, ads, system, random, *fonts, renderer},
-                                        kinds, app_screens_with(kinds), state);
-        world->start();
-        world->enter_screen("room3");
-        world->spawn(KindName{"caption_sheet", slot});
+        ttf = fonts::TtfFonts::open(t.pack.fonts, error);
+        EXPECT_TRUE(ttf) << error;
+        captions::register_kinds(t.kinds);
+        t.start(app_screens_with(t.kinds), t.with(*ttf));
+        t.world->enter_screen("room3");
+        t.world->spawn(KindName{"caption_sheet", slot});
     }
 
     const std::vector<Caption>& captions() const {
@@ -56,10 +40,10 @@ struct CaptionPlayer {
     }
 
     std::vector<TextOp> at(double waktu) {
-        globals.waktu = waktu;
-        world->run_frame({});
+        t.globals.waktu = waktu;
+        t.frame();
         std::vector<TextOp> ops;
-        for (const DrawOp& op : world->last_drawing().ops)
+        for (const DrawOp& op : t.world->last_drawing().ops)
             if (const auto* text = std::get_if<TextOp>(&op.what)) ops.push_back(*text);
         return ops;
     }

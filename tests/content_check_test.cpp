@@ -7,7 +7,7 @@
 
 #include "content/check.h"
 #include "content/pack.h"
-#include "content_test_pack.h"
+#include "support/pack_files.h"
 
 namespace lirik::content {
 namespace {

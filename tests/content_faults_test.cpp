@@ -17,9 +17,9 @@
 #include "content/binary_files.h"
 #include "content/check.h"
 #include "content/pack.h"
-#include "content_test_pack.h"
 #include "platform/sdl/app.h"
 #include "support/ogg_fixture.h"
+#include "support/pack_files.h"
 
 namespace lirik::content {
 namespace {

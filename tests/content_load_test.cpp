@@ -5,7 +5,7 @@
 #include <string>
 
 #include "content/pack.h"
-#include "content_test_pack.h"
+#include "support/pack_files.h"
 
 namespace lirik::content {
 namespace {

@@ -1,9 +1,8 @@
+// Boot and the screens' set-up code: what the first frame and each screen's start reset.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "app/assembly.h"
-#include "app/screens.h"
 #include "catalogue/catalogue.h"
 #include "platform/headless/simulator.h"
 #include "support/packs.h"
@@ -101,29 +100,6 @@ TEST(PlayerSetUp, makes_the_pause_key_and_resets_the_clock_but_not_the_pause_sta
     EXPECT_EQ(key.rect.h, 200);
     EXPECT_EQ(sim->world().interface_size().w, 850);
     EXPECT_EQ(sim->world().interface_size().h, 500);
-}
-
-TEST(Catalogue, numbers_the_tracks_of_slots_1_to_25_as_0_to_24_and_shares_sound27) {
-    EXPECT_EQ(catalogue::listed_track(0), "sound10");
-    EXPECT_EQ(catalogue::listed_track(17), "sound27");
-    EXPECT_EQ(catalogue::listed_track(18), "sound30");
-    EXPECT_EQ(catalogue::listed_track(24), "sound36");
-    EXPECT_EQ(catalogue::slot_info(26).track, catalogue::slot_info(18).track);
-    const auto made =
-        std::count_if(catalogue::k_catalogue.begin(), catalogue::k_catalogue.end(),
-                      [](const catalogue::SlotInfo& s) { return s.made_by_list_code; });
-    EXPECT_EQ(made, 24);
-}
-
-TEST(Screens, place_only_kinds_that_the_app_registers) {
-    const KindRegistry kinds = app::make_kind_registry();
-    app::ScreenOptions options;
-    options.debug_overlay = true;
-    for (const ScreenDef& screen : app::make_screens(options))
-        for (const Placement& placed : screen.placed)
-            EXPECT_TRUE(kinds.knows(placed.kind)) << screen.name << ": " << placed.kind.to_string();
-    for (int slot = 1; slot <= 30; ++slot)
-        EXPECT_TRUE(kinds.knows(KindName{"song_button", slot})) << slot;
 }
 
 }  // namespace

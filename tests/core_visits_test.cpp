@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "player_fixture.h"
+#include "support/player_run.h"
 
 namespace lirik::testing {
 namespace {

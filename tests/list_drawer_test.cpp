@@ -53,19 +53,16 @@ TEST(ListDrawer, shows_an_interstitial_on_entry_only_when_the_status_is_exactly_
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("status '" + c.status + "'");
+        StatusAds ads(c.status);  // outlives the world
         TestWorld t;
         list::register_kinds(t.kinds);
-        StatusAds ads(c.status);
-        World world(Services{t.audio, ads, t.system, t.random, t.fonts, t.renderer}, t.kinds,
-                    {screen("room_menu", {placed("object30")})}, t.state);
-        world.start();
+        t.start({screen("room_menu", {placed("object30")})}, t.with(ads));
         EXPECT_EQ(ads.calls, c.calls);
-        for (int i = 0; i < 5; ++i)
-            world.run_frame({});
+        t.frames(5);
         EXPECT_EQ(ads.calls, c.calls) << "the drawer asked again after its creation";
 
         ads.calls.clear();
-        Context ctx(world, nullptr);
+        Context ctx(*t.world, nullptr);
         core::script0(ctx);
         std::vector<std::string> alone = c.calls;
         alone.pop_back();

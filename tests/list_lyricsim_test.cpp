@@ -1,7 +1,7 @@
+// The list driven through lyricsim as a user drags and taps it, read from its trace.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -12,14 +12,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/temp_dir.h"
+
 namespace lirik::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
 TEST(ListInLyricsim, a_tap_on_row_7_shows_the_player_and_flag_7_in_the_release_frame) {
-    const fs::path script =
-        fs::temp_directory_path() / ("list_row7_" + std::to_string(::getpid()) + ".script");
+    const TempDir dir;
+    const fs::path script = dir.path() / "row7.script";
     // Drag the list 300 units up (frames 10-12; the drag's release lands on a row and chooses
     // nothing), then tap row 7, whose text now stands at display y 322.
     std::ofstream(script) << "10 press 400 450\n11 move 400 150\n12 release 400 150\n"
@@ -35,7 +37,6 @@ TEST(ListInLyricsim, a_tap_on_row_7_shows_the_player_and_flag_7_in_the_release_f
     while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
         output.append(buffer, n);
     const int status = ::pclose(pipe);
-    fs::remove(script);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
 
     std::map<long, nlohmann::json> frames;

@@ -9,8 +9,8 @@
 
 #include "catalogue/catalogue.h"
 #include "core/screens.h"
+#include "list/drag_scroller.h"
 #include "list/register.h"
-#include "list/scroll_view.h"
 #include "platform/fonts/ttf_metrics.h"
 #include "platform/headless/simulator.h"
 #include "support/packs.h"

@@ -1,3 +1,4 @@
+// lyricsim from outside: its options, its script lines, its trace and listen files, its exit codes.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,8 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/assembly.h"
+#include "assembly/assembly.h"
 #include "platform/headless/script.h"
+#include "support/temp_dir.h"
 
 namespace lirik::testing {
 namespace {
@@ -27,13 +29,11 @@ struct ToolRun {
 };
 
 ToolRun lyricsim(const std::string& args, const std::string& script = "") {
-    const fs::path dir =
-        fs::temp_directory_path() / ("lyricsim_test_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const TempDir dir;
     std::string command = k_lyricsim + " " + args;
     if (!script.empty()) {
-        std::ofstream(dir / "run.script") << script;
-        command += " --script " + (dir / "run.script").string();
+        std::ofstream(dir.path() / "run.script") << script;
+        command += " --script " + (dir.path() / "run.script").string();
     }
     command += " 2>&1";
     ToolRun run;
@@ -43,7 +43,6 @@ ToolRun lyricsim(const std::string& args, const std::string& script = "") {
         run.output.append(buffer, n);
     const int raw = ::pclose(pipe);
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    fs::remove_all(dir);
     return run;
 }
 
@@ -120,7 +119,8 @@ TEST(Lyricsim, writes_every_nth_frame_and_spawns_a_kind_before_the_frames_timers
 }
 
 TEST(Lyricsim, reads_a_trace_file_option_and_stops_at_the_frame_limit) {
-    const fs::path trace = fs::temp_directory_path() / "lyricsim_trace_test.jsonl";
+    const TempDir dir;
+    const fs::path trace = dir.path() / "trace.jsonl";
     const ToolRun run = lyricsim("--frames 10 --every 5 --trace " + trace.string() +
                                  " --no-check --content " + k_tiny_pack);
     ASSERT_EQ(run.status, 0) << run.output;
@@ -130,17 +130,16 @@ TEST(Lyricsim, reads_a_trace_file_option_and_stops_at_the_frame_limit) {
     const auto lines = trace_lines(text.str());
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1]["frame"], 10);
-    fs::remove(trace);
 }
 
 TEST(Lyricsim, writes_what_the_mixer_played_as_a_wav_file_of_rate_over_30_samples_a_frame) {
-    const fs::path wav = fs::temp_directory_path() / "lyricsim_listen_test.wav";
+    const TempDir dir;
+    const fs::path wav = dir.path() / "listen.wav";
     const ToolRun run =
         lyricsim("--frames 90 --listen " + wav.string() + " --no-check --content " + k_tiny_pack);
     ASSERT_EQ(run.status, 0) << run.output;
     std::ifstream in(wav, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    fs::remove(wav);
     ASSERT_GE(bytes.size(), 44u);
     EXPECT_EQ(bytes.substr(0, 4), "RIFF");
     EXPECT_EQ(bytes.substr(8, 4), "WAVE");
@@ -199,7 +198,7 @@ TEST(ScriptParser, rejects_malformed_lines_with_their_line_number) {
         {"4 scroll rows nan", "s:1: expected 'scroll rows N'"},
         {"4 scroll pages inf", "s:1: expected 'scroll rows N'"},
     };
-    const KindRegistry kinds = app::make_kind_registry();
+    const KindRegistry kinds = assembly::make_kind_registry();
     for (const auto& c : cases) {
         const auto parsed = headless::parse_script(c.text, "s", &kinds);
         ASSERT_TRUE(parsed.error) << c.text;
@@ -208,7 +207,7 @@ TEST(ScriptParser, rejects_malformed_lines_with_their_line_number) {
 }
 
 TEST(ScriptParser, takes_the_edges_of_what_it_allows) {
-    const KindRegistry kinds = app::make_kind_registry();
+    const KindRegistry kinds = assembly::make_kind_registry();
     const auto parsed = headless::parse_script(
         "1000000000 tap -100000 100000\n3 spawn song_button:25\n4 spawn object90\n", "s", &kinds);
     ASSERT_FALSE(parsed.error) << *parsed.error;

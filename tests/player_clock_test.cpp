@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "player/object1.h"
+#include "player/debug_sampler.h"
 #include "player/register.h"
-#include "player_fixture.h"
 #include "runtime/value.h"
+#include "support/player_run.h"
 #include "support/test_world.h"
 
 namespace lirik::testing {

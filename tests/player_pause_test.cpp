@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "player/register.h"
-#include "player_fixture.h"
+#include "support/player_run.h"
 #include "support/test_world.h"
 
 namespace lirik::testing {

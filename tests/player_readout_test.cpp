@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "player/object76.h"
+#include "player/elapsed_readout.h"
 #include "player/register.h"
-#include "player_fixture.h"
+#include "support/player_run.h"
 #include "support/test_world.h"
 
 namespace lirik::testing {

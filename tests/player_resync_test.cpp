@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "catalogue/catalogue.h"
-#include "player_fixture.h"
+#include "support/player_run.h"
 
 namespace lirik::testing {
 namespace {

@@ -4,9 +4,9 @@
 
 #include "platform/fonts/ttf_metrics.h"
 #include "player/lyric_sheet.h"
-#include "player_fixture.h"
 #include "runtime/text_layout.h"
 #include "support/packs.h"
+#include "support/player_run.h"
 
 namespace lirik::testing {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "player_fixture.h"
+#include "support/player_run.h"
 
 namespace lirik::testing {
 namespace {

@@ -4,8 +4,8 @@
 #include <memory>
 #include <optional>
 
-#include "app/assembly.h"
-#include "app/screens.h"
+#include "assembly/assembly.h"
+#include "assembly/screens.h"
 #include "presentation/ad_units.h"
 #include "runtime/context.h"
 #include "runtime/input.h"
@@ -18,25 +18,11 @@ using headless::AdScript;
 using Outcome = AdScript::Outcome;
 
 // The whole app's kinds on its own screens, on the headless advertising service.
-struct AdWorld {
-    headless::CallLog log;
-    headless::HeadlessAudio audio{log, [](std::string_view) { return 600.0; }};
-    headless::HeadlessAds ads;
-    headless::HeadlessSystem system;
-    headless::SeededRandom random{1};
-    headless::NullRenderer renderer;
-    FixedFonts fonts;
-    content::Pack pack;
-    core::State state{pack};
-    core::Globals& globals = state.globals;
-    KindRegistry kinds;
-    std::unique_ptr<World> world;
-
+struct AdWorld : TestWorld {
     AdWorld(Os os, AdScript script)
-        : ads(log, script), system(log, os), kinds(app::make_kind_registry()) {
-        world = std::make_unique<World>(Services{audio, ads, system, random, fonts, renderer},
-                                        kinds, app::make_screens(), state);
-        world->start();
+        : TestWorld({}, {.os = os, .track_seconds = 600, .ads = script}) {
+        kinds = assembly::make_kind_registry();
+        start(assembly::make_screens());
         log.take();
     }
 

@@ -7,10 +7,10 @@
 
 #include "catalogue/catalogue.h"
 #include "platform/headless/simulator.h"
-#include "platform/house/house_ads.h"
+#include "platform/house_ads/house_ads.h"
 #include "presentation/backdrop.h"
-#include "presentation/object72.h"
 #include "presentation/register.h"
+#include "presentation/title_overlay.h"
 #include "runtime/context.h"
 #include "support/packs.h"
 #include "support/test_world.h"
@@ -293,8 +293,8 @@ TEST(App, the_shipped_pack_holds_every_image_the_backdrops_overlays_and_house_ad
     std::vector<Expect> table{{"background0", 850, 500},
                               {"sprite4", 0, 0},
                               {"sprite8", 0, 0},
-                              {std::string(house::HouseAds::k_banner_image), 320, 50},
-                              {std::string(house::HouseAds::k_interstitial_image), 850, 500}};
+                              {std::string(house_ads::HouseAds::k_banner_image), 320, 50},
+                              {std::string(house_ads::HouseAds::k_interstitial_image), 850, 500}};
     for (const auto& b : presentation::k_backdrop_kinds)
         table.push_back({std::string(b.image), 850, 500});
     for (const Expect& e : table) {

@@ -14,11 +14,10 @@
 #include "platform/sdl/input.h"
 #include "platform/sdl/surface_target.h"
 #include "support/packs.h"
+#include "support/temp_dir.h"
 
 namespace lirik {
 namespace {
-
-namespace fs = std::filesystem;
 
 struct Rgb {
     int r, g, b;
@@ -36,25 +35,20 @@ Rgb pixel(SDL_Surface* s, int x, int y) {
 class RendererTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("lirik_renderer_" +
-               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::create_directories(dir);
         SDL_Surface* img = SDL_CreateRGBSurfaceWithFormat(0, 8, 4, 32, SDL_PIXELFORMAT_ARGB8888);
         SDL_Rect left{0, 0, 4, 4}, right{4, 0, 4, 4};
         SDL_FillRect(img, &left, SDL_MapRGBA(img->format, 255, 0, 0, 255));
         SDL_FillRect(img, &right, SDL_MapRGBA(img->format, 0, 0, 255, 255));
-        IMG_SavePNG(img, (dir / "dot.png").string().c_str());
+        IMG_SavePNG(img, (dir.path() / "dot.png").string().c_str());
         SDL_FreeSurface(img);
         pack = testing::minimal_pack();
-        pack.images.push_back({"dot", dir / "dot.png", 2, 4, 4, 2, 2});
+        pack.images.push_back({"dot", dir.path() / "dot.png", 2, 4, 4, 2, 2});
         std::string error;
         fonts = fonts::TtfFonts::open(pack.fonts, error);
         ASSERT_TRUE(fonts) << error;
         target = sdl::SurfaceTarget::create(850, 500, pack, *fonts, error);
         ASSERT_TRUE(target) << error;
     }
-    void TearDown() override { fs::remove_all(dir); }
 
     FrameDrawing frame_with(std::vector<DrawOp> ops, View view = {}) {
         FrameDrawing f;
@@ -73,7 +67,7 @@ class RendererTest : public ::testing::Test {
         return DrawOp{t, "probe"};
     }
 
-    fs::path dir;
+    testing::TempDir dir;  // first, so it goes last
     content::Pack pack;
     std::unique_ptr<fonts::TtfFonts> fonts;
     std::unique_ptr<sdl::SurfaceTarget> target;
@@ -168,7 +162,7 @@ TEST_F(RendererTest, text_over_the_byte_budget_goes_but_never_a_line_the_frame_s
 
 TEST_F(RendererTest, the_image_cache_keeps_the_frames_images_and_a_few_recent_ones) {
     for (int i = 0; i < 8; ++i)
-        pack.images.push_back({"dot" + std::to_string(i), dir / "dot.png", 2, 4, 4, 2, 2});
+        pack.images.push_back({"dot" + std::to_string(i), dir.path() / "dot.png", 2, 4, 4, 2, 2});
     constexpr std::size_t recent = sdl::SdlRenderer::k_recent_images;
     SDL_Renderer* sdl_renderer = SDL_CreateSoftwareRenderer(target->surface());
     {
@@ -209,9 +203,9 @@ TEST_F(RendererTest, a_strip_keeps_only_the_frames_drawn_until_a_second_one_is_d
         SDL_Rect cell{4 * i, 0, 4, 4};
         SDL_FillRect(img, &cell, SDL_MapRGBA(img->format, 30 * i, 30 * i, 30 * i, 255));
     }
-    IMG_SavePNG(img, (dir / "strip.png").string().c_str());
+    IMG_SavePNG(img, (dir.path() / "strip.png").string().c_str());
     SDL_FreeSurface(img);
-    pack.images.push_back({"strip", dir / "strip.png", 7, 4, 4, 0, 0});
+    pack.images.push_back({"strip", dir.path() / "strip.png", 7, 4, 4, 0, 0});
     sdl::SdlRenderer& r = target->renderer();
     SDL_Surface* s = target->surface();
     const auto draw = [&](int frame, double x) {
@@ -242,9 +236,9 @@ TEST_F(RendererTest, a_frame_paints_the_same_pixels_over_an_old_frame_as_on_a_bl
         SDL_Rect row{0, y, 850, 1};
         SDL_FillRect(img, &row, SDL_MapRGB(img->format, y % 256, 40, 200 - y % 200));
     }
-    IMG_SavePNG(img, (dir / "backdrop.png").string().c_str());
+    IMG_SavePNG(img, (dir.path() / "backdrop.png").string().c_str());
     SDL_FreeSurface(img);
-    pack.images.push_back({"backdrop", dir / "backdrop.png", 1, 850, 500, 0, 0});
+    pack.images.push_back({"backdrop", dir.path() / "backdrop.png", 1, 850, 500, 0, 0});
 
     const struct {
         double x, y;

@@ -12,13 +12,13 @@
 #include <memory>
 #include <string>
 
-#include "app/assembly.h"
+#include "assembly/assembly.h"
 #include "content/check.h"
 #include "content/pack.h"
 #include "core/screens.h"
 #include "platform/fonts/ttf_metrics.h"
-#include "platform/house/ad_card.h"
-#include "platform/house/house_ads.h"
+#include "platform/house_ads/ad_card.h"
+#include "platform/house_ads/house_ads.h"
 #include "platform/mixer/mixer_audio.h"
 #include "platform/mixer/track_probe.h"
 #include "platform/sdl/app.h"
@@ -67,11 +67,11 @@ class WebApp {
     std::unique_ptr<mixer::TrackBank> m_bank;
     std::unique_ptr<sdl::DeviceAudio> m_audio;
     sdl::DeviceSystem m_system;
-    house::HouseAds m_ads;
+    house_ads::HouseAds m_ads;
     // `?seed=N`: the simulator's picks with that seed.
     PageRandom m_random{Page::number("seed")};
-    std::unique_ptr<app::Assembly> m_app;
-    house::AdCard m_card{m_ads};
+    std::unique_ptr<assembly::Assembly> m_app;
+    house_ads::AdCard m_card{m_ads};
     sdl::InputPump m_pump;
     FrameDeadlines m_deadlines{k_fps};
     std::unique_ptr<Page> m_page;
@@ -129,10 +129,10 @@ std::unique_ptr<WebApp> WebApp::open() {
     app->m_page =
         std::make_unique<Page>([raw = app.get()](bool hidden) { raw->visibility(hidden); });
     app->m_hidden = app->m_page->hidden();
-    app->m_app =
-        std::make_unique<app::Assembly>(Services{*app->m_audio, app->m_ads, app->m_system,
-                                                 app->m_random, *app->m_fonts, *app->m_renderer},
-                                        *app->m_pack);
+    app->m_app = std::make_unique<assembly::Assembly>(
+        Services{*app->m_audio, app->m_ads, app->m_system, app->m_random, *app->m_fonts,
+                 *app->m_renderer},
+        *app->m_pack);
     app->m_app->start();
     return app;
 }

@@ -3,6 +3,10 @@
 # with libpng and zlib, libogg, libvorbis) for WebAssembly, from Debian's own source packages, into a cache
 # that later builds reuse. The sources come through an apt configuration of our own, so the
 # machine's apt sources stay as they are. Prints the prefix the libraries are in.
+#
+# Every clone of the user shares the cache, so a run holds CACHE/.lock throughout: a second run
+# waits, then reuses what the first one built. A build goes into a temporary folder of its own
+# and is renamed to CACHE/KEY only when complete, so a folder under a key is always finished.
 # Usage: scripts/web/deps.sh
 set -euo pipefail
 
@@ -17,6 +21,15 @@ recipe=2
 sources=(zlib libpng1.6 freetype harfbuzz libogg libvorbis libsdl2 libsdl2-ttf libsdl2-image)
 
 log() { echo "web-deps: $*" >&2; }
+
+mkdir -p "$cache_root"
+# The lock goes with the process (and the steps it started), so a stopped run never leaves the
+# cache held.
+exec {lock_fd}>>"$cache_root/.lock"
+if ! flock -n "$lock_fd"; then
+  log "waiting for another run that holds $cache_root/.lock"
+  flock "$lock_fd"
+fi
 
 apt_dir=$cache_root/apt
 apt_opts=(
@@ -56,17 +69,24 @@ for s in "${sources[@]}"; do
   key_text+=$'\n'"$s $v"
 done
 key=$(printf '%s' "$key_text" | sha256sum | cut -c1-12)
-prefix=$cache_root/$key
-# The CMake preset finds the last build through this link.
-link_current() { ln -sfn "$key" "$cache_root/current"; }
-if [[ -f $prefix/done ]]; then
+final=$cache_root/$key
+# The CMake preset finds the last build through this link, replaced in one rename.
+link_current() {
+  ln -sfn "$key" "$cache_root/.current.$$"
+  mv -T "$cache_root/.current.$$" "$cache_root/current"
+}
+if [[ -f $final/done ]]; then
   link_current
-  echo "$prefix"
+  echo "$final"
   exit 0
 fi
 
-log "building into $prefix"
-rm -rf "$prefix"
+# With the lock held no other run builds: a temporary here is left by one that stopped.
+rm -rf "$cache_root"/.build-* "$cache_root"/.current.*
+prefix=$(mktemp -d "$cache_root/.build-$key.XXXXXX")
+chmod 755 "$prefix"
+trap '[[ ! -d $prefix ]] || log "the unfinished build stays in $prefix until the next run"' EXIT
+log "building into $prefix, to become $final"
 mkdir -p "$prefix/src"
 printf '%s\n' "$key_text" >"$prefix/versions.txt"
 start=$(date +%s)
@@ -251,7 +271,27 @@ pc SDL2_image "$(src_version libsdl2-image | cut -d+ -f1)" "sdl2 libpng16" "-lSD
 
 rm -rf "$prefix/src"
 echo "$(($(date +%s) - start))" >"$prefix/build-seconds"
+
+# The libraries' pkg-config, CMake and script files name the folder they were installed in:
+# make them name the key's folder.
+while IFS= read -r -d '' f; do
+  FROM=$prefix TO=$final perl -pi -e 's/\Q$ENV{FROM}\E/$ENV{TO}/g' "$f"
+done < <(grep -rlIZF -- "$prefix" "$prefix")
+while IFS= read -r -d '' f; do
+  target=$(readlink "$f")
+  [[ $target != "$prefix"* ]] || ln -sfn "$final${target#"$prefix"}" "$f"
+done < <(find "$prefix" -type l -print0)
 touch "$prefix/done"
+
+if [[ -f $final/done ]]; then
+  # Finished meanwhile by a run of the script from before the lock; it is as good as this one.
+  rm -rf "$prefix"
+else
+  # Without its done mark, a folder under the key is a build from before the temporary
+  # folders that stopped.
+  rm -rf "$final"
+  mv -T "$prefix" "$final"
+fi
 link_current
-log "built in $(cat "$prefix/build-seconds") s"
-echo "$prefix"
+log "built in $(cat "$final/build-seconds") s"
+echo "$final"

@@ -22,19 +22,19 @@ bool due(const content::Caption& caption, double waktu) {
 
 }  // namespace
 
-void caption_sheet::on_create(Context& ctx) {
+void CaptionSheet::on_create(Context& ctx) {
     m_page_steps = PageSteps(m_slot);
     ctx.audio().play(catalogue::slot_info(m_slot).track);
 }
 
-void caption_sheet::on_step(Context& ctx) {
+void CaptionSheet::on_step(Context& ctx) {
     if (m_page_steps.carries_any()) m_page_steps.step(ctx, *this);
 }
 
 // Captions sit at the centre of the screen's top page, in screen coordinates: the centre of
 // the area on a one-page screen, the display's starting centre (425, 250) on the tall player.
 // The drawing state is set every frame and left set for later drawers.
-void caption_sheet::on_draw(Context& ctx) {
+void CaptionSheet::on_draw(Context& ctx) {
     DrawState& state = ctx.draw_state();
     state.colour = k_white;
     state.halign = HAlign::centre;
@@ -53,7 +53,7 @@ void caption_sheet::on_draw(Context& ctx) {
                 TextBlock{caption.text, cx, cy, k_wrap_width, k_pitch, LineBreaks::hash});
 }
 
-void caption_sheet::write_vars(VarSink& sink) const {
+void CaptionSheet::write_vars(VarSink& sink) const {
     m_page_steps.write_vars(sink);
 }
 

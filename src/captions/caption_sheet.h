@@ -7,10 +7,10 @@
 
 namespace lirik::captions {
 
-class caption_sheet final : public Entity {
+class CaptionSheet final : public Entity {
   public:
     static constexpr std::string_view kind_name = "caption_sheet";
-    explicit caption_sheet(int slot) : m_slot(slot), m_page_steps(slot) {}
+    explicit CaptionSheet(int slot) : m_slot(slot), m_page_steps(slot) {}
 
     void on_create(Context& ctx) override;
     void on_step(Context& ctx) override;

@@ -5,8 +5,8 @@
 namespace lirik::captions {
 
 void register_kinds(KindRegistry& kinds) {
-    kinds.add_per_slot<caption_sheet>(catalogue::k_first_caption_slot,
-                                      catalogue::k_last_caption_slot);
+    kinds.add_per_slot<CaptionSheet>(catalogue::k_first_caption_slot,
+                                     catalogue::k_last_caption_slot);
 }
 
 }  // namespace lirik::captions

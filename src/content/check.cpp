@@ -13,6 +13,8 @@
 #include <utility>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/figures.h"
+#include "content/text_source.h"
 
 namespace lirik::content {
 
@@ -20,8 +22,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Times are compared in hundredths of a second, the precision the tables are written in.
-using Hundredths = std::int64_t;
+// The figures each slot's tables must show (catalogue/figures.h).
+using namespace catalogue::figures;
 
 Hundredths hundredths(double seconds) {
     return std::llround(seconds * 100.0);
@@ -42,290 +44,10 @@ std::string time_text(double seconds) {
     return time_text(hundredths(seconds));
 }
 
-// The expected figures, one row per slot, as the catalogue states them.
-
-struct LyricForm {
-    int slot;
-    int text_lines;
-    int empty_lines;  // single empty lines between stanzas
-    bool final_break;
-    int positions;
-};
-
-// clang-format off
-constexpr std::array<LyricForm, 25> k_lyric_forms = {{
-    {1, 48, 0, false, 48},  {2, 22, 0, false, 22},  {3, 32, 0, true, 33},   {4, 45, 0, false, 45},
-    {5, 38, 0, true, 39},   {6, 29, 0, true, 30},   {7, 28, 0, false, 28},  {8, 31, 0, false, 31},
-    {9, 36, 0, true, 37},   {10, 30, 0, false, 30}, {11, 21, 0, false, 21}, {12, 48, 0, false, 48},
-    {13, 36, 0, false, 36}, {14, 26, 0, false, 26}, {15, 40, 0, false, 40}, {16, 28, 0, false, 28},
-    {17, 47, 0, false, 47}, {18, 43, 0, false, 43}, {19, 48, 0, false, 48}, {20, 36, 0, false, 36},
-    {21, 36, 0, true, 37},  {22, 40, 10, true, 51}, {23, 36, 10, true, 47}, {24, 44, 11, true, 56},
-    {25, 34, 9, true, 44},
-}};
-// clang-format on
-
-constexpr int k_long_line = 50;
-constexpr int k_long_lines_slot = 11;
-constexpr std::array<int, 2> k_long_line_lengths = {84, 77};
-constexpr int k_ellipsis_slot = 15;
-constexpr int k_ellipses = 4;
-
-struct LineCueFigures {
-    int slot;
-    int count;
-    Hundredths first;
-    Hundredths last;
-};
-
-// clang-format off
-constexpr std::array<LineCueFigures, 20> k_line_cues = {{
-    {1, 48, 1637, 28322},  {2, 22, 3227, 22485},  {3, 32, 2717, 28979},  {4, 45, 4594, 35380},
-    {5, 38, 4324, 29436},  {6, 29, 3134, 27152},  {7, 28, 3361, 28149},  {8, 31, 3424, 31806},
-    {9, 36, 2934, 35744},  {10, 30, 3744, 28636}, {11, 23, 4114, 31313}, {12, 50, 4191, 28709},
-    {13, 36, 3944, 40885}, {14, 26, 4411, 38024}, {15, 40, 2607, 39205}, {16, 28, 3231, 25762},
-    {17, 47, 2747, 29419}, {18, 43, 2454, 26572}, {19, 48, 2754, 26585}, {20, 36, 2984, 22958},
-}};
-// clang-format on
-
-constexpr int k_line_cue_total = 716;
-constexpr Hundredths k_min_line_gap = 37;
-constexpr Hundredths k_max_line_gap = 6734;
-constexpr int k_min_gap_slot = 18;
-constexpr int k_min_gap_cue = 39;  // with cue 38 before it
-
-struct TellingCue {
-    int slot;
-    int cue;  // 1-based, in table order
-    Hundredths time;
-};
-
-constexpr std::array<TellingCue, 14> k_telling_line_cues = {{
-    {1, 1, 1637},
-    {1, 2, 2070},
-    {1, 3, 2461},
-    {1, 4, 2784},
-    {1, 47, 27942},
-    {1, 48, 28322},
-    {12, 1, 4191},
-    {12, 50, 28709},
-    {13, 36, 40885},
-    {18, 38, 24228},
-    {18, 39, 24265},
-    {19, 1, 2754},
-    {19, 2, 3174},
-    {20, 2, 3334},
-}};
-
-struct WholeSecondFigures {
-    int slot;
-    int count;  // entries of 250 units
-    int first;
-    int last;
-    std::optional<int> extra;  // second of the 20-unit entry
-};
-
-constexpr std::array<WholeSecondFigures, 4> k_whole_seconds = {{
-    {22, 15, 55, 308, 57},
-    {23, 14, 41, 231, 43},
-    {24, 16, 30, 251, std::nullopt},
-    {25, 13, 43, 214, 45},
-}};
-
-constexpr int k_page_step_units = 250;
-constexpr int k_extra_step_units = 20;
-constexpr int k_extra_flag = 30;
-
-struct WordCueFigures {
-    int slot;
-    int count;
-    Hundredths earliest;
-    Hundredths last;
-    int x_from, x_to, y_from, y_to;
-};
-
-// clang-format off
-constexpr std::array<WordCueFigures, 25> k_word_cues = {{
-    {1, 174, 2987, 24138, 139, 677, 88, 3129},   {2, 190, 2257, 28102, 172, 716, 75, 4569},
-    {3, 183, 207, 20441, 165, 712, 79, 3693},    {4, 158, 2357, 18877, 192, 660, 74, 3293},
-    {5, 181, 4654, 37518, 57, 793, 74, 6079},    {6, 112, 1030, 17287, 133, 751, 74, 2249},
-    {7, 215, 5308, 35810, 69, 812, 82, 4732},    {8, 135, 2370, 32530, 107, 749, 79, 2571},
-    {9, 193, 2454, 27716, 207, 666, 83, 4650},   {10, 100, 3431, 22491, 165, 693, 156, 2096},
-    {11, 127, 1310, 20487, 198, 678, 165, 3045}, {12, 133, 3451, 25095, 153, 794, 164, 2727},
-    {13, 138, 3094, 21981, 256, 604, 161, 4326}, {14, 150, 2627, 29439, 202, 648, 84, 4564},
-    {15, 114, 2470, 14810, 158, 665, 84, 2255},  {16, 157, 1724, 24358, 156, 699, 83, 3448},
-    {17, 101, 3384, 26479, 62, 742, 83, 2009},   {18, 174, 2017, 22878, 146, 684, 85, 3609},
-    {19, 197, 1340, 28509, 122, 737, 83, 3689},  {20, 152, 2244, 22404, 135, 694, 81, 3688},
-    {21, 154, 2414, 25562, 121, 728, 86, 3046},  {22, 180, 470, 32243, 159, 698, 85, 4013},
-    {23, 170, 2594, 23485, 151, 667, 82, 3688},  {24, 220, 1667, 26652, 148, 716, 81, 4413},
-    {25, 141, 2757, 21894, 94, 721, 86, 3449},
-}};
-// clang-format on
-
-constexpr int k_word_cue_total = 3949;
-constexpr int k_grid_top = 86;
-constexpr int k_grid_pitch = 80;
-constexpr int k_grid_last_row = 75;
-constexpr int k_grid_tolerance = 23;
-constexpr int k_grid_near = 10;
-constexpr int k_grid_far_percent = 2;  // "nearly all" within k_grid_near
-constexpr int k_max_row_cues = 11;
-constexpr Hundredths k_min_word_gap = 26;
-constexpr int k_early_cue_slot = 1;  // its cue 1 comes after cues 2 to 5
-constexpr int k_rows_past_block_slot = 21;
-constexpr int k_rows_past_block = 2;
-
-struct TellingWordCue {
-    int slot;
-    int cue;
-    Hundredths time;
-    int x;
-    int y;
-};
-
-constexpr std::array<TellingWordCue, 12> k_telling_word_cues = {{
-    {1, 1, 3234, 259, 94},
-    {1, 2, 2987, 395, 89},
-    {1, 3, 3057, 473, 88},
-    {1, 4, 3097, 554, 88},
-    {1, 5, 3171, 657, 89},
-    {1, 6, 3294, 162, 168},
-    {1, 7, 3340, 256, 172},
-    {1, 174, 24138, 615, 3123},
-    {3, 1, 207, 317, 85},
-    {5, 180, 37447, 364, 6079},
-    {5, 181, 37518, 494, 6076},
-    {24, 1, 1667, 292, 81},
-}};
-
-struct PageStepFigures {
-    int slot;
-    int count;
-    int first;  // unused when count is 0
-    int last;
-};
-
-// clang-format off
-constexpr std::array<PageStepFigures, 24> k_page_steps = {{
-    {2, 17, 37, 272},  {3, 14, 12, 200},  {4, 14, 40, 213},  {5, 23, 57, 370},
-    {6, 8, 38, 158},   {7, 18, 73, 355},  {8, 10, 67, 329},  {9, 18, 39, 279},
-    {10, 8, 60, 229},  {11, 11, 30, 199}, {12, 10, 54, 246}, {13, 16, 42, 203},
-    {14, 17, 37, 288}, {15, 9, 46, 149},  {16, 9, 46, 149},  {17, 0, 0, 0},
-    {18, 13, 34, 215}, {19, 14, 96, 280}, {20, 14, 38, 219}, {21, 11, 38, 247},
-    {22, 15, 55, 308}, {23, 14, 41, 231}, {24, 0, 0, 0},     {25, 13, 43, 214},
-}};
-// clang-format on
-
-constexpr int k_page_step_total = 296;
-
-// Seconds a block must hold; `whole` means the block is exactly these.
-struct TellingSeconds {
-    int slot;
-    bool whole;
-    std::vector<int> seconds;
-};
-
-const std::array<TellingSeconds, 5> k_telling_page_steps = {{
-    {3, true, {12, 48, 54, 67, 74, 81, 107, 150, 160, 164, 177, 184, 191, 200}},
-    {4, false, {40, 41, 212, 213}},
-    {5, false, {103, 104}},
-    {15, true, {46, 59, 67, 77, 115, 121, 136, 145, 149}},
-    {16, true, {46, 59, 67, 77, 115, 121, 136, 145, 149}},
-}};
-
-// Slots whose page steps repeat the seconds of their 250-unit whole-second entries.
-constexpr std::array<int, 3> k_page_steps_as_whole_seconds = {22, 23, 25};
-
-struct CaptionFigures {
-    int slot;
-    int captions;
-    int windows;
-    int lines_from, lines_to;
-    Hundredths earliest, latest;
-    int with_4, with_3, with_2;
-};
-
-constexpr std::array<CaptionFigures, 5> k_captions = {{
-    {26, 8, 14, 1, 3, 2200, 24600, 0, 3, 0},
-    {27, 13, 23, 1, 2, 2100, 21500, 0, 5, 0},
-    {28, 10, 18, 1, 3, 2100, 25000, 0, 2, 4},
-    {29, 16, 24, 2, 2, 1700, 25000, 0, 4, 0},
-    {30, 5, 12, 2, 3, 1500, 19300, 1, 1, 2},
-}};
-
-constexpr std::size_t k_max_windows = 4;
-
-struct TellingWindows {
-    int slot;
-    int caption;
-    bool all;  // the caption has exactly these windows; otherwise they are its first ones
-    std::vector<std::pair<Hundredths, Hundredths>> windows;
-};
-
-const std::array<TellingWindows, 8> k_telling_windows = {{
-    {27, 1, false, {{2100, 3200}}},
-    {27, 2, false, {{3200, 3800}}},
-    {27, 5, true, {{6200, 7000}, {14750, 15600}, {17900, 18650}}},
-    {28, 8, false, {{21700, 23010}}},
-    {28, 9, false, {{23015, 23700}}},
-    {29, 5, false, {{5100, 5750}}},
-    {29, 6, false, {{5700, 6600}}},
-    {30, 3, true, {{4150, 5400}, {9500, 10800}, {15200, 16400}, {16450, 17800}}},
-}};
-
-struct ImageFigures {
-    std::string_view name;
-    int frames;       // 0: any
-    int frame_width;  // 0: any
-    int height;       // 0: any
-};
-
-constexpr std::array<ImageFigures, 18> k_images = {{
-    {"background0", 1, 850, 500},
-    {"background1", 1, 850, 500},
-    {"background8", 1, 850, 500},
-    {"background13", 1, 850, 500},
-    {"background14", 1, 850, 500},
-    {"background15", 1, 850, 500},
-    {"background16", 1, 850, 500},
-    {"background17", 1, 850, 500},
-    {"sprite0", 2, 850, 78},
-    {"sprite1", 0, 0, 0},
-    {"sprite2", 0, 0, 0},
-    {"sprite3", 2, 0, 0},
-    {"sprite4", 0, 0, 0},
-    {"sprite5", 2, 0, 0},
-    {"sprite6", 1, 320, 50},
-    {"sprite7", 1, 850, 500},
-    {"sprite8", 0, 0, 0},
-    {"sprite9", 7, 850, 124},  // one header band per list backdrop
-}};
-
-constexpr std::array<std::string_view, 2> k_fonts = {"font0", "font1"};
-
-template <typename Row, std::size_t N>
-const Row* row_of(const std::array<Row, N>& table, int slot) {
-    const auto it =
-        std::find_if(table.begin(), table.end(), [&](const Row& r) { return r.slot == slot; });
-    return it == table.end() ? nullptr : &*it;
-}
-
 std::string slot_folder(int slot) {
     char name[4];
     std::snprintf(name, sizeof name, "%02d", slot);
     return name;
-}
-
-// One code point of valid UTF-8 starting at text[i]; advances i.
-char32_t next_code_point(std::string_view text, std::size_t& i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    if (i + length > text.size()) length = text.size() - i;
-    char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k)
-        cp = (cp << 6) | (byte(i + k) & 0x3F);
-    i += length;
-    return cp;
 }
 
 std::vector<std::string_view> split_crlf(std::string_view block) {
@@ -338,16 +60,6 @@ std::vector<std::string_view> split_crlf(std::string_view block) {
         start = end + 2;
     }
     return lines;
-}
-
-// Grid row of a word cue's y: the nearest of 86 + 80 r.
-int grid_row(int y) {
-    const int offset = y - k_grid_top + k_grid_pitch / 2;
-    return offset >= 0 ? offset / k_grid_pitch : -((-offset + k_grid_pitch - 1) / k_grid_pitch);
-}
-
-int grid_y(int row) {
-    return k_grid_top + k_grid_pitch * row;
 }
 
 class Checker final {
@@ -415,14 +127,13 @@ class Checker final {
     // List rows.
 
     void check_rows() {
-        constexpr std::array<int, 6> title_alone = {19, 21, 22, 23, 24, 25};
         for (int slot = catalogue::k_first_slot; slot <= catalogue::k_last_listed_slot; ++slot) {
             const std::string& row = m_pack.slot(slot).row;
             if (row.empty()) continue;
             const fs::path file = file_of(slot, "row.txt");
             const std::size_t dash = row.find(" - ");
-            const bool alone =
-                std::find(title_alone.begin(), title_alone.end(), slot) != title_alone.end();
+            const bool alone = std::find(k_rows_title_alone.begin(), k_rows_title_alone.end(),
+                                         slot) != k_rows_title_alone.end();
             if (alone && dash != std::string::npos) {
                 fail(file, 1,
                      "expected the title alone (row " + std::to_string(slot) +
@@ -478,7 +189,7 @@ class Checker final {
             }
             std::size_t length = 0;
             for (std::size_t k = 0; k < text.size(); ++length) {
-                const char32_t cp = next_code_point(text, k);
+                const char32_t cp = text::next_code_point(text, k);
                 if (cp == U'\u2026') {
                     ++ellipses;
                     if (form.slot != k_ellipsis_slot) {
@@ -975,7 +686,7 @@ class Checker final {
             const int line = line_at(lines, c);
             const int caption_lines =
                 static_cast<int>(std::count(caption.text.begin(), caption.text.end(), '#')) + 1;
-            for (const auto& part : split_fields(caption.text)) {
+            for (const auto& part : text::split_fields(caption.text, '#')) {
                 if (part.find_first_not_of(' ') == std::string_view::npos) {
                     fail(file, line, "empty caption line: expected text between the '#'");
                     break;
@@ -1044,18 +755,6 @@ class Checker final {
                  "expected the latest window end at " + time_text(figures.latest) + " s, got " +
                      time_text(latest));
         }
-    }
-
-    static std::vector<std::string_view> split_fields(std::string_view text) {
-        std::vector<std::string_view> parts;
-        std::size_t start = 0;
-        while (true) {
-            const std::size_t end = text.find('#', start);
-            parts.push_back(text.substr(start, end - start));
-            if (end == std::string_view::npos) break;
-            start = end + 1;
-        }
-        return parts;
     }
 
     // Images, fonts, tracks.

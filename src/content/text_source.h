@@ -60,4 +60,7 @@ std::string to_crlf(std::string_view bytes);
 // Number of code points in valid UTF-8.
 std::size_t code_points(std::string_view text);
 
+// The code point of valid UTF-8 that starts at text[i]; advances i past it.
+char32_t next_code_point(std::string_view text, std::size_t& i);
+
 }  // namespace lirik::content::text

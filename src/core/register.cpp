@@ -1,10 +1,10 @@
 #include "core/register.h"
-#include "core/object90.h"
+#include "core/boot_launcher.h"
 
 namespace lirik::core {
 
 void register_kinds(KindRegistry& kinds) {
-    kinds.add<core::object90>();
+    kinds.add<core::BootLauncher>();
 }
 
 }  // namespace lirik::core

@@ -1,5 +1,6 @@
 // The three screens of the app by name, their extents, and the set-up code each runs on every
-// entry. Which entities a screen places is the app's assembly (app/screens.h), above the kinds.
+// entry. Which entities a screen places is the app's assembly (assembly/screens.h), above the
+// kinds.
 #pragma once
 
 #include <string_view>

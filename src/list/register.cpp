@@ -1,18 +1,18 @@
 #include "list/register.h"
-#include "list/object29.h"
-#include "list/object30.h"
+#include "list/drag_scroller.h"
+#include "list/inert_button.h"
+#include "list/list_drawer.h"
 #include "list/row_placeholder.h"
-#include "list/scroll_view.h"
 #include "list/song_button.h"
 
 namespace lirik::list {
 
 void register_kinds(KindRegistry& kinds) {
-    kinds.add<list::object30>();
-    kinds.add_per_slot<list::song_button>(catalogue::k_first_slot, catalogue::k_last_slot);
-    kinds.add<list::object29>();
-    kinds.add<list::row_placeholder>();
-    kinds.add<list::scroll_view>();
+    kinds.add<list::ListDrawer>();
+    kinds.add_per_slot<list::SongButton>(catalogue::k_first_slot, catalogue::k_last_slot);
+    kinds.add<list::InertButton>();
+    kinds.add<list::RowPlaceholder>();
+    kinds.add<list::DragScroller>();
 }
 
 }  // namespace lirik::list

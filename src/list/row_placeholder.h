@@ -5,7 +5,7 @@
 
 namespace lirik::list {
 
-class row_placeholder final : public Entity {
+class RowPlaceholder final : public Entity {
   public:
     static constexpr std::string_view kind_name = "row_placeholder";
 };

@@ -27,17 +27,17 @@ double band_height(int slot) {
 
 // The band is measured from where the button was placed, so after the nudge (or without it, for
 // the kinds that keep their place) the bands of neighbouring rows meet without overlapping.
-song_button::song_button(int slot) : m_info(catalogue::slot_info(slot)) {
+SongButton::SongButton(int slot) : m_info(catalogue::slot_info(slot)) {
     depth = k_button_depth;
     const double nudge = m_info.nudged ? k_button_nudge : 0;
     area = Rect{0, nudge - k_band_above_row, k_list_width, band_height(slot)};
 }
 
-void song_button::on_create(Context&) {
+void SongButton::on_create(Context&) {
     if (m_info.nudged) y -= k_button_nudge;
 }
 
-void song_button::on_touch_release(Context& ctx) {
+void SongButton::on_touch_release(Context& ctx) {
     if (ctx.touch().travel > k_tap_travel) return;  // the end of a drag, not a choice
     if (ctx.touch_point().y - ctx.view().y < core::k_list_header_height)
         return;  // under the header
@@ -49,11 +49,11 @@ void song_button::on_touch_release(Context& ctx) {
 }
 
 // Frame 1 of the highlight while the finger rests on the row; nothing otherwise.
-void song_button::on_draw(Context& ctx) {
+void SongButton::on_draw(Context& ctx) {
     if (held_over(ctx)) ctx.draw_image("sprite0", 1, x + area.x, y + area.y);
 }
 
-bool song_button::held_over(Context& ctx) const {
+bool SongButton::held_over(Context& ctx) const {
     const Touch& touch = ctx.touch();
     if (!touch.held || touch.travel > k_tap_travel) return false;
     const Point p = ctx.touch_point();

@@ -14,10 +14,10 @@ inline constexpr double k_band_above_row = 27;  // the touch band starts this fa
 inline constexpr double k_row_pitch = 78;
 inline constexpr int k_button_depth = 10;  // behind the rows' text
 
-class song_button final : public Entity {
+class SongButton final : public Entity {
   public:
     static constexpr std::string_view kind_name = "song_button";
-    explicit song_button(int slot);
+    explicit SongButton(int slot);
 
     void on_create(Context& ctx) override;
     void on_touch_release(Context& ctx) override;

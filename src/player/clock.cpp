@@ -1,12 +1,12 @@
 #include "player/clock.h"
 
-#include "player/object46.h"
+#include "player/clock_mover.h"
 #include "runtime/entity.h"
 
 namespace lirik::player {
 
 double mover_position(const Context& ctx) {
-    const Entity* mover = ctx.find_first(object46::kind_name);
+    const Entity* mover = ctx.find_first(ClockMover::kind_name);
     return mover ? mover->x : 0;
 }
 

@@ -13,13 +13,13 @@ SheetLayout sheet_layout(int slot) {
     return {310, 50};  // group A: the pitch is the line marker's step
 }
 
-void lyric_sheet::on_create(Context& ctx) {
+void LyricSheet::on_create(Context& ctx) {
     ctx.audio().play(catalogue::slot_info(m_slot).track);
 }
 
 // Sets colour, alignment and font and leaves them set: the readout and the overlay draw centred
 // because of it. The vertical alignment is left as it is, top from the list.
-void lyric_sheet::on_draw(Context& ctx) {
+void LyricSheet::on_draw(Context& ctx) {
     DrawState& state = ctx.draw_state();
     state.colour = k_white;
     state.halign = HAlign::centre;

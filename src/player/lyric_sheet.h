@@ -5,10 +5,10 @@
 
 namespace lirik::player {
 
-class lyric_sheet final : public Entity {
+class LyricSheet final : public Entity {
   public:
     static constexpr std::string_view kind_name = "lyric_sheet";
-    explicit lyric_sheet(int slot) : m_slot(slot) {}
+    explicit LyricSheet(int slot) : m_slot(slot) {}
 
     void on_create(Context& ctx) override;
     void on_draw(Context& ctx) override;

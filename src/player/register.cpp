@@ -1,35 +1,35 @@
 #include "player/register.h"
 #include "catalogue/catalogue.h"
-#include "player/draw_pause.h"
-#include "player/kembali.h"
-#include "player/kembali_kemenu.h"
+#include "player/back_key.h"
+#include "player/clock_mover.h"
+#include "player/coarse_sampler.h"
+#include "player/debug_sampler.h"
+#include "player/elapsed_readout.h"
+#include "player/end_watcher.h"
 #include "player/lyric_sheet.h"
-#include "player/musik_1.h"
-#include "player/object1.h"
-#include "player/object46.h"
-#include "player/object74.h"
-#include "player/object76.h"
-#include "player/panggil.h"
-#include "player/pasu_ya.h"
-#include "player/pause.h"
-#include "player/sound_track.h"
+#include "player/pause_button.h"
+#include "player/pause_icon.h"
+#include "player/pause_key.h"
+#include "player/return_at_end.h"
+#include "player/sheet_spawner.h"
+#include "player/track_resync.h"
 
 namespace lirik::player {
 
 void register_kinds(KindRegistry& kinds) {
-    kinds.add<object46>();
-    kinds.add<object1>();
-    kinds.add<sound_track>();
-    kinds.add<musik_1>();
-    kinds.add<panggil>();
-    kinds.add_per_slot<lyric_sheet>(catalogue::k_first_slot, catalogue::k_last_listed_slot);
-    kinds.add<pause>();
-    kinds.add<pasu_ya>();
-    kinds.add<draw_pause>();
-    kinds.add<object74>();
-    kinds.add<kembali_kemenu>();
-    kinds.add<kembali>();
-    kinds.add<object76>();
+    kinds.add<ClockMover>();
+    kinds.add<DebugSampler>();
+    kinds.add<CoarseSampler>();
+    kinds.add<TrackResync>();
+    kinds.add<SheetSpawner>();
+    kinds.add_per_slot<LyricSheet>(catalogue::k_first_slot, catalogue::k_last_listed_slot);
+    kinds.add<PauseKey>();
+    kinds.add<PauseButton>();
+    kinds.add<PauseIcon>();
+    kinds.add<EndWatcher>();
+    kinds.add<ReturnAtEnd>();
+    kinds.add<BackKey>();
+    kinds.add<ElapsedReadout>();
 }
 
 }  // namespace lirik::player

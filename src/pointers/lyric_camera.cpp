@@ -5,8 +5,8 @@
 
 #include "core/state.h"
 #include "pointers/cue_tables.h"
-#include "pointers/object100.h"
-#include "pointers/object99.h"
+#include "pointers/line_marker.h"
+#include "pointers/word_cursor.h"
 #include "runtime/context.h"
 
 namespace lirik::pointers {
@@ -30,14 +30,14 @@ Extent extent_of(Pointer pointer, Point at) {
 
 // Runs after the pointers' step handlers (it is placed after them), so it sees where they
 // arrived this frame; view-fixed drawers read the view later, in the draw phase.
-void lyric_camera::on_step(Context& ctx) {
+void LyricCamera::on_step(Context& ctx) {
     const core::Globals& g = core::globals(ctx);
     if (g.paused()) return;
     const auto followed = followed_pointer(core::pack(ctx), g);
     if (!followed) return;
 
     const Entity* shown = ctx.find_first(
-        followed->pointer == Pointer::marker ? object99::kind_name : object100::kind_name);
+        followed->pointer == Pointer::marker ? LineMarker::kind_name : WordCursor::kind_name);
     if (!shown) return;
 
     View& view = ctx.view();

@@ -6,7 +6,7 @@
 
 namespace lirik::pointers {
 
-class lyric_camera final : public Entity {
+class LyricCamera final : public Entity {
   public:
     static constexpr std::string_view kind_name = "lyric_camera";
     void on_step(Context& ctx) override;

@@ -1,14 +1,14 @@
 #include "pointers/register.h"
+#include "pointers/line_marker.h"
 #include "pointers/lyric_camera.h"
-#include "pointers/object100.h"
-#include "pointers/object99.h"
+#include "pointers/word_cursor.h"
 
 namespace lirik::pointers {
 
 void register_kinds(KindRegistry& kinds) {
-    kinds.add<pointers::object99>();
-    kinds.add<pointers::object100>();
-    kinds.add<pointers::lyric_camera>();
+    kinds.add<pointers::LineMarker>();
+    kinds.add<pointers::WordCursor>();
+    kinds.add<pointers::LyricCamera>();
 }
 
 }  // namespace lirik::pointers

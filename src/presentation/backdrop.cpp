@@ -2,6 +2,6 @@
 
 namespace lirik::presentation {
 
-backdrop::backdrop(std::string_view image_name) : ViewDrawer(image_name, 0, 0, k_backdrop_depth) {}
+Backdrop::Backdrop(std::string_view image_name) : ViewDrawer(image_name, 0, 0, k_backdrop_depth) {}
 
 }  // namespace lirik::presentation

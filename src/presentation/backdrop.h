@@ -24,9 +24,9 @@ inline constexpr std::array<BackdropKind, 7> k_backdrop_kinds{{
 }};
 
 // backdrop layer: draws its backdrop image over the whole view
-class backdrop final : public ViewDrawer {
+class Backdrop final : public ViewDrawer {
   public:
-    explicit backdrop(std::string_view image_name);
+    explicit Backdrop(std::string_view image_name);
 };
 
 }  // namespace lirik::presentation

@@ -4,27 +4,16 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "app/screens.h"
+#include "assembly/screens.h"
 #include "content/pack.h"
 #include "core/state.h"
-#include "platform/headless/ads.h"
-#include "platform/headless/audio.h"
-#include "platform/headless/renderer.h"
-#include "platform/headless/system.h"
 #include "runtime/world.h"
+#include "test_services.h"
 
 namespace lirik::testing {
-
-// Every character is 10 units wide and a line is 30 high.
-class FixedFonts final : public FontMetrics {
-  public:
-    double text_width(std::string_view, std::string_view text) const override {
-        return 10.0 * static_cast<double>(text.size());
-    }
-    double line_height(std::string_view) const override { return 30; }
-};
 
 // An entity kind assembled from lambdas, so each test spells out only what it needs.
 struct Probe final : Entity {
@@ -55,14 +44,11 @@ struct Probe final : Entity {
     }
 };
 
-struct TestWorld {
-    headless::CallLog log;
-    headless::HeadlessAudio audio{log, [](std::string_view) { return 10.0; }};
-    headless::HeadlessAds ads{log, {}};
-    headless::HeadlessSystem system{log, Os::desktop};
-    headless::SeededRandom random{1};
-    headless::NullRenderer renderer;
-    FixedFonts fonts;
+// The test services, a pack of the test's own and the kinds it registers, then the world.
+struct TestWorld : TestServices {
+    explicit TestWorld(content::Pack world_pack = {}, const ServiceOptions& options = {})
+        : TestServices(options), pack(std::move(world_pack)) {}
+
     content::Pack pack;
     core::State state{pack};
     core::Globals& globals = state.globals;
@@ -78,9 +64,10 @@ struct TestWorld {
         });
     }
 
-    void start(std::vector<ScreenDef> screens) {
-        world = std::make_unique<World>(Services{audio, ads, system, random, fonts, renderer},
-                                        kinds, std::move(screens), state);
+    void start(std::vector<ScreenDef> screens) { start(std::move(screens), services()); }
+    // On services of the test's choosing, e.g. `with(other_ads)`.
+    void start(std::vector<ScreenDef> screens, Services on) {
+        world = std::make_unique<World>(on, kinds, std::move(screens), state);
         world->start();
     }
 
@@ -97,8 +84,8 @@ struct TestWorld {
 // The app's screens with only the placements whose kinds `kinds` knows: one subsystem's kinds on
 // the screens they live on, without the rest of the app.
 inline std::vector<ScreenDef> app_screens_with(const KindRegistry& kinds,
-                                               const app::ScreenOptions& options = {}) {
-    std::vector<ScreenDef> screens = app::make_screens(options);
+                                               const assembly::ScreenOptions& options = {}) {
+    std::vector<ScreenDef> screens = assembly::make_screens(options);
     for (ScreenDef& screen : screens)
         std::erase_if(screen.placed, [&](const Placement& p) { return !kinds.knows(p.kind); });
     return screens;

@@ -392,7 +392,7 @@ Canvas banner() {
 
 // The house interstitial: it says it is the app's own advertisement, and shows its two close
 // controls (the "Close" chip at the top right and the big button) and the keys that close it.
-// The app's hit areas follow these shapes (src/platform/house/house_ads.h).
+// The app's hit areas follow these shapes (src/platform/house_ads/house_ads.h).
 Canvas interstitial(Lettering& words) {
     Canvas c(k_width, k_height);
     c.fill(vertical({hex(0x232A57), hex(0x3A2D6B), hex(0x1B2447)}, 0, k_height));

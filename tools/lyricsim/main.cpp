@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/assembly.h"
+#include "assembly/assembly.h"
 #include "content/check.h"
 #include "content/pack.h"
 #include "content/text_source.h"
@@ -215,7 +215,7 @@ int main(int argc, char** argv) {
                       << "\n";
             return 2;
         }
-        const KindRegistry kinds = app::make_kind_registry();
+        const KindRegistry kinds = assembly::make_kind_registry();
         ScriptResult parsed = parse_script(
             *text,
             *args.script == "-" ? std::string("<stdin>") : content::text::shown_path(*args.script),

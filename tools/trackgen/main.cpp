@@ -7,13 +7,18 @@
 // slot shows, so a listener hears whether the text follows the sound. Output depends only on
 // the tables, so a rerun gives the same bytes and leaves unchanged files untouched.
 //
+// Every preset's build writes the same folder, so a run holds OUT_DIR/.lock while it writes: a
+// second run waits, then finds the files made and leaves them as they are.
+//
 // --check makes nothing: it decodes the tracks already in OUT_DIR, finds where each mark
 // starts, and reports per track how many cues have a mark within 30 ms and how long it runs.
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -23,6 +28,10 @@
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "content/pack.h"
 #include "trackgen/encode.h"
@@ -88,18 +97,82 @@ bool same_contents(const fs::path& file, const std::vector<std::uint8_t>& bytes)
     return old == bytes;
 }
 
-// Written beside the target and renamed, so a reader never sees half a file.
+// Written to a new temporary beside the target and renamed over it, so a reader never sees half
+// a file. The temporary's name is this run's own: runs without the lock cannot meet there.
 bool write_file(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
-    const fs::path temp = fs::path(file).concat(".part");
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        if (!out) return false;
-    }
+    static std::atomic<unsigned> next_temp{0};
     std::error_code ec;
-    fs::rename(temp, file, ec);
-    return !ec;
+    const auto status = fs::symlink_status(file, ec);
+    if (fs::exists(status) && !fs::is_regular_file(status)) return false;
+    fs::path temp;
+    int fd = -1;
+    for (int tries = 0; fd < 0 && tries < 100; ++tries) {
+        temp = fs::path(file).concat("." + std::to_string(::getpid()) + "-" +
+                                     std::to_string(next_temp++) + ".part");
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return false;
+    }
+    if (fd < 0) return false;
+    bool ok = true;
+    for (std::size_t done = 0; ok && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        done += ok ? static_cast<std::size_t>(n) : 0;
+    }
+    ok = ::close(fd) == 0 && ok;
+    if (ok) fs::rename(temp, file, ec);
+    if (!ok || ec) fs::remove(temp, ec);
+    return ok && !ec;
+}
+
+// The output folder, held for the run: exclusively to write, shared to check. The lock goes
+// with the process, so a run that is killed never leaves the folder held.
+class FolderLock {
+  public:
+    FolderLock(const fs::path& dir, bool shared) {
+        const fs::path file = dir / ".lock";
+        m_fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (m_fd < 0) {
+            m_error = "cannot open " + file.string() + ": " + std::strerror(errno);
+            return;
+        }
+        const int mode = shared ? LOCK_SH : LOCK_EX;
+        if (::flock(m_fd, mode | LOCK_NB) == 0) return;
+        std::printf("trackgen: waiting for another run in %s\n", dir.string().c_str());
+        std::fflush(stdout);
+        while (::flock(m_fd, mode) != 0) {
+            if (errno == EINTR) continue;
+            m_error = "cannot lock " + file.string() + ": " + std::strerror(errno);
+            return;
+        }
+    }
+    ~FolderLock() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+    const std::string& error() const { return m_error; }
+
+  private:
+    int m_fd = -1;
+    std::string m_error;
+};
+
+// Temporaries of runs that were stopped before their rename: "NAME.PID-N.part" beside a track.
+void remove_stale_temporaries(const fs::path& dir, const std::vector<trackgen::TrackPlan>& plans) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.ends_with(".part")) continue;
+        for (const auto& plan : plans) {
+            if (name.starts_with(plan.file.string() + ".")) {
+                fs::remove(entry.path(), ec);
+                break;
+            }
+        }
+    }
 }
 
 struct Outcome {
@@ -192,6 +265,12 @@ int main(int argc, char** argv) {
                     name.c_str());
     }
     auto plans = trackgen::plan_tracks(*loaded.pack);
+    const FolderLock lock(options.out, options.check);
+    if (!lock.error().empty()) {
+        std::fprintf(stderr, "trackgen: %s\n", lock.error().c_str());
+        return 1;
+    }
+    if (!options.check) remove_stale_temporaries(options.out, plans);
     // Longest first, so no worker is left with a long track at the end.
     std::sort(plans.begin(), plans.end(),
               [](const auto& a, const auto& b) { return a.seconds > b.seconds; });

@@ -56,9 +56,9 @@ Simulator::Simulator(const content::Pack& pack, SimOptions options,
         audio = m_tee.get();
     }
     Services services{*audio, m_ads, m_system, m_random, *m_fonts, m_renderer};
-    app::ScreenOptions screen_options;
+    assembly::ScreenOptions screen_options;
     screen_options.debug_overlay = options.debug_overlay;
-    m_app = std::make_unique<app::Assembly>(services, m_pack, screen_options);
+    m_app = std::make_unique<assembly::Assembly>(services, m_pack, screen_options);
     m_app->start();
     m_log.take();
 }

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/assembly.h"
+#include "assembly/assembly.h"
 #include "content/pack.h"
 #include "core/globals.h"
 #include "platform/headless/ads.h"
@@ -96,7 +96,7 @@ class Simulator {
     SeededRandom m_random;
     NullRenderer m_renderer;
     std::unique_ptr<fonts::TtfFonts> m_fonts;
-    std::unique_ptr<app::Assembly> m_app;
+    std::unique_ptr<assembly::Assembly> m_app;
 
     std::vector<ScriptEvent> m_events;
     std::size_t m_next_event = 0;

@@ -11,15 +11,15 @@
 #include <system_error>
 #include <utility>
 
-#include "app/assembly.h"
+#include "assembly/assembly.h"
 #include "catalogue/catalogue.h"
 #include "content/check.h"
 #include "content/pack.h"
 #include "content/text_source.h"
 #include "core/screens.h"
 #include "platform/fonts/ttf_metrics.h"
-#include "platform/house/ad_card.h"
-#include "platform/house/house_ads.h"
+#include "platform/house_ads/ad_card.h"
+#include "platform/house_ads/house_ads.h"
 #include "platform/mixer/mixer_audio.h"
 #include "platform/mixer/track_probe.h"
 #include "platform/sdl/audio.h"
@@ -160,16 +160,16 @@ struct Desktop {
     SDL_Renderer* sdl_renderer;
     SdlRenderer& renderer;
     DeviceAudio& audio;
-    house::HouseAds& ads;
+    house_ads::HouseAds& ads;
     DeviceSystem& system;
 };
 
 // One frame per pass: read the input, let the ad card take it or run the world, show the
 // frame with the ads over it, wait for the next frame's time.
-void run_loop(Desktop& d, app::Assembly& app) {
+void run_loop(Desktop& d, assembly::Assembly& app) {
     World& world = app.world();
     InputPump pump;
-    house::AdCard card(d.ads);
+    house_ads::AdCard card(d.ads);
     FramePacer pacer(k_fps);
     std::string title(k_title);
     bool held = false;
@@ -220,14 +220,14 @@ void run_loop(Desktop& d, app::Assembly& app) {
 
 }  // namespace
 
-Overlay overlay_of(const house::HouseAds& ads) {
+Overlay overlay_of(const house_ads::HouseAds& ads) {
     Overlay o;
     if (auto banner = ads.banner_image()) {
         const Rect r = ads.banner_rect();
         o.banner = ImageOp{*banner, 0, r.x, r.y};
     }
     if (ads.interstitial_up())
-        o.card = ImageOp{std::string(house::HouseAds::k_interstitial_image), 0, 0, 0};
+        o.card = ImageOp{std::string(house_ads::HouseAds::k_interstitial_image), 0, 0, 0};
     return o;
 }
 
@@ -294,9 +294,9 @@ int run_app(const fs::path& build_pack) {
     if (auto first = bank.first_format()) format.rate = first->rate;
     auto audio = DeviceAudio::open(bank, format);
 
-    house::HouseAds ads;
+    house_ads::HouseAds ads;
     DeviceRandom random;
-    app::Assembly app(Services{*audio, ads, system, random, *fonts, renderer}, *pack);
+    assembly::Assembly app(Services{*audio, ads, system, random, *fonts, renderer}, *pack);
     app.start();
 
     Desktop desktop{win.window, win.renderer, renderer, *audio, ads, system};

@@ -10,7 +10,7 @@
 
 #include "content/pack.h"
 #include "core/globals.h"
-#include "platform/house/house_ads.h"
+#include "platform/house_ads/house_ads.h"
 #include "platform/sdl/renderer.h"
 
 namespace lirik::sdl {
@@ -24,7 +24,7 @@ std::string window_title(std::string_view screen, const core::Globals& globals,
                          const content::Pack& pack);
 
 // What the renderer shows over the app's frame: the house banner, and the card while it is up.
-Overlay overlay_of(const house::HouseAds& ads);
+Overlay overlay_of(const house_ads::HouseAds& ads);
 
 // Runs the app; the pack is looked for beside the executable, then at `build_pack`. Returns the
 // process's exit status (3 for a pack that cannot be used); every failure is explained on stderr.

@@ -1,0 +1,34 @@
+#include "platform/house_ads/ad_card.h"
+
+#include <algorithm>
+
+namespace lirik::house_ads {
+
+namespace {
+
+bool closes_card(int key) {
+    return key == k_key_back || key == k_key_pause || key == k_key_enter;
+}
+
+}  // namespace
+
+bool AdCard::take(InputFrame& input) {
+    if (!m_ads.covering()) {
+        if (m_touch_taken) {
+            m_touch_taken = input.touch.held;
+            input.touch = TouchFrame{};
+        }
+        return false;
+    }
+    // The key that closes the card is spent on it: Space does not also resume the song.
+    // std::any_of, not the ranges form: the browser build's standard library has no ranges yet.
+    const bool key = std::any_of(input.key_releases.begin(), input.key_releases.end(), closes_card);
+    const Point at = display_to_layer({input.touch.x, input.touch.y}, input.display,
+                                      {HouseAds::k_layout.w, HouseAds::k_layout.h});
+    const bool tap = input.touch.released && m_ads.closes_at(at.x, at.y);
+    if (key || tap) m_ads.dismiss();
+    m_touch_taken = input.touch.held;
+    return true;
+}
+
+}  // namespace lirik::house_ads

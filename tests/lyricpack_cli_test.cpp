@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "support/pack_files.h"
+
+namespace lirik::content {
+namespace {
+
+using namespace lirik::content::pack_testing;
+
+const std::string k_lyricpack = std::string(LIRIK_TOOLS_DIR) + "/lyricpack/lyricpack";
+
+struct ToolRun {
+    int status = -1;
+    std::string output;  // stdout and stderr together
+};
+
+ToolRun lyricpack(const std::string& args) {
+    ToolRun run;
+    FILE* pipe = ::popen((k_lyricpack + " " + args + " 2>&1").c_str(), "r");
+    if (!pipe) return run;
+    char buffer[4096];
+    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) {
+        run.output.append(buffer, n);
+    }
+    const int raw = ::pclose(pipe);
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return run;
+}
+
+TEST(Lyricpack, exits_2_on_a_usage_error) {
+    for (const char* args : {"", "inspect", "check a b", "check --tracks"}) {
+        const ToolRun run = lyricpack(args);
+        EXPECT_EQ(run.status, 2) << args;
+        EXPECT_NE(run.output.find("usage: lyricpack check [DIR]"), std::string::npos) << args;
+    }
+}
+
+TEST(Lyricpack, prints_each_fault_as_file_line_message_and_exits_1) {
+    TempDir dir;
+    copy_pack(k_tiny_pack, dir.path(), true);
+    write_bytes(dir.path() / "slots/01/word_cues.tsv", "29.87\t395\t89\nabc\n");
+    const ToolRun broken = lyricpack("check " + dir.path().string());
+    EXPECT_EQ(broken.status, 1);
+    EXPECT_NE(broken.output.find(dir.path().string() +
+                                 "/slots/01/word_cues.tsv:2: expected 'time x y', got 'abc'"),
+              std::string::npos)
+        << broken.output;
+
+    // The tiny pack loads but is far from the catalogue: the checker speaks.
+    const ToolRun unchecked = lyricpack("check " + k_tiny_pack.string());
+    EXPECT_EQ(unchecked.status, 1);
+    EXPECT_NE(unchecked.output.find(k_tiny_pack.string() +
+                                    "/slots/01/line_cues.tsv: expected 48 line cues, got 3"),
+              std::string::npos)
+        << unchecked.output;
+}
+
+TEST(Lyricpack, prints_a_summary_and_exits_0_on_the_shipped_pack) {
+    const ToolRun run = lyricpack("check");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("ok: 30 slots, 25 rows, 716 line cues"), std::string::npos)
+        << run.output;
+}
+
+}  // namespace
+}  // namespace lirik::content

@@ -1,0 +1,325 @@
+// The mixer on the frame clock, heard sample by sample against a full decode of each track.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+
+#include "platform/mixer/mixer_audio.h"
+#include "support/ogg_fixture.h"
+#include "support/temp_dir.h"
+
+namespace lirik {
+namespace {
+
+namespace fs = std::filesystem;
+using mixer::OutputFormat;
+using mixer::TrackBank;
+using mixer::VirtualMixerAudio;
+
+constexpr int k_rate = 22050;
+constexpr int k_per_frame = k_rate / 30;  // 735
+
+// Tracks "a" and "b" (2 s each) at the mixer's rate, "fast" at twice the rate (0.5 s), and
+// "broken", which is not audio at all.
+class MixerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        add("a", testing::test_signal(k_rate, 2.0, 0.2, 1), k_rate);
+        add("b", testing::test_signal(k_rate, 2.0, 0.2, 2), k_rate);
+        add("fast", testing::test_signal(2 * k_rate, 0.5, 0.2, 3), 2 * k_rate);
+        std::ofstream(dir.path() / "broken.ogg") << "not a track";
+        tracks.push_back({"broken", dir.path() / "broken.ogg", 1.0, 0});
+        bank = std::make_unique<TrackBank>(tracks);
+        audio = std::make_unique<VirtualMixerAudio>(*bank, OutputFormat{k_rate, 1}, true);
+        ref_a = testing::decode_all(dir.path() / "a.ogg");
+        ref_b = testing::decode_all(dir.path() / "b.ogg");
+        // The cases index the references unchecked.
+        ASSERT_EQ(ref_a.size(), static_cast<std::size_t>(2 * k_rate));
+        ASSERT_EQ(ref_b.size(), static_cast<std::size_t>(2 * k_rate));
+    }
+
+    void add(const std::string& name, const std::vector<float>& signal, int rate) {
+        testing::write_bytes(dir.path() / (name + ".ogg"), testing::encode_ogg(signal, rate));
+        tracks.push_back({name, dir.path() / (name + ".ogg"), 0.0, 0});
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i)
+            audio->end_frame();
+    }
+    float out(std::int64_t i) const { return audio->output().at(static_cast<std::size_t>(i)); }
+    int fade() const { return static_cast<int>(std::lround(k_rate * 0.004)); }
+
+    testing::TempDir dir;  // first, so it goes last
+    std::vector<content::TrackDef> tracks;
+    std::unique_ptr<TrackBank> bank;
+    std::unique_ptr<VirtualMixerAudio> audio;
+    std::vector<float> ref_a, ref_b;
+};
+
+TEST_F(MixerTest, mixes_exactly_a_thirtieth_of_a_second_a_frame) {
+    frames(3);
+    EXPECT_EQ(audio->frames_mixed(), 3 * k_per_frame);
+    EXPECT_EQ(audio->output().size(), static_cast<std::size_t>(3 * k_per_frame));
+}
+
+TEST_F(MixerTest, a_play_from_the_start_is_the_track_itself_sample_for_sample) {
+    audio->play("a");
+    frames(30);
+    ASSERT_GE(ref_a.size(), static_cast<std::size_t>(30 * k_per_frame));
+    for (std::int64_t i = 0; i < 30 * k_per_frame; ++i)
+        ASSERT_FLOAT_EQ(out(i), ref_a[static_cast<std::size_t>(i)]) << "sample " << i;
+}
+
+TEST_F(MixerTest, a_play_starts_at_the_start_position_to_the_sample_and_fades_in) {
+    audio->set_start_position("a", 0.75);  // frame 16537.5 rounds to 16538
+    audio->play("a");
+    frames(6);
+    const std::int64_t start = 16538;
+    EXPECT_NEAR(out(0), 0.0F, 1e-6);
+    for (std::int64_t i = fade(); i < 6 * k_per_frame; ++i)
+        ASSERT_FLOAT_EQ(out(i), ref_a[static_cast<std::size_t>(start + i)]) << "sample " << i;
+    for (std::int64_t i = 0; i < fade(); ++i)
+        ASSERT_LE(std::abs(out(i)), std::abs(ref_a[static_cast<std::size_t>(start + i)]) + 1e-6);
+}
+
+TEST_F(MixerTest, a_start_position_set_later_does_not_move_a_playing_voice) {
+    audio->play("a");
+    frames(1);
+    audio->set_start_position("a", 1.0);
+    frames(1);
+    for (std::int64_t i = k_per_frame; i < 2 * k_per_frame; ++i)
+        ASSERT_FLOAT_EQ(out(i), ref_a[static_cast<std::size_t>(i)]);
+    EXPECT_DOUBLE_EQ(audio->start_position("a"), 1.0);
+}
+
+TEST_F(MixerTest, voices_sum_and_stopping_a_track_stops_every_voice_of_it_with_a_fade) {
+    audio->play("a");
+    audio->set_start_position("a", 0.5);
+    audio->play("a");
+    audio->play("b");
+    frames(2);
+    const std::int64_t second = k_rate / 2;
+    for (std::int64_t i = fade(); i < 2 * k_per_frame; ++i) {
+        const auto u = static_cast<std::size_t>(i);
+        ASSERT_NEAR(out(i), ref_a[u] + ref_a[u + second] + ref_b[u], 1e-5) << "sample " << i;
+    }
+
+    audio->stop("a");
+    EXPECT_FALSE(audio->is_playing("a"));
+    EXPECT_TRUE(audio->is_playing("b"));
+    frames(2);
+    const std::int64_t cut = 2 * k_per_frame;
+    // The stopped voices fade out over a few milliseconds, then only b is heard.
+    const auto u = static_cast<std::size_t>(cut);
+    EXPECT_NEAR(out(cut), ref_a[u] + ref_a[u + second] + ref_b[u], 1e-5);
+    for (std::int64_t i = cut + fade(); i < 4 * k_per_frame; ++i)
+        ASSERT_FLOAT_EQ(out(i), ref_b[static_cast<std::size_t>(i)]) << "sample " << i;
+}
+
+TEST_F(MixerTest, stop_all_silences_everything_after_the_fade) {
+    audio->play("a");
+    audio->play("b");
+    frames(1);
+    audio->stop_all();
+    EXPECT_FALSE(audio->is_playing("a"));
+    EXPECT_FALSE(audio->is_playing("b"));
+    frames(1);
+    for (std::int64_t i = k_per_frame + fade(); i < 2 * k_per_frame; ++i)
+        ASSERT_EQ(out(i), 0.0F);
+}
+
+TEST_F(MixerTest, a_paused_voice_counts_as_playing_holds_its_place_and_goes_on_after_resume) {
+    audio->play("a");
+    frames(10);
+    audio->pause_all();
+    frames(300);  // far past the track's length
+    EXPECT_TRUE(audio->is_playing("a"));
+    for (std::int64_t i = 10 * k_per_frame + fade(); i < 310 * k_per_frame; ++i)
+        ASSERT_EQ(out(i), 0.0F);
+
+    audio->resume_all();
+    frames(2);
+    // The pause faded out over the track past where it began; the resume fades in from there.
+    const std::int64_t resumed = 310 * k_per_frame;
+    const std::int64_t at = 10 * k_per_frame;
+    for (std::int64_t j = 0; j < 2 * k_per_frame; ++j) {
+        const float gain = std::min(1.0F, static_cast<float>(j + 1) / static_cast<float>(fade()));
+        ASSERT_FLOAT_EQ(out(resumed + j), ref_a[static_cast<std::size_t>(at + j)] * gain) << j;
+    }
+}
+
+// A device mixes in blocks of its own size, so a resume may come before the pause's fade is
+// through; wherever it comes, the track goes on from the sample where the pause began.
+TEST_F(MixerTest, a_resume_goes_back_to_where_the_pause_began_however_far_the_fade_got) {
+    struct Case {
+        int block;         // frames a mix call asks for
+        int paused_mixes;  // mix calls while paused
+    };
+    const Case cases[] = {{16, 1}, {16, 3}, {64, 1}, {735, 1}, {735, 20}, {1, 500}};
+    for (const Case& c : cases) {
+        mixer::Mixer m(OutputFormat{k_rate, 1});
+        std::string error;
+        m.add("a", mixer::Decoder::open(*bank->file("a"), 0, error), 0);
+        std::vector<float> block(static_cast<std::size_t>(c.block));
+        for (int i = 0; i < 7; ++i)
+            m.mix(block.data(), c.block);
+        const double paused_at = m.positions("a").at(0);
+        ASSERT_EQ(paused_at, 7.0 * c.block);
+        m.pause_all();
+        for (int i = 0; i < c.paused_mixes; ++i)
+            m.mix(block.data(), c.block);
+        m.resume_all();
+        m.mix(block.data(), c.block);
+        EXPECT_EQ(m.positions("a"), (std::vector<double>{paused_at + c.block}))
+            << "blocks of " << c.block << ", " << c.paused_mixes << " paused";
+    }
+}
+
+TEST_F(MixerTest,
+       a_pause_just_before_the_end_keeps_the_track_playing_and_the_resume_plays_its_rest) {
+    mixer::Mixer m(OutputFormat{k_rate, 1});
+    std::string error;
+    m.add("a", mixer::Decoder::open(*bank->file("a"), 0, error), 0);
+    const auto length = static_cast<int>(ref_a.size());
+    const int rest = fade() / 2;  // the fade-out runs into the end
+    std::vector<float> block(static_cast<std::size_t>(length));
+    m.mix(block.data(), length - rest);
+    m.pause_all();
+    m.mix(block.data(), 4 * fade());
+    m.reap();
+    EXPECT_TRUE(m.is_playing("a")) << "a paused track plays";
+    m.resume_all();
+    m.mix(block.data(), rest - 1);
+    EXPECT_TRUE(m.is_playing("a"));
+    m.mix(block.data(), 1);
+    EXPECT_FALSE(m.is_playing("a")) << "ends with its last frame";
+}
+
+TEST_F(MixerTest, a_voice_plays_for_exactly_its_length) {
+    const auto length = static_cast<std::int64_t>(ref_a.size());
+    audio->play("a");
+    const int whole = static_cast<int>(length / k_per_frame);
+    frames(whole - 1);
+    EXPECT_TRUE(audio->is_playing("a"));
+    frames(1);
+    EXPECT_EQ(audio->is_playing("a"), length > whole * k_per_frame);
+    frames(1);
+    EXPECT_FALSE(audio->is_playing("a"));
+    for (std::int64_t i = length; i < audio->frames_mixed(); ++i)
+        ASSERT_EQ(out(i), 0.0F);
+}
+
+TEST_F(MixerTest, a_track_at_another_rate_keeps_its_duration) {
+    audio->play("fast");  // 0.5 s at twice the mixer's rate: 15 frames
+    frames(14);
+    EXPECT_TRUE(audio->is_playing("fast"));
+    frames(2);
+    EXPECT_FALSE(audio->is_playing("fast"));
+}
+
+TEST_F(MixerTest, a_track_that_cannot_be_decoded_or_is_unknown_plays_nothing) {
+    audio->play("broken");
+    audio->play("nowhere");
+    EXPECT_FALSE(audio->is_playing("broken"));
+    EXPECT_FALSE(audio->is_playing("nowhere"));
+    frames(1);
+    for (std::int64_t i = 0; i < k_per_frame; ++i)
+        ASSERT_EQ(out(i), 0.0F);
+}
+
+// Both sides of the whole track as the decoder gives them, a mono link heard on both.
+std::vector<float> decode_sides(const fs::path& file) {
+    std::vector<float> out;
+    OggVorbis_File vf;
+    if (ov_fopen(file.c_str(), &vf) != 0) return out;
+    float** pcm = nullptr;
+    int link = 0;
+    long n = 0;
+    while ((n = ov_read_float(&vf, &pcm, 4096, &link)) > 0) {
+        const int right = ov_info(&vf, link)->channels > 1 ? 1 : 0;
+        for (long i = 0; i < n; ++i) {
+            out.push_back(pcm[0][i]);
+            out.push_back(pcm[right][i]);
+        }
+    }
+    ov_clear(&vf);
+    return out;
+}
+
+// The mixer once took the channel count of a chained track from its first link: a mono link
+// after a stereo one read a second plane that is not there.
+TEST(MixerOnChainedTracks, plays_each_link_at_its_own_channel_count) {
+    const struct { int first, second; } cases[] = {{2, 1}, {1, 2}, {2, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.first) + " channels, then " + std::to_string(c.second));
+        const testing::TempDir dir;
+        auto planes = [](int channels, double seconds, std::uint32_t seed) {
+            std::vector<std::vector<float>> out;
+            for (int ch = 0; ch < channels; ++ch)
+                out.push_back(testing::test_signal(k_rate, seconds, 0.2, seed + ch));
+            return out;
+        };
+        const fs::path file = dir.path() / "chain.ogg";
+        testing::write_bytes(
+            file, testing::chain(testing::encode_ogg(planes(c.first, 1.0, 1), k_rate, 1),
+                                 testing::encode_ogg(planes(c.second, 1.0, 5), k_rate, 2)));
+        // Both links, two sides a frame. (A first link of a single page of sound is skipped by
+        // the decoder's open: the links here are longer.)
+        const std::vector<float> expected = decode_sides(file);
+        ASSERT_EQ(expected.size(), static_cast<std::size_t>(4 * k_rate));
+        const std::vector<content::TrackDef> tracks{{"chain", file, 1.0, 0}};
+        TrackBank bank(tracks);
+        VirtualMixerAudio audio(bank, OutputFormat{k_rate, 2}, true);
+        audio.play("chain");
+        for (int frame = 0; frame < 70; ++frame)
+            audio.end_frame();
+        EXPECT_FALSE(audio.is_playing("chain"));
+        ASSERT_GE(audio.output().size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            ASSERT_EQ(audio.output()[i], expected[i]) << "frame " << i / 2 << ", side " << i % 2;
+    }
+}
+
+// Found by the fuzzer of the decoder and the mixer: a later link whose codebooks make no whole
+// code has a header that reads, but no decoder can be built from it. The failed start left the
+// decoder half made, and a read or a seek after it divided by zero inside the decoder.
+TEST(MixerOnChainedTracks, a_link_that_cannot_be_decoded_ends_the_track_there_for_good) {
+    const testing::TempDir dir;
+    const fs::path file = dir.path() / "broken.ogg";
+    const std::vector<float> first = testing::test_signal(k_rate, 1.0, 0.2, 1);
+    testing::write_bytes(
+        file, testing::chain(testing::encode_ogg({first, first}, k_rate, 1),
+                             testing::encode_ogg({first}, k_rate, 2, testing::break_book_19)));
+    std::string error;
+    auto decoder = mixer::Decoder::open(file, 0, error);
+    ASSERT_TRUE(decoder) << error;
+    std::int64_t frames = 0;
+    float** planes = nullptr;
+    int channels = 0;
+    while (const int n = decoder->read(planes, channels, 4096))
+        frames += n;
+    EXPECT_EQ(frames, static_cast<std::int64_t>(first.size()));
+    EXPECT_EQ(decoder->read(planes, channels, 4096), 0);
+    EXPECT_FALSE(decoder->seek(frames / 2));
+    EXPECT_EQ(decoder->read(planes, channels, 4096), 0);
+
+    // Through the mixer: a pause whose fade runs into the broken link keeps the voice, and the
+    // mixes after it ask the decoder again.
+    const std::vector<content::TrackDef> tracks{{"broken", file, 1.0, 0}};
+    TrackBank bank(tracks);
+    mixer::Mixer m(OutputFormat{k_rate, 2});
+    m.add("broken", mixer::Decoder::open(file, 0, error), 0);
+    std::vector<float> block(2 * first.size());
+    m.mix(block.data(), static_cast<int>(first.size()) - 10);
+    m.pause_all();
+    for (int i = 0; i < 3; ++i)
+        m.mix(block.data(), 256);
+    m.resume_all();
+    m.mix(block.data(), 256);
+    m.reap();
+    EXPECT_FALSE(m.is_playing("broken"));
+}
+
+}  // namespace
+}  // namespace lirik
