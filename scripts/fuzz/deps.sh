@@ -17,9 +17,14 @@ flags="-O2 -g -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address"
 log() { echo "fuzz-deps: $*" >&2; }
 
 mkdir -p "$cache_root"
-# Two runs on one machine (two checkouts, or CI beside a hand run) build once: the second waits.
-exec 9>"$cache_root/lock"
-flock 9
+# Every clone of the user shares the cache, so a run holds CACHE/.lock throughout: a second run
+# (another checkout, or CI beside a hand run) waits and then finds the build done. The lock goes
+# with the process, so a stopped run never leaves it held.
+exec {lock_fd}>>"$cache_root/.lock"
+if ! flock -n "$lock_fd"; then
+  log "waiting for another run that holds $cache_root/.lock"
+  flock "$lock_fd"
+fi
 
 apt_dir=$cache_root/apt
 apt_opts=(
