@@ -283,42 +283,45 @@ TEST(MixerOnChainedTracks, plays_each_link_at_its_own_channel_count) {
 
 // Found by the fuzzer of the decoder and the mixer: a later link whose codebooks make no whole
 // code has a header that reads, but no decoder can be built from it. The failed start left the
-// decoder half made, and a read or a seek after it divided by zero inside the decoder.
-TEST(MixerOnChainedTracks, a_link_that_cannot_be_decoded_ends_the_track_there_for_good) {
+// decoder half made, and what came after it divided by zero inside the decoder: a read after a
+// pause whose fade had run into the link, or a replay's seek across the link's start, which
+// fails inside and still reports success. Such a track is refused at every open now.
+TEST(MixerOnChainedTracks, a_track_with_a_link_that_cannot_be_decoded_is_refused_and_not_played) {
     const testing::TempDir dir;
     const fs::path file = dir.path() / "broken.ogg";
     const std::vector<float> first = testing::test_signal(k_rate, 1.0, 0.2, 1);
     testing::write_bytes(
         file, testing::chain(testing::encode_ogg({first, first}, k_rate, 1),
                              testing::encode_ogg({first}, k_rate, 2, testing::break_book_19)));
-    std::string error;
-    auto decoder = mixer::Decoder::open(file, 0, error);
-    ASSERT_TRUE(decoder) << error;
-    std::int64_t frames = 0;
-    float** planes = nullptr;
-    int channels = 0;
-    while (const int n = decoder->read(planes, channels, 4096))
-        frames += n;
-    EXPECT_EQ(frames, static_cast<std::int64_t>(first.size()));
-    EXPECT_EQ(decoder->read(planes, channels, 4096), 0);
-    EXPECT_FALSE(decoder->seek(frames / 2));
-    EXPECT_EQ(decoder->read(planes, channels, 4096), 0);
-
-    // Through the mixer: a pause whose fade runs into the broken link keeps the voice, and the
-    // mixes after it ask the decoder again.
+    const auto link_2 = static_cast<std::int64_t>(first.size());
+    for (const std::int64_t start : {std::int64_t{0}, link_2 - 10, link_2}) {
+        std::string error;
+        EXPECT_FALSE(mixer::Decoder::open(file, start, error)) << "from frame " << start;
+        EXPECT_EQ(error, "cannot be decoded from link 2 on");
+    }
     const std::vector<content::TrackDef> tracks{{"broken", file, 1.0, 0}};
     TrackBank bank(tracks);
-    mixer::Mixer m(OutputFormat{k_rate, 2});
-    m.add("broken", mixer::Decoder::open(file, 0, error), 0);
-    std::vector<float> block(2 * first.size());
-    m.mix(block.data(), static_cast<int>(first.size()) - 10);
-    m.pause_all();
-    for (int i = 0; i < 3; ++i)
-        m.mix(block.data(), 256);
-    m.resume_all();
-    m.mix(block.data(), 256);
-    m.reap();
-    EXPECT_FALSE(m.is_playing("broken"));
+    VirtualMixerAudio audio(bank, OutputFormat{k_rate, 2}, true);
+    audio.set_start_position("broken", 0.99);
+    audio.play("broken");
+    EXPECT_FALSE(audio.is_playing("broken"));
+    audio.pause_all();
+    audio.end_frame();
+    audio.resume_all();
+    audio.end_frame();
+    for (const float v : audio.output())
+        ASSERT_EQ(v, 0.0F);
+}
+
+// Found by the track probe's fuzzer: bytes that are no page, around pages of two links out of
+// order, led the decoder's framing to move a buffer of negative length. The track probe now
+// refuses a file whose pages do not follow one another before the decoder reads any of it. The
+// file is that finding made small by the fuzzer; it came from a seed encoded here.
+TEST(MixerOnChainedTracks, a_file_of_damaged_pages_is_refused_before_anything_decodes_it) {
+    std::string error;
+    EXPECT_FALSE(mixer::Decoder::open(
+        fs::path(LIRIK_TEST_DATA_DIR) / "fuzz" / "track_probe_damaged_pages.ogg", 0, error));
+    EXPECT_EQ(error, "has 7 bytes before its first page");
 }
 
 }  // namespace

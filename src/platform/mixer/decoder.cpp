@@ -178,6 +178,48 @@ std::string tail_problem(int fd, std::int64_t size) {
     return {};
 }
 
+// Where the first run of bytes between two pages begins, and how long it is; empty when the
+// pages follow one another. The decoder meets such a run with scans that take time growing
+// with the square of its length at every seek across it (and a replay seeks), and runs of
+// damaged pages have led its framing into reading past its buffers.
+std::string gap_problem(int fd, std::int64_t size) {
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    constexpr long k_chunk = 65536;
+    std::int64_t read = 0;
+    std::int64_t at = 0;  // where the next page or run begins
+    std::int64_t gap = 0;
+    std::string problem;
+    ogg_page page;
+    while (problem.empty() && read < size) {
+        char* buffer = ogg_sync_buffer(&sync, k_chunk);
+        const long got =
+            read_at(fd, buffer,
+                    static_cast<std::size_t>(std::min<std::int64_t>(k_chunk, size - read)), read);
+        if (got <= 0) {
+            problem = "cannot be read";
+            break;
+        }
+        read += got;
+        ogg_sync_wrote(&sync, got);
+        for (long step = 0; (step = ogg_sync_pageseek(&sync, &page)) != 0;) {
+            if (step < 0) {
+                gap -= step;
+                continue;
+            }
+            if (gap > 0) {
+                problem = "has " + std::to_string(gap) + " bytes " +
+                          (at == 0 ? std::string("before its first page")
+                                   : "between its pages, from byte " + std::to_string(at));
+                break;
+            }
+            at += step;
+        }
+    }
+    ogg_sync_clear(&sync);
+    return problem;
+}
+
 // Every link of a chain is counted in frames of one rate: the start positions, the clock's
 // replays and the track's length all are.
 std::string links_problem(OggVorbis_File& file) {
@@ -220,6 +262,7 @@ std::unique_ptr<Decoder> Decoder::open(const std::filesystem::path& file, std::i
     }
     state->size = static_cast<std::int64_t>(st.st_size);
     if (error = tail_problem(state->fd, state->size); !error.empty()) return nullptr;
+    if (error = gap_problem(state->fd, state->size); !error.empty()) return nullptr;
     // On a failure the decoder's open clears what it made.
     const int rc = ov_open_callbacks(state.get(), &state->file, nullptr, 0, k_callbacks);
     if (rc != 0) {
@@ -241,6 +284,7 @@ std::unique_ptr<Decoder> Decoder::open(const std::filesystem::path& file, std::i
     std::unique_ptr<Decoder> d(new Decoder());
     d->m_state = std::move(state);
     d->m_format = TrackFormat{static_cast<int>(info->rate), info->channels, total};
+    if (error = d->link_starts_problem(); !error.empty()) return nullptr;
     if (start_frame > 0 && !d->seek(start_frame)) {
         error = "cannot seek in the track";
         return nullptr;
@@ -269,12 +313,16 @@ int Decoder::read(float**& planes, int& channels, int max_frames) {
 bool Decoder::seek(std::int64_t frame) {
     if (m_state->failed) return false;
     frame = std::clamp<std::int64_t>(frame, 0, m_format.frames);
-    if (ov_pcm_seek(&m_state->file, frame) == 0) return true;
+    // A seek that fails while it decodes its way to the frame still reports success, standing
+    // at the track's end: only a seek that lands on the frame succeeded.
+    if (ov_pcm_seek(&m_state->file, frame) == 0 && ov_pcm_tell(&m_state->file) == frame) {
+        return true;
+    }
     m_state->failed = true;
     return false;
 }
 
-std::string Decoder::decodes_every_link() {
+std::string Decoder::link_starts_problem() {
     std::int64_t start = 0;
     for (long link = 0; link < ov_streams(&m_state->file); ++link) {
         const std::int64_t frames = ov_pcm_total(&m_state->file, static_cast<int>(link));

@@ -20,7 +20,9 @@ class Decoder {
   public:
     // Opens the file and seeks to `start_frame` exactly. Null when the file is not a whole track
     // the decoder plays; `error` then says why, as the rest of a sentence about the track ("is
-    // cut short: ...").
+    // cut short: ..."). Before the decoder trusts the file, the open checks its size and its last
+    // page, walks its pages, reads the headers and decodes the first frame of every link: the
+    // loader's probe and every play open a track alike, reading the file once through.
     static std::unique_ptr<Decoder> open(const std::filesystem::path& file,
                                          std::int64_t start_frame, std::string& error);
     ~Decoder();
@@ -32,15 +34,15 @@ class Decoder {
     // that link's `channels`, valid until the next call. Returns 0 at the end of the track.
     int read(float**& planes, int& channels, int max_frames);
     bool seek(std::int64_t frame);
-    // Whether a decoder can be built for every link, each link's first frame decoded: a header
-    // may read and still describe no decoder. Empty when it can; then the decoder stands at the
-    // track's start again.
-    std::string decodes_every_link();
 
     struct State;
 
   private:
     Decoder() = default;
+    // Whether a decoder can be built for every link, each link's first frame decoded: a header
+    // may read and still describe no decoder. Empty when it can; the decoder then stands at the
+    // track's start again.
+    std::string link_starts_problem();
 
     std::unique_ptr<State> m_state;
     TrackFormat m_format;
