@@ -17,7 +17,7 @@
 #include "content/binary_files.h"
 #include "content/check.h"
 #include "content/pack.h"
-#include "platform/sdl/app.h"
+#include "platform/sdl/window_app.h"
 #include "support/ogg_fixture.h"
 #include "support/pack_files.h"
 

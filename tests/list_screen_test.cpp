@@ -22,7 +22,8 @@ namespace {
 using headless::SimOptions;
 using headless::Simulator;
 
-constexpr double k_bottom_top = core::k_list_area_height - 500;  // the view's lowest top edge
+constexpr double k_bottom_top =
+    core::k_list_area_height - k_layout_height;  // the view's lowest top edge
 
 double row_y(int slot) {
     return *catalogue::slot_info(slot).row_y;

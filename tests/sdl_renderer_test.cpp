@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/fonts/ttf_metrics.h"
-#include "platform/sdl/app.h"
 #include "platform/sdl/input.h"
+#include "platform/sdl/shell.h"
 #include "platform/sdl/surface_target.h"
 #include "support/packs.h"
 #include "support/temp_dir.h"
@@ -46,7 +46,7 @@ class RendererTest : public ::testing::Test {
         std::string error;
         fonts = fonts::TtfFonts::open(pack.fonts, error);
         ASSERT_TRUE(fonts) << error;
-        target = sdl::SurfaceTarget::create(850, 500, pack, *fonts, error);
+        target = sdl::SurfaceTarget::create(k_layout_width, k_layout_height, pack, *fonts, error);
         ASSERT_TRUE(target) << error;
     }
 
@@ -246,8 +246,10 @@ TEST_F(RendererTest, a_frame_paints_the_same_pixels_over_an_old_frame_as_on_a_bl
     } cases[] = {{0, 0, {}}, {100, 50, View{100, 50}}, {5, 0, {}}, {0, -3, {}}, {0, 0, View{0, 2}}};
     for (const auto& c : cases) {
         std::string error;
-        auto old_then_new = sdl::SurfaceTarget::create(850, 500, pack, *fonts, error);
-        auto blank = sdl::SurfaceTarget::create(850, 500, pack, *fonts, error);
+        auto old_then_new =
+            sdl::SurfaceTarget::create(k_layout_width, k_layout_height, pack, *fonts, error);
+        auto blank =
+            sdl::SurfaceTarget::create(k_layout_width, k_layout_height, pack, *fonts, error);
         ASSERT_TRUE(old_then_new && blank) << error;
         FrameDrawing old = frame_with({text("an old frame", 20, 20), text("more of it", 600, 470)});
         old.clear_colour = 0xFFFFFF;
@@ -311,17 +313,17 @@ TEST(SdlInput, the_wheel_and_navigation_keys_become_scroll_steps_and_nothing_els
     SDL_Event wheel{};
     wheel.type = SDL_MOUSEWHEEL;
     wheel.wheel.preciseY = 1;  // a notch away from the user: up the list
-    pump.feed(wheel, same, {850, 500});
+    pump.feed(wheel, same, k_layout_size);
     wheel.wheel.preciseY = -0.25F;  // a touchpad's small step towards the user
-    pump.feed(wheel, same, {850, 500});
+    pump.feed(wheel, same, k_layout_size);
     SDL_Event key{};
     key.type = SDL_KEYDOWN;
     key.key.keysym.sym = SDLK_END;
-    pump.feed(key, same, {850, 500});
+    pump.feed(key, same, k_layout_size);
     key.type = SDL_KEYUP;
-    pump.feed(key, same, {850, 500});
+    pump.feed(key, same, k_layout_size);
     wheel.wheel.which = SDL_TOUCH_MOUSEID;  // a copy SDL made of a touch
-    pump.feed(wheel, same, {850, 500});
+    pump.feed(wheel, same, k_layout_size);
 
     InputFrame f = pump.take(same);
     const std::vector<ScrollStep> want{
@@ -342,7 +344,7 @@ TEST(SdlInput, fits_the_layout_into_the_window_keeping_its_shape) {
                  {{1000, 1000}, 1000.0 / 850, {1000, 500 * 1000.0 / 850}},
                  {{1700, 500}, 1, {850, 500}}};
     for (const auto& c : cases) {
-        const sdl::Viewport v = sdl::fit_layout(c.window, {850, 500});
+        const sdl::Viewport v = sdl::fit_layout(c.window, k_layout_size);
         EXPECT_DOUBLE_EQ(v.scale, c.scale);
         EXPECT_DOUBLE_EQ(v.pixels.w, c.pixels.w);
         EXPECT_DOUBLE_EQ(v.pixels.h, c.pixels.h);
@@ -357,10 +359,10 @@ TEST(SdlInput, the_mouse_is_touch_zero_in_pixels_of_the_view_and_touch_copies_ar
     e.button.button = SDL_BUTTON_LEFT;
     e.button.x = 100;  // layout units, as SDL reports them with a logical size
     e.button.y = 50;
-    pump.feed(e, twice, {850, 500});
+    pump.feed(e, twice, k_layout_size);
     e.type = SDL_MOUSEBUTTONUP;
     e.button.x = 101;
-    pump.feed(e, twice, {850, 500});
+    pump.feed(e, twice, k_layout_size);
     // A click quicker than a frame still holds the touch down for one frame, then lifts it.
     InputFrame f = pump.take(twice);
     EXPECT_TRUE(f.touch.pressed && f.touch.held);
@@ -376,14 +378,14 @@ TEST(SdlInput, the_mouse_is_touch_zero_in_pixels_of_the_view_and_touch_copies_ar
 
     e.type = SDL_MOUSEBUTTONDOWN;
     e.button.which = SDL_TOUCH_MOUSEID;
-    pump.feed(e, twice, {850, 500});
+    pump.feed(e, twice, k_layout_size);
     EXPECT_FALSE(pump.take(twice).touch.pressed);
 
     SDL_Event finger{};
     finger.type = SDL_FINGERDOWN;
     finger.tfinger.x = 0.5F;
     finger.tfinger.y = 0.25F;
-    pump.feed(finger, twice, {850, 500});
+    pump.feed(finger, twice, k_layout_size);
     f = pump.take(twice);
     EXPECT_TRUE(f.touch.pressed && f.touch.held);
     EXPECT_DOUBLE_EQ(f.touch.x, 850);
@@ -395,7 +397,7 @@ TEST(SdlInput, the_mouse_is_touch_zero_in_pixels_of_the_view_and_touch_copies_ar
 // in it as in the first window, and a touch anywhere on the layout, from the mouse or a finger,
 // reaches the app and the ad card at the same layout point.
 TEST(SdlInput, full_screen_and_maximised_windows_keep_the_letterbox_mapping_of_touches) {
-    const Size layout{850, 500};
+    const Size layout = k_layout_size;
     const Size windows[] = {{850, 500},     // the first window
                             {1366, 705},    // maximised, bars above and below
                             {1920, 1080},   // full screen, bars left and right
@@ -443,12 +445,12 @@ TEST(SdlInput, f11_toggles_full_screen_once_a_press_and_is_no_key_of_the_app) {
     SDL_Event key{};
     key.type = SDL_KEYDOWN;
     key.key.keysym.sym = SDLK_F11;
-    pump.feed(key, same, {850, 500});
+    pump.feed(key, same, k_layout_size);
     key.key.repeat = 1;  // held down: the system's repeats
-    pump.feed(key, same, {850, 500});
+    pump.feed(key, same, k_layout_size);
     key.type = SDL_KEYUP;
     key.key.repeat = 0;
-    pump.feed(key, same, {850, 500});
+    pump.feed(key, same, k_layout_size);
     EXPECT_TRUE(pump.take_fullscreen_toggle());
     EXPECT_FALSE(pump.take_fullscreen_toggle());
     const InputFrame f = pump.take(same);
@@ -488,7 +490,7 @@ TEST(SdlInput, a_minimised_or_hidden_window_holds_the_app_until_it_is_back) {
             SDL_Event e{};
             e.type = SDL_WINDOWEVENT;
             e.window.event = c.events[i];
-            pump.feed(e, same, {850, 500});
+            pump.feed(e, same, k_layout_size);
             EXPECT_EQ(pump.held(), c.held[i]) << "after event " << i;
         }
     }

@@ -103,11 +103,11 @@ TEST(SdlTouch, every_touch_is_down_for_a_frame_and_lifts_at_its_own_point_on_the
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         sdl::InputPump pump;
-        const sdl::Viewport viewport = sdl::fit_layout(c.window, {850, 500});
+        const sdl::Viewport viewport = sdl::fit_layout(c.window, k_layout_size);
         std::vector<std::string> touch;
         for (const auto& events : c.frames) {
             for (const SDL_Event& e : events)
-                pump.feed(e, viewport, {850, 500});
+                pump.feed(e, viewport, k_layout_size);
             touch.push_back(describe(pump.take(viewport).touch));
         }
         EXPECT_EQ(touch, c.touch);

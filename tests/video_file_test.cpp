@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/video/video_file.h"
+#include "runtime/layout.h"
 #include "support/temp_dir.h"
 #include "support/video_reader.h"
 
@@ -98,6 +99,7 @@ TEST(VideoFile, holds_every_picture_in_order_and_the_sound_in_time_in_mp4_and_we
         video::VideoSettings settings;
         settings.width = k_w;
         settings.height = k_h;
+        settings.fps = k_frames_per_second;
         settings.sample_rate = k_rate;
         std::string error;
         auto out = video::VideoFile::open(file, settings, error);
@@ -166,6 +168,7 @@ TEST(VideoFile, refuses_to_open_with_a_message_naming_the_file_and_leaves_nothin
         video::VideoSettings settings;
         settings.width = c.width;
         settings.height = k_h;
+        settings.fps = k_frames_per_second;
         settings.video_encoder = c.video_encoder;
         settings.audio_encoder = c.audio_encoder;
         std::string error;
@@ -183,6 +186,7 @@ TEST(VideoFile, dropped_before_it_is_finished_leaves_no_file_and_keeps_an_older_
     video::VideoSettings settings;
     settings.width = k_w;
     settings.height = k_h;
+    settings.fps = k_frames_per_second;
     std::string error;
     {
         auto out = video::VideoFile::open(file, settings, error);

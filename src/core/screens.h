@@ -15,7 +15,7 @@ inline constexpr std::string_view k_boot_screen = "room2";
 inline constexpr std::string_view k_list_screen = "room_menu";
 inline constexpr std::string_view k_player_screen = "room3";
 
-inline constexpr Size k_interface{850, 500};
+inline constexpr Size k_interface = k_layout_size;
 inline constexpr double k_list_area_height = 2180;  // row 25's top is at 2026
 // The list's fixed header covers the view's top this far: the rows scroll under it, and a row
 // there takes no tap, since the user cannot see it. Row 1's band starts just below it.

@@ -29,7 +29,7 @@ struct InputFrame {
     TouchFrame touch;
     std::vector<int> key_releases;    // key codes released this frame, in order
     std::vector<ScrollStep> scrolls;  // in the order they came
-    Size display{850, 500};           // the display's size in pixels
+    Size display = k_layout_size;     // the display's size in pixels
 };
 
 // Key codes the app answers.

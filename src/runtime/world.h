@@ -115,8 +115,8 @@ class World {
 
     View m_view;
     Size m_area;
-    Size m_interface{850, 500};
-    Size m_display{850, 500};
+    Size m_interface = k_layout_size;
+    Size m_display = k_layout_size;
     std::vector<OnScreenKey> m_keys;
 
     InputFrame m_input;

@@ -23,8 +23,7 @@ bool AdCard::take(InputFrame& input) {
     // The key that closes the card is spent on it: Space does not also resume the song.
     // std::any_of, not the ranges form: the browser build's standard library has no ranges yet.
     const bool key = std::any_of(input.key_releases.begin(), input.key_releases.end(), closes_card);
-    const Point at = display_to_layer({input.touch.x, input.touch.y}, input.display,
-                                      {HouseAds::k_layout.w, HouseAds::k_layout.h});
+    const Point at = display_to_layer({input.touch.x, input.touch.y}, input.display, k_layout_size);
     const bool tap = input.touch.released && m_ads.closes_at(at.x, at.y);
     if (key || tap) m_ads.dismiss();
     m_touch_taken = input.touch.held;

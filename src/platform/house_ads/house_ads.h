@@ -22,7 +22,6 @@ class HouseAds final : public Ads {
   public:
     static constexpr std::string_view k_banner_image = "sprite6";
     static constexpr std::string_view k_interstitial_image = "sprite7";
-    static constexpr Size k_layout{850, 500};
     // In layout units, as the card's image draws them (tools/artgen). The card covers the whole
     // layout: its message stands in the middle, with the big "Close" button inside it; the
     // "Close" chip stands at the top right. Each button has a little room for a finger.

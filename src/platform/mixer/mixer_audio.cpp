@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "runtime/layout.h"
+
 namespace lirik::mixer {
 
 TrackBank::TrackBank(const std::vector<content::TrackDef>& tracks) {
@@ -104,7 +106,7 @@ VirtualMixerAudio::VirtualMixerAudio(TrackBank& bank, OutputFormat format, bool 
 
 void VirtualMixerAudio::end_frame() {
     ++m_frame;
-    const std::int64_t due = m_frame * format().rate / 30;
+    const std::int64_t due = m_frame * format().rate / k_frames_per_second;
     const auto frames = static_cast<int>(due - m_frames_mixed);
     m_block.resize(static_cast<std::size_t>(frames * format().channels));
     mixer().mix(m_block.data(), frames);

@@ -40,7 +40,7 @@ class DeviceAudio final : public mixer::MixerAudio {
 
     void end_frame() override;
     // Holds the output and the silent clock while something covers the app.
-    void hold(bool on);
+    void hold(bool on) override;
     bool has_device() const { return m_device != 0; }
     int buffer_frames() const { return m_buffer_frames; }
     DeviceTiming timing() const;

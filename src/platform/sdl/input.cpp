@@ -59,7 +59,7 @@ namespace {
 Size layout_of(SDL_Renderer* renderer) {
     int w = 0, h = 0;
     SDL_RenderGetLogicalSize(renderer, &w, &h);
-    if (w <= 0 || h <= 0) return {850, 500};
+    if (w <= 0 || h <= 0) return k_layout_size;
     return {static_cast<double>(w), static_cast<double>(h)};
 }
 
