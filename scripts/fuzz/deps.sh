@@ -82,10 +82,14 @@ work=$(mktemp -d "$cache_root/.build-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 # Installed into a staging folder with the final prefix inside it, then renamed into place.
 stage=$work/stage$prefix
-(cd "$work" && apt-get "${apt_opts[@]}" -q source "${sources[@]}" >"$work/fetch.log" 2>&1) || {
-  tail -n 20 "$work/fetch.log" >&2
-  exit 1
-}
+# One source at a time: apt is not made for several downloads into one folder.
+for s in "${sources[@]}"; do
+  (cd "$work" && apt-get "${apt_opts[@]}" -q source "$s" >>"$work/fetch.log" 2>&1) || {
+    log "apt-get source $s failed:"
+    tail -n 20 "$work/fetch.log" >&2
+    exit 1
+  }
+done
 
 cm() {  # name, source folder, extra cmake args...
   local name=$1 dir=$2
@@ -111,7 +115,9 @@ cm libvorbis "${dirs[0]%/}" -DOGG_INCLUDE_DIR="$stage/include" \
 printf '%s\n' "$key_text" >"$stage/versions.txt"
 echo "$((SECONDS - start))" >"$stage/build-seconds"
 touch "$stage/done"
-mv "$stage" "$prefix"
+# Without its done mark, a folder under the key is one a stopped run of an older script left.
+rm -rf "$prefix"
+mv -T "$stage" "$prefix"
 # Builds of older recipes or compilers are of no more use.
 find "$cache_root" -mindepth 1 -maxdepth 1 -type d -not -name apt -not -name "$key" \
   -not -path "$work" -exec rm -rf {} +
