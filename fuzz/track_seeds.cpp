@@ -47,8 +47,7 @@ int main(int argc, char** argv) {
     const fs::path mixer_dir = argv[2];
     fs::create_directories(probe_dir);
     fs::create_directories(mixer_dir);
-    // A chain's first link lasts a second: the decoder's open skips a first link of a single
-    // page of sound.
+    // A chain's first link spans a few pages, so that seeks inside it bisect.
     const std::vector<std::pair<std::string, Bytes>> tracks = {
         {"mono-22050", track(22050, 1, 0.4, 1)},
         {"stereo-44100", track(44100, 2, 0.3, 2)},

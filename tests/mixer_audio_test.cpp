@@ -264,8 +264,8 @@ TEST(MixerOnChainedTracks, plays_each_link_at_its_own_channel_count) {
         testing::write_bytes(
             file, testing::chain(testing::encode_ogg(planes(c.first, 1.0, 1), k_rate, 1),
                                  testing::encode_ogg(planes(c.second, 1.0, 5), k_rate, 2)));
-        // Both links, two sides a frame. (A first link of a single page of sound is skipped by
-        // the decoder's open: the links here are longer.)
+        // Both links, two sides a frame. (Decoded straight after libvorbisfile's open, a first
+        // link of a single page of sound is skipped: the links here are longer.)
         const std::vector<float> expected = decode_sides(file);
         ASSERT_EQ(expected.size(), static_cast<std::size_t>(4 * k_rate));
         const std::vector<content::TrackDef> tracks{{"chain", file, 1.0, 0}};
@@ -279,6 +279,28 @@ TEST(MixerOnChainedTracks, plays_each_link_at_its_own_channel_count) {
         for (std::size_t i = 0; i < expected.size(); ++i)
             ASSERT_EQ(audio.output()[i], expected[i]) << "frame " << i / 2 << ", side " << i % 2;
     }
+}
+
+// Straight after libvorbisfile's open, the decoding of a chain whose first link holds a single
+// page of sound begins at the second link; the decoder seeks to the first frame before it plays.
+TEST(MixerOnChainedTracks, a_chain_whose_first_link_is_one_page_plays_from_its_first_frame) {
+    const testing::TempDir dir;
+    const fs::path file = dir.path() / "short_first.ogg";
+    const std::vector<float> first = testing::test_signal(k_rate, 0.3, 0.2, 1);
+    const std::vector<float> second = testing::test_signal(k_rate, 1.0, 0.2, 2);
+    testing::write_bytes(file, testing::chain(testing::encode_ogg({first, first}, k_rate, 1),
+                                              testing::encode_ogg({second}, k_rate, 2)));
+    std::string error;
+    auto decoder = mixer::Decoder::open(file, 0, error);
+    ASSERT_TRUE(decoder) << error;
+    float** planes = nullptr;
+    int channels = 0;
+    std::int64_t frames = decoder->read(planes, channels, 4096);
+    EXPECT_EQ(channels, 2) << "the first read is of the stereo first link";
+    while (const int n = decoder->read(planes, channels, 4096))
+        frames += n;
+    EXPECT_EQ(frames, static_cast<std::int64_t>(first.size() + second.size()));
+    EXPECT_EQ(decoder->format().frames, frames);
 }
 
 // Found by the fuzzer of the decoder and the mixer: a later link whose codebooks make no whole
