@@ -1,7 +1,6 @@
-// What the loader pays to vet a track: a shipped track, and one followed by other data (which
-// the decoder's own open took time to refuse that grows with the square of that data); and what
-// the decoder pays to seek in a track with a run of other data between two pages, which the
-// loader refuses for that reason.
+// What an open pays to vet a track (the loader's probe and every play open a track alike): a
+// shipped track, and one followed by other data, which the decoder's own open took time to
+// refuse that grows with the square of that data.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -70,28 +69,5 @@ BENCHMARK(probe_a_track_followed_by_zeros)
     ->Arg(32)
     ->Arg(60)
     ->Unit(benchmark::kMillisecond);
-
-// N MiB of zeros between two pages of the shipped track: the open, then 19 seeks from 5% to 95%
-// of the track, as 19 replays would.
-void seek_across_zeros_between_pages(benchmark::State& state) {
-    const Scratch scratch;
-    const fs::path file = scratch.dir / "hole.ogg";
-    const std::string track = read_all(k_track);
-    const std::size_t middle = track.find("OggS", track.size() / 2);
-    write(file, track.substr(0, middle) +
-                    std::string(static_cast<std::size_t>(state.range(0)) << 20, '\0') +
-                    track.substr(middle));
-    for (auto _ : state) {
-        std::string error;
-        auto decoder = mixer::Decoder::open(file, 0, error);
-        if (!decoder) {
-            state.SkipWithError(error.c_str());
-            break;
-        }
-        for (int k = 1; k < 20; ++k)
-            benchmark::DoNotOptimize(decoder->seek(decoder->format().frames * k / 20));
-    }
-}
-BENCHMARK(seek_across_zeros_between_pages)->Arg(4)->Arg(16)->Arg(60)->Unit(benchmark::kMillisecond);
 
 }  // namespace
