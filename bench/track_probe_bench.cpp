@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/mixer/decoder.h"
+#include "content/pack_file.h"
 #include "platform/mixer/track_probe.h"
 
 namespace {
@@ -41,6 +41,11 @@ struct Scratch {
     Scratch& operator=(const Scratch&) = delete;
 };
 
+// The file opened as the loader and every play open it.
+content::PackFile opened(const fs::path& file) {
+    return content::PackFile::open(file, fs::canonical(file.parent_path()));
+}
+
 void write(const fs::path& file, const std::string& bytes) {
     std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<long>(bytes.size()));
 }
@@ -48,7 +53,7 @@ void write(const fs::path& file, const std::string& bytes) {
 void probe_a_shipped_track(benchmark::State& state) {
     const mixer::VorbisTrackProbe probe;
     for (auto _ : state)
-        benchmark::DoNotOptimize(probe.measure(k_track));
+        benchmark::DoNotOptimize(probe.measure(opened(k_track)));
 }
 BENCHMARK(probe_a_shipped_track)->Unit(benchmark::kMicrosecond);
 
@@ -60,7 +65,7 @@ void probe_a_track_followed_by_zeros(benchmark::State& state) {
           read_all(k_track) + std::string(static_cast<std::size_t>(state.range(0)) << 20, '\0'));
     const mixer::VorbisTrackProbe probe;
     for (auto _ : state) {
-        const content::TrackLength length = probe.measure(file);
+        const content::TrackLength length = probe.measure(opened(file));
         if (length.problem.empty()) state.SkipWithError("a track followed by zeros was accepted");
     }
 }

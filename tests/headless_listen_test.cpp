@@ -17,7 +17,9 @@ namespace {
 std::vector<float> decode_from(const content::Pack& pack, const std::string& track,
                                std::int64_t start_frame, int frames) {
     std::string error;
-    auto decoder = mixer::Decoder::open(pack.track(track)->file, start_frame, error);
+    const content::TrackDef& def = *pack.track(track);
+    auto decoder =
+        mixer::Decoder::open(content::PackFile::open(def.file, def.folder), start_frame, error);
     EXPECT_TRUE(decoder) << error;
     std::vector<float> out;
     while (decoder && static_cast<int>(out.size()) < frames) {

@@ -29,7 +29,8 @@ class MixerTest : public ::testing::Test {
         add("b", testing::test_signal(k_rate, 2.0, 0.2, 2), k_rate);
         add("fast", testing::test_signal(2 * k_rate, 0.5, 0.2, 3), 2 * k_rate);
         std::ofstream(dir.path() / "broken.ogg") << "not a track";
-        tracks.push_back({"broken", dir.path() / "broken.ogg", 1.0, 0});
+        tracks.push_back(
+            {"broken", dir.path() / "broken.ogg", 1.0, 0, std::filesystem::canonical(dir.path())});
         bank = std::make_unique<TrackBank>(tracks);
         audio = std::make_unique<VirtualMixerAudio>(*bank, OutputFormat{k_rate, 1}, true);
         ref_a = testing::decode_all(dir.path() / "a.ogg");
@@ -41,7 +42,8 @@ class MixerTest : public ::testing::Test {
 
     void add(const std::string& name, const std::vector<float>& signal, int rate) {
         testing::write_bytes(dir.path() / (name + ".ogg"), testing::encode_ogg(signal, rate));
-        tracks.push_back({name, dir.path() / (name + ".ogg"), 0.0, 0});
+        tracks.push_back(
+            {name, dir.path() / (name + ".ogg"), 0.0, 0, std::filesystem::canonical(dir.path())});
     }
     void frames(int n) {
         for (int i = 0; i < n; ++i)
@@ -160,7 +162,7 @@ TEST_F(MixerTest, a_resume_goes_back_to_where_the_pause_began_however_far_the_fa
     for (const Case& c : cases) {
         mixer::Mixer m(OutputFormat{k_rate, 1});
         std::string error;
-        m.add("a", mixer::Decoder::open(*bank->file("a"), 0, error), 0);
+        m.add("a", mixer::Decoder::open(bank->open("a"), 0, error), 0);
         std::vector<float> block(static_cast<std::size_t>(c.block));
         for (int i = 0; i < 7; ++i)
             m.mix(block.data(), c.block);
@@ -180,7 +182,7 @@ TEST_F(MixerTest,
        a_pause_just_before_the_end_keeps_the_track_playing_and_the_resume_plays_its_rest) {
     mixer::Mixer m(OutputFormat{k_rate, 1});
     std::string error;
-    m.add("a", mixer::Decoder::open(*bank->file("a"), 0, error), 0);
+    m.add("a", mixer::Decoder::open(bank->open("a"), 0, error), 0);
     const auto length = static_cast<int>(ref_a.size());
     const int rest = fade() / 2;  // the fade-out runs into the end
     std::vector<float> block(static_cast<std::size_t>(length));
@@ -228,6 +230,16 @@ TEST_F(MixerTest, a_track_that_cannot_be_decoded_or_is_unknown_plays_nothing) {
         ASSERT_EQ(out(i), 0.0F);
 }
 
+// A track of the test's own folder, as the pack lists it and as the loader opens it.
+content::TrackDef track_in(const testing::TempDir& dir, const std::string& name,
+                           const fs::path& file) {
+    return {name, file, 1.0, 0, fs::canonical(dir.path())};
+}
+
+content::PackFile opened(const testing::TempDir& dir, const fs::path& file) {
+    return content::PackFile::open(file, fs::canonical(dir.path()));
+}
+
 // Both sides of the whole track as the decoder gives them, a mono link heard on both.
 std::vector<float> decode_sides(const fs::path& file) {
     std::vector<float> out;
@@ -268,7 +280,7 @@ TEST(MixerOnChainedTracks, plays_each_link_at_its_own_channel_count) {
         // link of a single page of sound is skipped: the links here are longer.)
         const std::vector<float> expected = decode_sides(file);
         ASSERT_EQ(expected.size(), static_cast<std::size_t>(4 * k_rate));
-        const std::vector<content::TrackDef> tracks{{"chain", file, 1.0, 0}};
+        const std::vector<content::TrackDef> tracks{track_in(dir, "chain", file)};
         TrackBank bank(tracks);
         VirtualMixerAudio audio(bank, OutputFormat{k_rate, 2}, true);
         audio.play("chain");
@@ -291,7 +303,7 @@ TEST(MixerOnChainedTracks, a_chain_whose_first_link_is_one_page_plays_from_its_f
     testing::write_bytes(file, testing::chain(testing::encode_ogg({first, first}, k_rate, 1),
                                               testing::encode_ogg({second}, k_rate, 2)));
     std::string error;
-    auto decoder = mixer::Decoder::open(file, 0, error);
+    auto decoder = mixer::Decoder::open(opened(dir, file), 0, error);
     ASSERT_TRUE(decoder) << error;
     float** planes = nullptr;
     int channels = 0;
@@ -318,10 +330,11 @@ TEST(MixerOnChainedTracks, a_track_with_a_link_that_cannot_be_decoded_is_refused
     const auto link_2 = static_cast<std::int64_t>(first.size());
     for (const std::int64_t start : {std::int64_t{0}, link_2 - 10, link_2}) {
         std::string error;
-        EXPECT_FALSE(mixer::Decoder::open(file, start, error)) << "from frame " << start;
+        EXPECT_FALSE(mixer::Decoder::open(opened(dir, file), start, error))
+            << "from frame " << start;
         EXPECT_EQ(error, "cannot be decoded from link 2 on");
     }
-    const std::vector<content::TrackDef> tracks{{"broken", file, 1.0, 0}};
+    const std::vector<content::TrackDef> tracks{track_in(dir, "broken", file)};
     TrackBank bank(tracks);
     VirtualMixerAudio audio(bank, OutputFormat{k_rate, 2}, true);
     audio.set_start_position("broken", 0.99);
@@ -340,9 +353,10 @@ TEST(MixerOnChainedTracks, a_track_with_a_link_that_cannot_be_decoded_is_refused
 // refuses a file whose pages do not follow one another before the decoder reads any of it. The
 // file is that finding made small by the fuzzer; it came from a seed encoded here.
 TEST(MixerOnChainedTracks, a_file_of_damaged_pages_is_refused_before_anything_decodes_it) {
+    const fs::path data = fs::canonical(fs::path(LIRIK_TEST_DATA_DIR) / "fuzz");
     std::string error;
     EXPECT_FALSE(mixer::Decoder::open(
-        fs::path(LIRIK_TEST_DATA_DIR) / "fuzz" / "track_probe_damaged_pages.ogg", 0, error));
+        content::PackFile::open(data / "track_probe_damaged_pages.ogg", data), 0, error));
     EXPECT_EQ(error, "has 7 bytes before its first page");
 }
 

@@ -2,7 +2,6 @@
 // accepts the decoders open, and that no header asks a decoder for more than the layout shows.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,10 +12,6 @@ namespace lirik::content::binary {
 inline constexpr int k_max_frame_width = 850;
 inline constexpr int k_max_image_height = 500;
 inline constexpr int k_max_frames = 8;
-
-// No binary file of the pack (font, image, track) is larger. A track streams from its file as it
-// plays, but the loader reads every page of it once.
-inline constexpr std::uintmax_t k_max_file_bytes = std::uintmax_t{64} << 20;
 
 struct PngSize {
     int width = 0;

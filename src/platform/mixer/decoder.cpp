@@ -1,9 +1,6 @@
 #include "platform/mixer/decoder.h"
 
-#include <fcntl.h>
 #include <ogg/ogg.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
@@ -12,15 +9,14 @@
 #include <cstring>
 #include <vector>
 
-#include "content/binary_files.h"
-
 namespace lirik::mixer {
 
 // The decoder's view of the file: where it reads next, and the size the file had at open, past
 // which nothing is read even if the file grows.
 struct Decoder::State {
     OggVorbis_File file{};
-    int fd = -1;
+    content::PackFile owned;
+    const content::PackFile* pack_file = nullptr;  // `owned`, or one the caller keeps open
     std::int64_t size = 0;
     std::int64_t at = 0;
     bool open = false;
@@ -35,7 +31,6 @@ struct Decoder::State {
     State& operator=(const State&) = delete;
     ~State() {
         if (open) ov_clear(&file);
-        if (fd >= 0) ::close(fd);
     }
 };
 
@@ -51,12 +46,11 @@ constexpr long k_lowest_rate = 8000;
 constexpr long k_highest_rate = 192000;
 
 // Reads `n` bytes at `offset`, fewer at the end of the file; -1 on an error.
-long read_at(int fd, void* out, std::size_t n, std::int64_t offset) {
+long read_at(const content::PackFile& file, void* out, std::size_t n, std::int64_t offset) {
     std::size_t got = 0;
     while (got < n) {
-        const ssize_t r = ::pread(fd, static_cast<char*>(out) + got, n - got,
-                                  static_cast<off_t>(offset) + static_cast<off_t>(got));
-        if (r < 0 && errno == EINTR) continue;
+        const long r = file.read_at(static_cast<std::uint64_t>(offset) + got,
+                                    static_cast<char*>(out) + got, n - got);
         if (r < 0) return -1;
         if (r == 0) break;
         got += static_cast<std::size_t>(r);
@@ -69,7 +63,7 @@ std::size_t read_cb(void* out, std::size_t size, std::size_t count, void* source
     if (size == 0) return 0;
     const auto wanted = static_cast<std::int64_t>(std::min(count, SIZE_MAX / size) * size);
     const std::int64_t n = std::min(wanted, s->size - s->at);
-    const long got = n > 0 ? read_at(s->fd, out, static_cast<std::size_t>(n), s->at) : 0;
+    const long got = n > 0 ? read_at(*s->pack_file, out, static_cast<std::size_t>(n), s->at) : 0;
     if (got < 0) {
         s->read_error = true;
         return 0;  // errno tells the decoder it was an error, not the end
@@ -129,10 +123,10 @@ std::string claims_too_much(std::int64_t frames, std::int64_t size) {
 // Whether the file ends with the stream's last page, whole, and that page gives a length the
 // file can hold. Read before the decoder opens the file: the decoder's open looks for the last
 // page back from the end, in time that grows with the square of whatever follows it.
-std::string tail_problem(int fd, std::int64_t size) {
+std::string tail_problem(const content::PackFile& file, std::int64_t size) {
     const std::int64_t start = std::max<std::int64_t>(0, size - k_tail_bytes);
     std::vector<char> tail(static_cast<std::size_t>(size - start));
-    if (read_at(fd, tail.data(), tail.size(), start) != static_cast<long>(tail.size())) {
+    if (read_at(file, tail.data(), tail.size(), start) != static_cast<long>(tail.size())) {
         return "cannot be read";
     }
     ogg_sync_state sync;
@@ -163,7 +157,7 @@ std::string tail_problem(int fd, std::int64_t size) {
     if (!found) {
         char head[4] = {};
         const bool ogg =
-            read_at(fd, head, sizeof head, 0) == 4 && std::memcmp(head, "OggS", 4) == 0;
+            read_at(file, head, sizeof head, 0) == 4 && std::memcmp(head, "OggS", 4) == 0;
         if (!ogg) return "cannot be read as OGG Vorbis audio: not an Ogg stream";
         return "does not end with an Ogg page: its last " + std::to_string(tail.size()) +
                " bytes hold none";
@@ -182,7 +176,7 @@ std::string tail_problem(int fd, std::int64_t size) {
 // pages follow one another. The decoder meets such a run with scans that take time growing
 // with the square of its length at every seek across it (and a replay seeks), and runs of
 // damaged pages have led its framing into reading past its buffers.
-std::string gap_problem(int fd, std::int64_t size) {
+std::string gap_problem(const content::PackFile& file, std::int64_t size) {
     ogg_sync_state sync;
     ogg_sync_init(&sync);
     constexpr long k_chunk = 65536;
@@ -194,7 +188,7 @@ std::string gap_problem(int fd, std::int64_t size) {
     while (problem.empty() && read < size) {
         char* buffer = ogg_sync_buffer(&sync, k_chunk);
         const long got =
-            read_at(fd, buffer,
+            read_at(file, buffer,
                     static_cast<std::size_t>(std::min<std::int64_t>(k_chunk, size - read)), read);
         if (got <= 0) {
             problem = "cannot be read";
@@ -241,28 +235,30 @@ std::string links_problem(OggVorbis_File& file) {
 
 }  // namespace
 
-std::unique_ptr<Decoder> Decoder::open(const std::filesystem::path& file, std::int64_t start_frame,
+std::unique_ptr<Decoder> Decoder::open(content::PackFile file, std::int64_t start_frame,
                                        std::string& error) {
+    return open_file(nullptr, std::move(file), start_frame, error);
+}
+
+std::unique_ptr<Decoder> Decoder::open_file(const content::PackFile* file, content::PackFile owned,
+                                            std::int64_t start_frame, std::string& error) {
     auto state = std::make_unique<State>();
-    // Never waits on a pipe put in the track's place.
-    state->fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (state->fd < 0) {
-        error = std::string("cannot be opened: ") + std::strerror(errno);
+    state->owned = std::move(owned);
+    state->pack_file = file ? file : &state->owned;
+    const content::PackFile& f = *state->pack_file;
+    if (!f.ok()) {
+        error = f.presence() == content::Presence::missing ? "is missing" : f.problem();
         return nullptr;
     }
-    struct stat st {};
-    if (::fstat(state->fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        error = "is not a regular file";
-        return nullptr;
-    }
-    if (static_cast<std::uintmax_t>(st.st_size) > content::binary::k_max_file_bytes) {
-        error = "is larger than " + std::to_string(content::binary::k_max_file_bytes >> 20) +
+    // As large as any binary file of the pack may be: the walk below reads it all.
+    if (f.size() > content::k_max_binary_bytes) {
+        error = "is larger than " + std::to_string(content::k_max_binary_bytes >> 20) +
                 " MiB, the most a file of the pack may hold";
         return nullptr;
     }
-    state->size = static_cast<std::int64_t>(st.st_size);
-    if (error = tail_problem(state->fd, state->size); !error.empty()) return nullptr;
-    if (error = gap_problem(state->fd, state->size); !error.empty()) return nullptr;
+    state->size = static_cast<std::int64_t>(f.size());
+    if (error = tail_problem(f, state->size); !error.empty()) return nullptr;
+    if (error = gap_problem(f, state->size); !error.empty()) return nullptr;
     // On a failure the decoder's open clears what it made.
     const int rc = ov_open_callbacks(state.get(), &state->file, nullptr, 0, k_callbacks);
     if (rc != 0) {
@@ -338,8 +334,8 @@ std::string Decoder::link_starts_problem() {
     return seek(0) ? std::string() : "cannot be decoded";
 }
 
-std::optional<TrackFormat> probe(const std::filesystem::path& file, std::string& error) {
-    auto d = Decoder::open(file, 0, error);
+std::optional<TrackFormat> probe(const content::PackFile& file, std::string& error) {
+    auto d = Decoder::open_file(&file, content::PackFile(), 0, error);
     if (!d) return std::nullopt;
     return d->format();
 }

@@ -1,12 +1,14 @@
-// A streaming decoder over a track file: decodes on demand, a block at a time, reading the file
-// as it goes, so no track is ever held in memory, compressed or decoded.
+// A streaming decoder over a track file, opened as the loader vets it (content::PackFile):
+// decodes on demand, a block at a time, reading the file through its descriptor as it goes, so
+// no track is ever held in memory, compressed or decoded.
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "content/pack_file.h"
 
 namespace lirik::mixer {
 
@@ -18,13 +20,13 @@ struct TrackFormat {
 
 class Decoder {
   public:
-    // Opens the file and seeks to `start_frame` exactly. Null when the file is not a whole track
-    // the decoder plays; `error` then says why, as the rest of a sentence about the track ("is
-    // cut short: ..."). Before the decoder trusts the file, the open checks its size and its last
-    // page, walks its pages, reads the headers and decodes the first frame of every link: the
-    // loader's probe and every play open a track alike, reading the file once through.
-    static std::unique_ptr<Decoder> open(const std::filesystem::path& file,
-                                         std::int64_t start_frame, std::string& error);
+    // Takes the opened file and seeks to `start_frame` exactly. Null when the file is not a
+    // whole track the decoder plays; `error` then says why, as the rest of a sentence about the
+    // track ("is cut short: ..."). Before the decoder trusts the file, the open checks its size
+    // and its last page, walks its pages, reads the headers and decodes the first frame of every
+    // link: the loader's probe and every play open a track alike, reading the file once through.
+    static std::unique_ptr<Decoder> open(content::PackFile file, std::int64_t start_frame,
+                                         std::string& error);
     ~Decoder();
     Decoder(const Decoder&) = delete;
     Decoder& operator=(const Decoder&) = delete;
@@ -38,7 +40,13 @@ class Decoder {
     struct State;
 
   private:
+    friend std::optional<TrackFormat> probe(const content::PackFile& file, std::string& error);
+
     Decoder() = default;
+    // The open over a file that `owned` holds, or that the caller keeps open meanwhile.
+    static std::unique_ptr<Decoder> open_file(const content::PackFile* file,
+                                              content::PackFile owned, std::int64_t start_frame,
+                                              std::string& error);
     // Whether a decoder can be built for every link, each link's first frame decoded: a header
     // may read and still describe no decoder. Empty when it can; the decoder then stands at the
     // track's start again.
@@ -48,7 +56,7 @@ class Decoder {
     TrackFormat m_format;
 };
 
-// The format of a track without keeping a decoder open.
-std::optional<TrackFormat> probe(const std::filesystem::path& file, std::string& error);
+// The format of a track, with every check of the open, on a file the caller keeps.
+std::optional<TrackFormat> probe(const content::PackFile& file, std::string& error);
 
 }  // namespace lirik::mixer

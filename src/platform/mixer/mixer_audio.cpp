@@ -8,18 +8,19 @@ namespace lirik::mixer {
 
 TrackBank::TrackBank(const std::vector<content::TrackDef>& tracks) {
     for (const content::TrackDef& t : tracks)
-        m_files.emplace(t.name, t.file);
+        m_tracks.emplace(t.name, t);
 }
 
-const std::filesystem::path* TrackBank::file(std::string_view track) const {
-    const auto it = m_files.find(track);
-    return it == m_files.end() ? nullptr : &it->second;
+content::PackFile TrackBank::open(std::string_view track) const {
+    const auto it = m_tracks.find(track);
+    if (it == m_tracks.end()) return {};
+    return content::PackFile::open(it->second.file, it->second.folder);
 }
 
 std::optional<TrackFormat> TrackBank::first_format() const {
-    for (const auto& [name, file] : m_files) {
+    for (const auto& [name, track] : m_tracks) {
         std::string error;
-        if (auto f = probe(file, error)) return f;
+        if (auto f = probe(open(name), error)) return f;
     }
     return std::nullopt;
 }
@@ -29,11 +30,9 @@ MixerAudio::MixerAudio(TrackBank& bank, OutputFormat format) : m_bank(bank), m_m
 MixerAudio::~MixerAudio() = default;
 
 void MixerAudio::play(std::string_view track) {
-    const std::filesystem::path* file = m_bank.file(track);
-    if (!file) return;
     std::string error;
     // Open and seek outside the lock: the callback never waits for a seek.
-    auto probe_decoder = Decoder::open(*file, 0, error);
+    auto probe_decoder = Decoder::open(m_bank.open(track), 0, error);
     if (!probe_decoder) return;
     const auto rate = probe_decoder->format().rate;
     const auto start = static_cast<std::int64_t>(std::llround(start_position(track) * rate));

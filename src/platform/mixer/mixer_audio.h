@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -17,18 +16,20 @@
 
 namespace lirik::mixer {
 
-// The files of the tracks by name.
+// The files of the tracks by name, each opened as the loader vets it (content::PackFile) at
+// every play: a file replaced since the pack was loaded by anything the loader refuses opens
+// nothing.
 class TrackBank {
   public:
     explicit TrackBank(const std::vector<content::TrackDef>& tracks);
 
-    // Null for a track the pack does not have.
-    const std::filesystem::path* file(std::string_view track) const;
+    // Not ok for a track the pack does not have.
+    content::PackFile open(std::string_view track) const;
     // The format of the first track that opens: the rate the output should run at.
     std::optional<TrackFormat> first_format() const;
 
   private:
-    std::map<std::string, std::filesystem::path, std::less<>> m_files;
+    std::map<std::string, content::TrackDef, std::less<>> m_tracks;
 };
 
 class MixerAudio : public Audio {
