@@ -103,7 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     write_file(file, track.data(), track.size());
 
     std::string error;
-    auto first = mixer::Decoder::open(file, 0, error);
+    // Opened as the app opens a track at every play.
+    static const fs::path folder = fs::canonical(scratch.dir);
+    auto first = mixer::Decoder::open(content::PackFile::open(file, folder), 0, error);
     if (!first) return 0;
     const mixer::TrackFormat track_format = first->format();
     if (track_format.frames < 0 || track_format.rate <= 0) __builtin_trap();
@@ -137,7 +139,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case Op::replay: {
                 // As the app's replay does: a new decoder at the start position, then the voice.
                 const std::int64_t start = c.arg % (track_format.frames + 1);
-                if (auto d = mixer::Decoder::open(file, start, error))
+                if (auto d =
+                        mixer::Decoder::open(content::PackFile::open(file, folder), start, error))
                     m.add("t", std::move(d), start);
                 break;
             }
