@@ -88,7 +88,7 @@ class FedVoicesTest : public ::testing::Test {
         testing::write_bytes(
             file, testing::encode_ogg(testing::test_signal(k_rate, k_seconds, 0.3, 5), k_rate));
         tracks.push_back({"t", file, 0.0, 1, std::filesystem::canonical(dir.path())});
-        bank = std::make_unique<mixer::TrackBank>(tracks, mixer::read_whole_file);
+        bank = std::make_unique<mixer::TrackBank>(tracks);
         voices = std::make_unique<FedVoices>(*bank, format, sink);
     }
     // An app frame of the page: the frame's output played, then the frame's end.
@@ -132,7 +132,7 @@ TEST_F(FedVoicesTest, plays_through_a_block_of_the_page_shorter_than_the_lead_wi
 }
 
 TEST_F(FedVoicesTest, hears_the_track_from_its_start_position_as_the_desktop_mixes_it) {
-    mixer::TrackBank desktop_bank(tracks, mixer::read_whole_file);
+    mixer::TrackBank desktop_bank(tracks);
     mixer::VirtualMixerAudio desktop(desktop_bank, format, true);
     for (mixer::Voices* v :
          {static_cast<mixer::Voices*>(voices.get()), static_cast<mixer::Voices*>(&desktop)}) {

@@ -107,7 +107,7 @@ std::unique_ptr<WebApp> WebApp::open() {
     options.tracks_to_come = true;
     options.sound = [raw = web.get()](mixer::TrackBank& bank, mixer::OutputFormat) {
         raw->m_bank = &bank;
-        auto streamed = std::make_unique<StreamedAudio>(bank, raw->m_tracks);
+        auto streamed = std::make_unique<StreamedAudio>(raw->m_tracks);
         raw->m_streamed = streamed.get();
         return sdl::Sound{std::make_unique<PageOutput>(), std::move(streamed)};
     };

@@ -15,20 +15,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Renames `from` to `to` only if nothing has that name; otherwise fails with EEXIST.
-int rename_new(const fs::path& from, const fs::path& to) {
-#if defined(RENAME_NOREPLACE)
-    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
-#else
-    // A C library without that rename (the browser build's) gets the same from a hard link,
-    // which fails when the name is taken.
+constexpr int k_name_tries = 64;
+
+// Moves `from` to `to` only if nothing stands at `to`, in one step: a hard link fails with
+// EEXIST when the name is taken. renameat2 does it directly where the kernel and the file system
+// offer it; the page's file system has neither, and some file systems refuse the flag.
+int move_without_replacing(const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return -1;
+#endif
     if (::link(from.c_str(), to.c_str()) != 0) return -1;
     ::unlink(from.c_str());
     return 0;
-#endif
 }
-
-constexpr int k_name_tries = 64;
 
 std::string kind_of(mode_t mode) {
     if (S_ISDIR(mode)) return "a folder";
@@ -133,8 +133,8 @@ bool OutputFile::commit(std::string& error, bool replace) {
         return false;
     }
     // Without leave to replace, a file that appeared at the name meanwhile stays as it is.
-    const int moved =
-        replace ? ::rename(m_temp.c_str(), m_target.c_str()) : rename_new(m_temp, m_target);
+    const int moved = replace ? ::rename(m_temp.c_str(), m_target.c_str())
+                              : move_without_replacing(m_temp, m_target);
     if (moved != 0) {
         error =
             name + (errno == EEXIST && !replace

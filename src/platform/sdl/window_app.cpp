@@ -207,7 +207,9 @@ std::unique_ptr<WindowApp> WindowApp::open(WindowOptions options, int& status) {
     }
     p->renderer = std::make_unique<SdlRenderer>(p->win.renderer, *p->pack, *p->fonts);
 
-    p->bank = std::make_unique<mixer::TrackBank>(p->pack->tracks, mixer::read_whole_file);
+    // A page's tracks play while they arrive.
+    p->bank = std::make_unique<mixer::TrackBank>(
+        p->pack->tracks, options.tracks_to_come ? mixer::Extent::arriving : mixer::Extent::whole);
     mixer::OutputFormat format;
     if (auto first = p->bank->first_format()) format.rate = first->rate;
     bool device = true;

@@ -19,10 +19,8 @@ FedVoices::~FedVoices() {
 }
 
 void FedVoices::play(std::string_view track) {
-    auto bytes = m_bank.get(track);
-    if (!bytes) return;
     std::string error;
-    auto decoder = mixer::Decoder::open(bytes, 0, error);
+    auto decoder = mixer::Decoder::open(m_bank.open(track), 0, error, m_bank.extent());
     if (!decoder) return;
     const mixer::TrackFormat tf = decoder->format();
     const auto start = static_cast<std::int64_t>(std::llround(start_position(track) * tf.rate));

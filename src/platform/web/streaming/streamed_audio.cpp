@@ -4,8 +4,7 @@
 
 namespace lirik::web {
 
-StreamedAudio::StreamedAudio(mixer::TrackBank& bank, TrackArrivals& arrivals)
-    : m_bank(bank), m_arrivals(arrivals) {}
+StreamedAudio::StreamedAudio(TrackArrivals& arrivals) : m_arrivals(arrivals) {}
 
 void StreamedAudio::attach(mixer::Voices& voices) {
     m_voices = &voices;
@@ -20,11 +19,7 @@ bool StreamedAudio::playable(const TrackArrival& a, double seconds) const {
 
 bool StreamedAudio::start_at(const std::string& track, double seconds, const TrackArrival& a) {
     if (!m_voices) return false;
-    auto read = m_read_generation.find(track);
-    if (read == m_read_generation.end() || read->second != a.generation) {
-        m_bank.forget(track);
-        m_read_generation[track] = a.generation;
-    }
+    // Every play opens the track's file anew, so a voice started now reads all that has come.
     m_voices->set_start_position(track, seconds);
     m_voices->play(track);
     if (!m_voices->is_playing(track)) return false;

@@ -12,7 +12,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/mixer/mixer_audio.h"
 #include "platform/mixer/voices.h"
 #include "runtime/audio.h"
 
@@ -51,7 +50,7 @@ class StreamedAudio final : public Audio {
 
     // Until `attach` gives it voices (a page opens its audio output at the user's first touch),
     // every song plays silently.
-    StreamedAudio(mixer::TrackBank& bank, TrackArrivals& arrivals);
+    explicit StreamedAudio(TrackArrivals& arrivals);
     void attach(mixer::Voices& voices);
 
     void play(std::string_view track) override;
@@ -87,7 +86,6 @@ class StreamedAudio final : public Audio {
 
     mixer::Voices* m_voices = nullptr;
     std::map<std::string, double, std::less<>> m_start;
-    mixer::TrackBank& m_bank;
     TrackArrivals& m_arrivals;
     std::vector<Silent> m_silent;
     // For each track with sounding voices that is not whole: how far the bytes of its newest
@@ -97,7 +95,6 @@ class StreamedAudio final : public Audio {
         long generation = 0;
     };
     std::map<std::string, Sounding, std::less<>> m_sounding;
-    std::map<std::string, long, std::less<>> m_read_generation;
     // Tracks asked for since the list last opened: a failed one is asked for again on the next
     // visit to its song, not at every replay.
     std::set<std::string, std::less<>> m_asked;
