@@ -63,17 +63,19 @@ struct ShellRig {
     std::unique_ptr<fonts::TtfFonts> fonts = fonts::TtfFonts::open(pack.fonts, error);
     std::unique_ptr<sdl::SurfaceTarget> shown = surface();
     std::unique_ptr<sdl::SurfaceTarget> expected = surface();
-    mixer::TrackBank bank{pack.tracks, mixer::read_whole_file};
+    mixer::TrackBank bank{pack.tracks};
     mixer::VirtualMixerAudio audio{bank, mixer::OutputFormat{}, false};
     sdl::DeviceSystem system;
     headless::SeededRandom random{1};
     ScriptedInput input;
     std::optional<sdl::Shell> shell;
 
-    explicit ShellRig(std::map<long, InputFrame> script) : input(std::move(script)) {
+    explicit ShellRig(std::map<long, InputFrame> script, house_ads::HouseAdsOptions ads = {})
+        : input(std::move(script)) {
         if (shown && expected)
             shell.emplace(
-                sdl::ShellParts{pack, *fonts, shown->renderer(), audio, system, random, input});
+                sdl::ShellParts{pack, *fonts, shown->renderer(), audio, system, random, input},
+                ads);
     }
     std::unique_ptr<sdl::SurfaceTarget> surface() {
         if (!fonts) return nullptr;
@@ -143,6 +145,26 @@ TEST(Shell, a_paint_budget_delays_a_screens_first_frame_but_never_shows_part_of_
     // One image or line a paint, two paints a frame.
     EXPECT_GT(first, 3);
     EXPECT_LT(first, 40);
+}
+
+// On a touch screen the card says how a finger closes it: the pack's second frame of the card,
+// which differs from the desktop's.
+TEST(Shell, shows_the_card_that_says_how_a_finger_closes_it_on_a_touch_screen) {
+    ASSERT_TRUE(testing::shipped_pack().pack) << testing::load_errors(testing::shipped_pack());
+    house_ads::HouseAdsOptions finger;
+    finger.touch = true;
+    ShellRig rig({{4, touch(100, 320, true)}, {5, touch(100, 320, false)}, {120, key(k_key_pause)}},
+                 finger);
+    ASSERT_TRUE(rig.shell) << rig.error;
+    for (long frame = 1; frame <= 121; ++frame)
+        ASSERT_TRUE(rig.shell->step()) << "frame " << frame;
+    ASSERT_TRUE(rig.shell->ads().interstitial_up());
+    sdl::Overlay shown = sdl::overlay_of(rig.shell->ads());
+    ASSERT_TRUE(shown.card);
+    EXPECT_EQ(shown.card->frame, 1);
+    EXPECT_TRUE(rig.shows(shown));
+    shown.card->frame = 0;
+    EXPECT_FALSE(rig.shows(shown)) << "the touch card reads as the desktop's";
 }
 
 }  // namespace

@@ -75,10 +75,10 @@ class StreamedAudioTest : public ::testing::Test {
         arrivals.file = dir.path() / "t.ogg";
         arrivals.set_known(k_seconds);
         tracks.push_back({"t", arrivals.file, 0.0, 1, fs::canonical(dir.path())});
-        bank = std::make_unique<mixer::TrackBank>(tracks, mixer::read_whole_file);
+        bank = std::make_unique<mixer::TrackBank>(tracks, mixer::Extent::arriving);
         voices =
             std::make_unique<mixer::VirtualMixerAudio>(*bank, mixer::OutputFormat{k_rate, 1}, true);
-        audio = std::make_unique<StreamedAudio>(*bank, arrivals);
+        audio = std::make_unique<StreamedAudio>(arrivals);
         audio->attach(*voices);
     }
     void frames(int n) {
@@ -122,7 +122,7 @@ TEST_F(StreamedAudioTest, a_song_opened_before_its_track_sounds_from_its_place_o
 }
 
 TEST_F(StreamedAudioTest, songs_before_the_output_opens_play_silently_and_sound_once_it_does) {
-    StreamedAudio later(*bank, arrivals);
+    StreamedAudio later(arrivals);
     arrivals.land(k_seconds + 1);
     later.set_start_position("t", 2.0);
     later.play("t");
@@ -143,7 +143,7 @@ TEST_F(StreamedAudioTest, a_sounding_voice_goes_on_over_more_of_the_track_withou
     testing::write_bytes(dir.path() / "whole.ogg", arrivals.whole);
     std::vector<content::TrackDef> whole_tracks{
         {"t", dir.path() / "whole.ogg", 0.0, 1, fs::canonical(dir.path())}};
-    mixer::TrackBank whole_bank(whole_tracks, mixer::read_whole_file);
+    mixer::TrackBank whole_bank(whole_tracks);
     mixer::VirtualMixerAudio desktop(whole_bank, mixer::OutputFormat{k_rate, 1}, true);
     desktop.play("t");
     for (int f = 0; f < 8 * 30; ++f) {

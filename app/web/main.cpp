@@ -1,6 +1,7 @@
 // Lirik in a browser: the page's animation frames drive the app at 30 frames a second, the
-// page's visibility holds the frames and the audio together, and the browser's Back is the
-// app's Back while the player is open.
+// page's visibility holds the frames and the audio together, the browser's Back (or the page's
+// own, where a phone has none) is the app's Back while the player is open, and the sound is fed
+// ahead to an output that plays on while the page's thread is busy.
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
@@ -13,11 +14,13 @@
 #include "catalogue/catalogue.h"
 #include "core/screens.h"
 #include "platform/mixer/mixer_audio.h"
-#include "platform/sdl/audio.h"
 #include "platform/sdl/shell.h"
 #include "platform/sdl/window_app.h"
+#include "platform/web/aloud/song_names.h"
 #include "platform/web/aloud/sung_line.h"
+#include "platform/web/output/fed_voices.h"
 #include "platform/web/page.h"
+#include "platform/web/resync/after_stall.h"
 #include "platform/web/schedule/frame_deadlines.h"
 #include "platform/web/streaming/streamed_audio.h"
 #include "runtime/input.h"
@@ -30,7 +33,6 @@ namespace {
 
 // Where the page's preloaded file system holds the pack.
 constexpr const char* k_pack_dir = "/content";
-
 // How long a part of the start, or a paint's decoding and rasterising, may hold the browser's
 // thread before it gives it back: a task that short keeps the page answering even on a phone
 // four times slower.
@@ -53,27 +55,52 @@ class WebApp {
     void visibility(bool hidden);
     void app_frame();
     void publish();
-    // The page's side of the sound: the output opened at the first touch, the notes on the
-    // page, the sung line for screen readers.
+    // The page's side of the sound: the output opened at the first touch, silent voices moved
+    // on by the frame, the notes on the page, the sung line for screen readers; the song and
+    // its state for the phone.
     void open_audio();
     // The images that arrived after the list's first frame are drawn from their files anew.
     void reload_landed_images();
     void tell_page();
 
     PageTracks m_tracks;
-    // Made by the window's open over its track bank, and owned there.
+    // Owned by the window app.
     mixer::TrackBank* m_bank = nullptr;
     StreamedAudio* m_streamed = nullptr;
+    PageSink m_sink{mixer::OutputFormat{}.channels};
+    std::unique_ptr<FedVoices> m_audio;
     std::optional<sdl::WindowAppOpening> m_opening;
     std::unique_ptr<sdl::WindowApp> m_app;
-    std::unique_ptr<sdl::DeviceAudio> m_audio;
     FrameDeadlines m_deadlines{k_frames_per_second};
     std::unique_ptr<Page> m_page;
+    long m_restarts = 0;
+    // Shown again, the frames wait this long at most for the sound output to run again, so that
+    // the clock does not run ahead of a sound that has not started yet.
+    static constexpr double k_output_wait_ms = 1000;
+    double m_shown_at_ms = -1;
+    // Frames ran while the output was not yet playing (it starts a moment after the first
+    // touch): once it plays, the track goes back on the clock.
+    bool m_output_behind = false;
     bool m_hidden = false;
     bool m_drawn = false;
     bool m_ended = false;
     // `?frames=N`: the app stops after its Nth frame, to be compared with a golden of that frame.
     std::optional<std::uint64_t> m_frame_limit = Page::number("frames");
+};
+
+// What the shell holds while the card covers the app: the page holds its own output (the
+// voices fed to the worklet, opened at the first touch), so nothing here.
+class PageOutput final : public mixer::Voices {
+  public:
+    void play(std::string_view) override {}
+    void stop(std::string_view) override {}
+    void stop_all() override {}
+    void pause_all() override {}
+    void resume_all() override {}
+    bool is_playing(std::string_view) const override { return false; }
+    void set_start_position(std::string_view, double) override {}
+    double start_position(std::string_view) const override { return 0; }
+    std::vector<double> positions(std::string_view) const override { return {}; }
 };
 
 WebApp* g_app = nullptr;
@@ -94,22 +121,24 @@ void WebApp::start() {
     options.painting = sdl::Painting::gpu;
     // The browser has its own full screen.
     options.full_screen_key = false;
+    // `?seed=N`: the simulator's picks with that seed.
+    options.random = std::make_unique<PageRandom>(Page::number("seed"));
+    // The page fetches each track as its song opens: the pack is read without them.
+    options.tracks_to_come = true;
+    options.sound = [raw = web](mixer::TrackBank& bank, mixer::OutputFormat) {
+        raw->m_bank = &bank;
+        auto streamed = std::make_unique<StreamedAudio>(raw->m_tracks);
+        raw->m_streamed = streamed.get();
+        return sdl::Sound{std::make_unique<PageOutput>(), std::move(streamed)};
+    };
+    // On a touch screen the house card says how a finger closes it.
+    options.ads.touch = Page::touch_screen();
     // A screen's first frame decodes its images and rasterises its lines over several
     // animation frames, then shows whole.
     options.paint_budget_ms = k_paint_budget_ms;
     // The page's build ran the checker over these very files (app/web/CMakeLists.txt): the
     // images are sized from their headers, and each decodes once, when first drawn.
     options.images = content::ImageCheck::checked_at_build;
-    // `?seed=N`: the simulator's picks with that seed.
-    options.random = std::make_unique<PageRandom>(Page::number("seed"));
-    // The page fetches each track as its song opens: the pack comes without them, and a song
-    // plays silently, its place kept, until enough of its track is in.
-    options.tracks_to_come = [web](mixer::TrackBank& bank) -> std::unique_ptr<Audio> {
-        auto streamed = std::make_unique<StreamedAudio>(bank, web->m_tracks);
-        web->m_bank = &bank;
-        web->m_streamed = streamed.get();
-        return streamed;
-    };
     web->m_opening.emplace(std::move(options));
     web->open_parts();
 }
@@ -149,17 +178,28 @@ void WebApp::visibility(bool hidden) {
     m_hidden = hidden;
     if (hidden) {
         m_app->shell().hold();
+        if (m_audio) m_audio->hold(true);
         m_page->set_audio_running(false);
     } else {
         m_page->set_audio_running(true);
         m_deadlines.restart();
         m_app->shell().resume();
+        m_shown_at_ms = emscripten_get_now();
     }
+    tell_page();
     publish();
 }
 
 void WebApp::animation_frame(double now_ms) {
     if (m_hidden || m_ended) return;
+    // Between the app's frames too: the output never waits for one.
+    if (m_audio) m_audio->feed();
+    if (m_shown_at_ms >= 0) {
+        if (m_audio && !m_page->sound_running() && now_ms - m_shown_at_ms < k_output_wait_ms)
+            return;
+        m_shown_at_ms = -1;
+        m_deadlines.restart();
+    }
     const World& world = m_app->shell().assembly().world();
     if (m_frame_limit && world.frame() >= static_cast<long>(*m_frame_limit)) return;
     if (!m_deadlines.due(now_ms)) return;
@@ -168,25 +208,38 @@ void WebApp::animation_frame(double now_ms) {
 
 void WebApp::app_frame() {
     sdl::Shell& shell = m_app->shell();
-    const World& world = shell.assembly().world();
     for (int n = m_page->take_back_presses(); n > 0; --n)
         m_app->release_key(k_key_back);
+    for (int n = m_page->take_pause_presses(); n > 0; --n)
+        m_app->release_key(k_key_pause);
     open_audio();
     reload_landed_images();
-    const long before = world.frame();
+    if (m_audio) m_audio->hold(shell.ads().covering());
+    // A stall started the schedule again, the clock lost the stalled time and the output did
+    // not; or the clock ran on before the output started: the track goes back on the clock
+    // before the frame runs.
+    const bool output_plays = !m_audio || m_page->sound_running();
+    if (m_deadlines.restarts() != m_restarts || (m_output_behind && output_plays)) {
+        m_restarts = m_deadlines.restarts();
+        put_track_back_on_clock(shell.assembly().globals(), *m_streamed);
+    }
+    m_output_behind = !output_plays;
+    // A silent voice keeps the clock's time, frame by frame, so that it sounds from the clock's
+    // place; from then on it runs at the output's pace, as on the desktop.
+    if (!shell.ads().covering()) m_streamed->advance(1.0 / k_frames_per_second);
     // The first frame that shows the list is the first one that runs on it: the boot screen's
     // last frame presents nothing but the clear colour, though the list takes over at its end.
-    const bool past_boot = world.screen_name() != core::k_boot_screen;
+    const bool past_boot = shell.assembly().world().screen_name() != core::k_boot_screen;
     if (!shell.step()) {
         // Back on the list closes the app; a page cannot close, so it stops and says so.
         m_ended = true;
         shell.hold();
+        if (m_audio) m_audio->hold(true);
         m_page->set_audio_running(false);
+        m_page->set_playing(Page::Playing::none);
         m_page->app_ended();
     }
-    // A silent voice keeps the clock's time, frame by frame, so that it sounds from the clock's
-    // place; from then on it runs at the output's pace, as on the desktop.
-    if (world.frame() != before) m_streamed->advance(1.0 / k_frames_per_second);
+    const World& world = shell.assembly().world();
     m_page->set_player_open(world.screen_name() == core::k_player_screen);
     tell_page();
     if (!m_drawn && past_boot && shell.renderer().last_presented()) {
@@ -204,20 +257,32 @@ void WebApp::reload_landed_images() {
 
 void WebApp::open_audio() {
     if (m_audio || !m_page->touched()) return;
-    // The output opens at the user's first touch: a page may not start sound before one, and
-    // nothing is heard before a song is opened.
+    const int rate = m_page->sound_rate();
+    if (rate <= 0) return;
     mixer::OutputFormat format;
-    if (const int rate = PageTracks::first_rate(); rate > 0) format.rate = rate;
-    m_audio = sdl::DeviceAudio::open(*m_bank, format);
+    format.rate = rate;
+    m_audio = std::make_unique<FedVoices>(*m_bank, format, m_sink);
     m_streamed->attach(*m_audio);
 }
 
 void WebApp::tell_page() {
     const World& world = m_app->shell().assembly().world();
+    const core::Globals& g = m_app->shell().assembly().globals();
     const bool player = world.screen_name() == core::k_player_screen;
     const bool waiting = player && !m_streamed->silent_tracks().empty();
     m_page->set_sound_note(waiting, waiting && m_streamed->any_failed());
     m_page->set_sung_line(player ? sung_line(world.last_drawing()) : std::string());
+    SongNames song;
+    for (int slot : g.selected_slots()) {
+        if (!player || !catalogue::slot_info(slot).listed()) continue;
+        song = song_names(m_app->pack().slot(slot).row);
+        break;
+    }
+    m_page->set_song(song.title, song.singer);
+    using Playing = Page::Playing;
+    m_page->set_playing(!player || m_ended || m_hidden ? Playing::none
+                        : g.paused()                   ? Playing::paused
+                                                       : Playing::playing);
 }
 
 void WebApp::publish() {
@@ -230,7 +295,7 @@ void WebApp::publish() {
     // Where the newest voice of the song open stands in its track (-1: none sounds).
     double sound = -1;
     for (int slot : g.selected_slots()) {
-        if (!m_audio || !catalogue::valid_slot(slot)) continue;
+        if (!catalogue::valid_slot(slot) || !m_audio) break;
         const std::string_view track = catalogue::slot_info(slot).track;
         const auto at = m_audio->positions(track);
         const int rate = m_tracks.arrival(track).rate;

@@ -102,7 +102,8 @@ def main():
 
     for name in ("lirik.wasm", "lirik.data", "lirik.js"):
         put(name, read(os.path.join(built, name)))
-    put("page.js", read(os.path.join(src, "page.js")))
+    for name in ("page.js", "sound.js", "sound-worklet.js", "phone.js"):
+        put(name, read(os.path.join(src, name)))
     put("icon.svg", read(os.path.join(src, "icon.svg")))
     icons = os.path.join(os.path.dirname(out), "icons")
     subprocess.run([sys.executable, os.path.join(HERE, "icons.py"), icons], check=True)
@@ -136,16 +137,22 @@ def main():
         write_plain(os.path.join(stage, "images", v), data)
         later[file] = {"url": "images/" + v, "size": len(data), "sha": digest(data)[:12]}
 
-    files = {n: names[n] for n in ("lirik.wasm", "lirik.data", "lirik.js", "page.js")}
+    files = {n: names[n] for n in ("lirik.wasm", "lirik.data", "lirik.js", "page.js", "sound.js",
+                                   "sound-worklet.js", "phone.js")}
     shell = (["manifest.webmanifest"] + [names[n] for n in sorted(names) if n not in files]
              + [later[f]["url"] for f in sorted(later)])
     build = digest(json.dumps([files, shell, tracks], sort_keys=True).encode())[:12]
+    # What a phone's lock screen shows beside the song.
+    artwork = [{"src": names[n], "sizes": size, "type": "image/png"}
+               for n, size in (("icon-192.png", "192x192"), ("icon-512.png", "512x512"))]
     config = {"build": build, "files": files, "shell": shell, "tracksDir": TRACKS_DIR,
-              "tracks": tracks, "order": order, "imagesDir": IMAGES_DIR, "later": later}
+              "tracks": tracks, "order": order, "artwork": artwork, "imagesDir": IMAGES_DIR,
+              "later": later}
     html = read(os.path.join(src, "index.html")).decode()
     for key, value in (("@CONFIG@", json.dumps(config, separators=(",", ":"))),
                        ("@WASM@", names["lirik.wasm"]), ("@DATA@", names["lirik.data"]),
                        ("@LIRIK_JS@", names["lirik.js"]), ("@PAGE_JS@", names["page.js"]),
+                       ("@SOUND_JS@", names["sound.js"]), ("@PHONE_JS@", names["phone.js"]),
                        ("@ICON_SVG@", names["icon.svg"]),
                        ("@TOUCH_ICON@", names["apple-touch-icon.png"])):
         html = html.replace(key, value)

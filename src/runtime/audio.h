@@ -24,10 +24,6 @@ class Audio {
 
     // Called once at the end of every frame; simulated audio advances its clock here.
     virtual void end_frame() {}
-    // The platform holds the output while something covers the app or hides it. On the frame
-    // clock nothing plays on between frames, so only a device or a clock of its own has anything
-    // to hold.
-    virtual void hold(bool /*on*/) {}
 };
 
 }  // namespace lirik

@@ -1,10 +1,16 @@
-// The web build in Debian's Chromium, headless, as a phone in landscape with touch: a cold first
-// visit on a slow mobile network shows the list in time without fetching a track, a song opened
-// before its track is in plays at once and sounds with its clock, the list shows as on the
-// desktop, a drag moves it, a tap opens a song that plays, the readout keeps time, a hidden page
-// holds the clock and the sound, the browser's Back returns to the list, a track that fails to
-// arrive leaves a silent song and a note and nothing in the cache, and after one full visit
-// every song starts with no network.
+// The web build in Debian's Chromium, headless, as a phone in landscape with touch, where audio
+// may start only after a gesture: a cold first visit on a slow mobile network shows the list in
+// time without fetching a track, a song opened before its track is in plays at once and sounds
+// with its clock, the list shows as on the desktop, a drag moves it, a tap opens a song that
+// plays and unlocks the sound, the readout keeps time, the page's thread blocked for 200 ms
+// leaves no gap in the sound and blocked for 600 ms leaves the sound on the clock, the screen
+// stays on while a song plays, the lock screen shows the song and pauses it as the on-screen key
+// does, a page hidden behind another tab holds the clock and the sound, a reload in the player
+// leaves the history as a first visit has it, the browser's Back returns to the list, a track
+// that fails to arrive leaves a silent song and a note and nothing in the cache, an installed
+// page on a phone without a Back shows one of its own, portrait asks to turn the phone, after one
+// full visit every song starts with the server stopped and the storage is asked to stay, and Back
+// on the list closes the app, which a tap opens again.
 // Usage: node browser_test.mjs PAGE_DIR GOLDEN_PNG OUT_DIR
 // With LIRIK_CPU_SECONDS=N it also measures the CPU time of the browser's processes over N
 // seconds of playback (a figure, never a check).
@@ -43,14 +49,12 @@ const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'applica
                '.svg': 'image/svg+xml', '.png': 'image/png', '.ogg': 'audio/ogg'};
 // The page as a real server sends it (the brotli or gzipped copy where the build made one, the
 // hashed files kept for good),
-// with what a test needs of a network: tracks held back until released, cut short, or refused,
-// and no network at all.
-const net = {offline: false, holdTracks: false, released: [], cut: new Set(), refuse: new Set(),
-             held: []};
+// with what a test needs of a network: tracks held back until released, cut short, or refused;
+// and the server stopped altogether, for a start with no network.
+const net = {holdTracks: false, released: [], cut: new Set(), refuse: new Set(), held: []};
 function serve() {
   const sockets = new Set();
   const server = http.createServer((req, res) => {
-    if (net.offline) return req.socket.destroy();
     const url = new URL(req.url, 'http://127.0.0.1');
     const file = url.pathname === '/golden.png'
                      ? goldenPng
@@ -69,7 +73,6 @@ function serve() {
                                                                       : 'no-cache'};
       if (coding) headers['Content-Encoding'] = coding[0];
       const send = () => {
-        if (net.offline) return req.socket.destroy();
         res.writeHead(200, headers);
         if (track && net.cut.has(track)) {
           // Half the track, then the connection drops.
@@ -83,12 +86,25 @@ function serve() {
     });
   });
   server.on('connection', (s) => { sockets.add(s); s.on('close', () => sockets.delete(s)); });
+  // Stops listening and drops every open connection; start() listens again on the same port.
+  server.stop = () => new Promise((resolve) => {
+    if (!server.listening) return resolve();
+    server.close(() => resolve());
+    for (const s of sockets) s.destroy();
+  });
+  server.start = () => new Promise((resolve) => {
+    if (server.listening) return resolve();
+    server.listen(server.port, '127.0.0.1', resolve);
+  });
   server.releaseTrack = (track) => {
     net.released.push(track);
     for (const h of net.held.filter((x) => x.track === track)) h.send();
     net.held = net.held.filter((x) => x.track !== track);
   };
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => {
+    server.port = server.address().port;
+    resolve(server);
+  }));
 }
 
 // CPU seconds (user + system) of a process and all its descendants, from /proc.
@@ -127,8 +143,19 @@ function measured(name, figure, limit) {
 }
 let page;
 
+// In the page without a user gesture: puppeteer's own evaluate counts as one, and would let
+// the page start its audio without a tap.
+const sessions = new WeakMap();
+async function quietly(p, expression) {
+  if (!sessions.has(p)) sessions.set(p, await p.createCDPSession());
+  const r = await sessions.get(p).send('Runtime.evaluate', {expression, returnByValue: true,
+                                                             awaitPromise: true});
+  if (r.exceptionDetails) throw new Error(r.exceptionDetails.text);
+  return r.result.value;
+}
+
 async function status(p = page) {
-  return p.evaluate(() => {
+  return quietly(p, `(() => {
     const l = window.Module && Module.lirik;
     if (!l || !l.status) return null;
     const s = JSON.parse(l.status);
@@ -136,8 +163,10 @@ async function status(p = page) {
     s.audio = ctx ? ctx.state : 'none';
     s.audio_time = ctx ? ctx.currentTime : 0;
     s.wall = performance.now();
+    s.wake_locks = window.probe ? probe.wakeLocks : 0;
+    s.ended = !!l.ended;
     return s;
-  });
+  })()`);
 }
 
 async function waitFor(what, test, ms = 5000, p = page) {
@@ -233,8 +262,103 @@ function soundAgainstClock(p, ms) {
   }), ms);
 }
 
-const markTaps = () => document.addEventListener('touchend', () => { window.lastTap = performance.now(); },
-                                                 true);
+// What the test sees of the page from outside it, installed before the page's own scripts: the
+// last tap; what the sound output plays, heard by a worklet of the test's own beside whatever
+// the page connects to the speakers, where a gap is a run of silent frames or a block of frames
+// heard before (an output on the page's thread plays its last buffer again while the thread is
+// blocked); the screen wake locks held; the lock screen's actions; and each ask for storage
+// that stays.
+const probeInit = () => {
+  document.addEventListener('touchend', () => { window.lastTap = performance.now(); }, true);
+  const probe = (window.probe = {wakeLocks: 0, actions: {}, persistAsked: 0, ear: null,
+                                 gapFrames: 0, frames: 0});
+  const ear = `registerProcessor('probe-ear', class extends AudioWorkletProcessor {
+    constructor() {
+      super();
+      this.zeros = 0; this.gap = 0; this.frames = 0; this.n = 0; this.heard = [];
+      this.port.onmessage = () => { this.gap = 0; this.frames = 0; };
+    }
+    process(inputs) {
+      const l = inputs[0][0], r = inputs[0][1] || l;
+      const n = l ? l.length : 128;
+      let silent = true;
+      for (let i = 0; i < n; ++i) {
+        if (!l || (l[i] === 0 && r[i] === 0)) {
+          if (++this.zeros === 64) this.gap += 64; else if (this.zeros > 64) this.gap++;
+        } else {
+          this.zeros = 0;
+          silent = false;
+        }
+      }
+      if (!silent) {
+        const key = Array.prototype.join.call(l.subarray(0, 32));
+        if (this.heard.includes(key)) this.gap += n;
+        this.heard.push(key);
+        if (this.heard.length > 64) this.heard.shift();
+      }
+      this.frames += n;
+      if (++this.n % 4 === 0) this.port.postMessage([this.gap, this.frames]);
+      return true;
+    }
+  });`;
+  const earUrl = URL.createObjectURL(new Blob([ear], {type: 'text/javascript'}));
+  const connect = AudioNode.prototype.connect;
+  AudioNode.prototype.connect = function (to, ...rest) {
+    const out = connect.call(this, to, ...rest);
+    if (to instanceof AudioDestinationNode && !probe.ear) {
+      probe.ear = 'coming';
+      const from = this;
+      from.context.audioWorklet.addModule(earUrl).then(() => {
+        const node = new AudioWorkletNode(from.context, 'probe-ear', {numberOfInputs: 1,
+                                                                      numberOfOutputs: 0});
+        connect.call(from, node);
+        node.port.onmessage = (e) => { [probe.gapFrames, probe.frames] = e.data; };
+        probe.ear = node;
+      });
+    }
+    return out;
+  };
+  if (navigator.wakeLock) {
+    const request = navigator.wakeLock.request.bind(navigator.wakeLock);
+    navigator.wakeLock.request = async (type) => {
+      const lock = await request(type);
+      probe.wakeLocks++;
+      lock.addEventListener('release', () => probe.wakeLocks--);
+      return lock;
+    };
+  }
+  if (navigator.mediaSession) {
+    const set = navigator.mediaSession.setActionHandler.bind(navigator.mediaSession);
+    navigator.mediaSession.setActionHandler = (action, handler) => {
+      probe.actions[action] = handler;
+      set(action, handler);
+    };
+  }
+  if (navigator.storage && navigator.storage.persist) {
+    const persist = navigator.storage.persist.bind(navigator.storage);
+    navigator.storage.persist = () => {
+      probe.persistAsked++;
+      return persist();
+    };
+  }
+};
+
+// The page's thread busy for `ms`, as a phone's garbage collection or a long task keeps it.
+const block = (p, ms) => quietly(p, `(() => {
+  const end = performance.now() + ${ms};
+  while (performance.now() < end);
+})()`);
+
+// Frames of silence in runs the output's own pauses never make, over `ms` from now.
+async function gapOver(p, ms, during = async () => {}) {
+  await quietly(p, 'probe.ear && probe.ear.port && probe.ear.port.postMessage(0)');
+  await sleep(50);
+  const start = await quietly(p, '[probe.gapFrames, probe.frames]');
+  await during();
+  await sleep(ms);
+  const end = await quietly(p, '[probe.gapFrames, probe.frames]');
+  return {gap: end[0] - start[0], frames: end[1] - start[1]};
+}
 
 // The canvas as the layout's 850 x 500 against the golden, in the page: both scaled with the
 // browser's own filtering and softened by a pixel and a half, as the page rasterises text at
@@ -276,9 +400,10 @@ const url = `http://127.0.0.1:${server.address().port}/?seed=1`;
 // The golden is the simulator's 15th frame.
 const goldenFrame = 15;
 const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'lirik-chromium-'));
+// Audio may start only after a gesture, as on a phone; headless Chromium allows it at once.
 const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
               '--disable-background-networking', '--disable-component-update', '--disable-sync',
-              `--user-data-dir=${userDataDir}`];
+              '--autoplay-policy=document-user-activation-required', `--user-data-dir=${userDataDir}`];
 if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
 // The flags above are the whole headless set-up; puppeteer adds none of its own.
 const browser = await puppeteer.launch({executablePath: chromium, headless: false, args,
@@ -290,7 +415,7 @@ try {
   page.on('console', (m) => log.push(`${m.type()}: ${m.text()}`));
   page.on('pageerror', (e) => log.push(`error: ${e.message}`));
   await page.emulate({viewport: phone, userAgent: phoneAgent});
-  await page.evaluateOnNewDocument(markTaps);
+  await page.evaluateOnNewDocument(probeInit);
 
   // A fresh profile each: no cache, no service worker.
   const freshPage = async () => {
@@ -299,19 +424,23 @@ try {
     p.on('console', (m) => log.push(`${m.type()}: ${m.text()}`));
     p.on('pageerror', (e) => log.push(`error: ${e.message}`));
     await p.emulate({viewport: phone, userAgent: phoneAgent});
-    await p.evaluateOnNewDocument(markTaps);
+    await p.evaluateOnNewDocument(probeInit);
     return {p, context};
   };
 
-  await check('a cold first visit on a slow network shows the list in time, fetching no track', async () => {
+  await check('a cold first visit on a slow network shows the list in time, fetching no track, and a tap unlocks the sound', async () => {
     const {p, context} = await freshPage();
     // Every fetch on the throttled network, none through the service worker.
     await p.setBypassServiceWorker(true);
     await slowPhone(p);
     await p.goto(`${url}`, {waitUntil: 'domcontentloaded', timeout: 60000});
-    await p.waitForFunction(() => window.Module && Module.lirik && Module.lirik.firstFrame,
-                            {timeout: 60000, polling: 50});
-    const r = await p.evaluate(() => {
+    // Nothing here may count as a gesture: the sound must wait for the tap.
+    const end = Date.now() + 60000;
+    while (!(await quietly(p, '!!(window.Module && Module.lirik && Module.lirik.firstFrame)'))) {
+      if (Date.now() > end) throw new Error('no first list frame within 60 s');
+      await sleep(50);
+    }
+    const r = await quietly(p, `(() => {
       const first = Module.lirik.firstFrame;
       const nav = performance.getEntriesByType('navigation')[0];
       const resources = performance.getEntriesByType('resource');
@@ -321,7 +450,7 @@ try {
       return {first, frame: Module.lirik.firstFrameNumber,
               bytes: nav.transferSize + before.reduce((n, e) => n + e.transferSize, 0),
               tracks: early('/tracks/'), images: early('/images/')};
-    });
+    })()`);
     measured('slow_first_list_frame_ms', Math.round(r.first), 3000);
     figures.slow_bytes_before_first_list_frame = r.bytes;
     figures.first_list_frame_number = r.frame;
@@ -331,10 +460,12 @@ try {
     // Frame 1 is the boot screen's, which presents the clear colour alone.
     expect(r.frame >= 2, `the first list frame counted at frame ${r.frame}, the boot screen's`);
     // The first row's song, its track fetched on the slow network only now.
-    await waitFor('the list running', (t) => t.screen === 'room_menu' && t.frame > 20, 20000, p);
+    const list = await waitFor('the list running', (t) => t.screen === 'room_menu' && t.frame > 20, 20000, p);
+    expect(list.audio !== 'running', 'the sound started before any gesture');
     await tap(200, 165, p);
     const opened = await waitFor('the player', (t) => t.screen === 'room3', 3000, p);
     expect(opened.selected.includes(1), `row ${opened.selected} opened, not row 1`);
+    await waitFor('the sound unlocked by the tap', (t) => t.audio === 'running', 3000, p);
     measured('slow_tap_to_first_sound_ms', Math.round(await untilSounding(p)), 600);
     const sync = await soundAgainstClock(p, 3000);
     measured('slow_sound_minus_clock_median_ms', Math.abs(Math.round(sync.median * 1000)), 40);
@@ -455,6 +586,8 @@ try {
     await sleep(500);
     const later = await status();
     expect(later.audio_time > r.audio_time + 0.3, 'the audio clock does not advance');
+    // A phone with a Back of its own needs none from the page.
+    expect(await page.$eval('#back', (e) => e.hidden).catch(() => true), 'a Back control on a phone that has one');
   });
 
   await check('the readout advances one second per second of wall time', async () => {
@@ -475,22 +608,94 @@ try {
     }
   });
 
-  await check('a hidden page stops the clock and the audio and a shown one resumes both', async () => {
-    const setHidden = (hidden) => page.evaluate((h) => {
-      Object.defineProperty(document, 'hidden', {configurable: true, get: () => h});
-      Object.defineProperty(document, 'visibilityState', {configurable: true,
-                                                          get: () => (h ? 'hidden' : 'visible')});
-      document.dispatchEvent(new Event('visibilitychange'));
-    }, hidden);
-    await setHidden(true);
+  await check("the page's thread blocked for 200 ms leaves no gap in the sound", async () => {
+    const steady = await gapOver(page, 400);
+    expect(steady.frames > 0, 'nothing heard from the output');
+    expect(steady.gap === 0, `${steady.gap} silent frames while the song played unblocked`);
+    const blocked = await gapOver(page, 500, () => block(page, 200));
+    figures.gap_frames_after_200_ms_block = blocked.gap;
+    expect(blocked.gap === 0, `a gap of ${blocked.gap} frames (${Math.round(blocked.gap / 22.05)} ms at 22050 Hz)`);
+  });
+
+  // Waits, if need be, until the song's periodic resync is `frames` frames or more away: a
+  // measurement of the sound against the clock across one would see the resync, not the fault.
+  // The song has run unpaused since it opened, so its player frame follows from the clock.
+  const clearOfResync = async (frames) => {
+    const at = Math.round((await status()).clock / (2 * 0.01667)) + 1;
+    let next = 200;
+    while (next <= at) next += 400;
+    if (next - at < frames) await sleep(((next - at) + 10) * 1000 / 30);
+  };
+
+  await check("after the page's thread blocked for 600 ms the sound is on the clock", async () => {
+    const offsets = {};
+    for (const ms of [200, 600, 2000]) {
+      await clearOfResync(50);
+      await block(page, ms);
+      await sleep(300);
+      const sync = await soundAgainstClock(page, 1000);
+      offsets[ms] = sync.median;
+      figures[`sound_minus_clock_after_${ms}_ms_block_ms`] = Math.round(sync.median * 1000);
+    }
+    expect(Math.abs(offsets[600]) < 0.1,
+           `the sound ran ${Math.round(offsets[600] * 1000)} ms from the clock after a 600 ms block`);
+  });
+
+  const tapKey = () => tap(800, 450);
+  // Closes the house card if a pause brought it up: a tap beside its message.
+  const closeCard = async () => {
+    await sleep(300);
+    if ((await status()).covered) {
+      await tap(90, 470);
+      await waitFor('the card closed', (t) => t.covered === 0, 2000);
+    }
+  };
+
+  await check('the screen stays on while a song plays, not while it is paused', async () => {
+    await waitFor('a wake lock while playing', (t) => t.wake_locks === 1, 2000);
+    await tapKey();
+    await waitFor('paused', (t) => t.paused === 1, 2000);
+    await waitFor('the wake lock released on pause', (t) => t.wake_locks === 0, 2000);
+    await closeCard();
+    await tapKey();
+    await waitFor('playing again', (t) => t.paused === 0, 2000);
+    await waitFor('a wake lock again', (t) => t.wake_locks === 1, 2000);
+  });
+
+  await check('the lock screen shows the song, and its play and pause toggle as the on-screen key does', async () => {
+    const row = fs.readFileSync(new URL('../../content/slots/22/row.txt', import.meta.url), 'utf8').trim();
+    const meta = await page.evaluate(() => {
+      const m = navigator.mediaSession.metadata;
+      return m ? {title: m.title, artist: m.artist, state: navigator.mediaSession.playbackState} : null;
+    });
+    expect(meta && meta.title === row && meta.artist === '' && meta.state === 'playing',
+           `the lock screen shows ${JSON.stringify(meta)} for the row "${row}"`);
+    const act = (name) => quietly(page, `probe.actions.${name} && (probe.actions.${name}({action: '${name}'}), true)`);
+    expect(await act('pause'), 'no pause action');
+    await waitFor('paused from the lock screen', (t) => t.paused === 1, 2000);
+    await closeCard();
+    // Pause on a paused song leaves it paused; play resumes it.
+    await act('pause');
+    await sleep(300);
+    expect((await status()).paused === 1, 'a second pause resumed the song');
+    expect(await page.evaluate(() => navigator.mediaSession.playbackState) === 'paused', 'the lock screen says it plays');
+    expect(await act('play'), 'no play action');
+    await waitFor('playing from the lock screen', (t) => t.paused === 0, 2000);
+  });
+
+  await check('a page hidden behind another tab holds the clock, the audio and the wake lock, and goes on shown', async () => {
+    const other = await browser.newPage();
+    await other.bringToFront();
     const h1 = await waitFor('the audio suspended', (t) => t.hidden === 1 && t.audio === 'suspended', 2000);
     await sleep(1000);
     const h2 = await status();
     expect(h2.clock === h1.clock, `the clock ran on while hidden: ${h1.clock} -> ${h2.clock}`);
     expect(h2.frame === h1.frame, 'frames ran while hidden');
     expect(h2.audio_time - h1.audio_time < 0.05, 'the audio ran on while hidden');
+    expect(h2.wake_locks === 0, 'the screen kept on while hidden');
     const shown = Date.now();
-    await setHidden(false);
+    await page.bringToFront();
+    await other.close();
     const s1 = await waitFor('the audio running again', (t) => t.hidden === 0 && t.audio === 'running', 2000);
     await sleep(1000);
     const s2 = await status();
@@ -502,15 +707,69 @@ try {
            `the clock jumped on showing: ${h2.clock} -> ${s1.clock} within ${since.toFixed(2)} s`);
     expect(s2.clock > s1.clock + 0.8, `the clock did not resume: ${s1.clock} -> ${s2.clock}`);
     expect(s2.audio_time > s1.audio_time + 0.8, 'the audio did not resume');
+    expect(s2.wake_locks === 1, 'no wake lock once shown again');
   });
 
   await check("the browser's Back returns to the list", async () => {
     await Promise.race([page.goBack(), sleep(3000)]);
     const s = await waitFor('the list', (t) => t.screen === 'room_menu', 3000);
     expect(s.screen === 'room_menu', s.screen);
+    await waitFor('no wake lock on the list', (t) => t.wake_locks === 0, 2000);
   });
 
-  await check('after one full visit every song starts with no network', async () => {
+  await check('after a reload in the player, Back returns to the list and then leaves the page', async () => {
+    await closeCard();
+    for (let i = 0; i < 4; ++i) await drag({x: 425, y: 30}, {x: 425, y: 470});
+    await sleep(300);
+    await tap(200, 165);
+    await waitFor('the player', (t) => t.screen === 'room3', 5000);
+    await page.reload({waitUntil: 'load'});
+    await waitFor('the list after the reload', (t) => t.screen === 'room_menu' && t.frame > 20, 20000);
+    await closeCard();
+    await tap(200, 165);
+    await waitFor('the player again', (t) => t.screen === 'room3', 5000);
+    await Promise.race([page.goBack(), sleep(3000)]);
+    await waitFor('the list after Back', (t) => t.screen === 'room_menu', 3000);
+    await sleep(300);
+    // Back on the list leaves the page, as on a first visit: no entry of ours is left over.
+    await quietly(page, 'window.stillHere = true');
+    await Promise.race([page.goBack(), sleep(3000)]);
+    await sleep(300);
+    expect(!(await quietly(page, '!!window.stillHere').catch(() => false)),
+           `Back on the list stayed on the page (${page.url()})`);
+    await page.goto(url, {waitUntil: 'load'});
+    await waitFor('the list again', (t) => t.screen === 'room_menu' && t.frame > 20, 20000);
+  });
+
+  await check('an installed page on a phone without a Back shows one of its own, and portrait asks to turn the phone', async () => {
+    // An iPhone's installed page: no browser around it, no system Back.
+    const p = await browser.newPage();
+    p.on('pageerror', (e) => log.push(`error: ${e.message}`));
+    await p.emulate({viewport: phone,
+                     userAgent: 'Mozilla/5.0 (iPhone; CPU iPhone OS 17_5 like Mac OS X) AppleWebKit/605.1.15 ' +
+                                '(KHTML, like Gecko) Version/17.5 Mobile/15E148 Safari/604.1'});
+    await p.evaluateOnNewDocument(() => Object.defineProperty(navigator, 'standalone', {get: () => true}));
+    await p.evaluateOnNewDocument(probeInit);
+    await p.goto(url, {waitUntil: 'load'});
+    await waitFor('the list', (t) => t.screen === 'room_menu' && t.frame > 20, 20000, p);
+    expect(await p.$eval('#back', (e) => e.hidden).catch(() => true), 'a Back control on the list');
+    await tap(200, 165, p);
+    await waitFor('the player', (t) => t.screen === 'room3', 5000, p);
+    const shown = await p.waitForSelector('#back:not([hidden])', {timeout: 2000}).catch(() => null);
+    expect(shown, 'no Back control in the player');
+    const box = await shown.boundingBox();
+    await p.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+    await waitFor('the list after the Back control', (t) => t.screen === 'room_menu', 3000, p);
+    expect(await p.$eval('#back', (e) => e.hidden), 'the Back control stayed on the list');
+    const turnShown = () => p.$eval('#turn', (e) => getComputedStyle(e).display !== 'none').catch(() => false);
+    expect(!(await turnShown()), 'asks to turn a phone held sideways');
+    await p.setViewport({...phone, width: phone.height, height: phone.width, isLandscape: false});
+    await sleep(200);
+    expect(await turnShown(), 'no word to turn the phone in portrait');
+    await p.close();
+  });
+
+  await check('after one full visit every song starts with the server stopped, and the storage is asked to stay', async () => {
     // Every track in the cache, fetched in the background one at a time.
     const t0 = Date.now();
     await page.waitForFunction(async () => {
@@ -530,8 +789,9 @@ try {
       throw new Error(`not cached: ${missing.join(' ')}`);
     });
     figures.background_cached_everything_s = +((Date.now() - t0) / 1000).toFixed(1);
-    net.offline = true;
-    await page.setOfflineMode(true);
+    await page.waitForFunction(() => probe.persistAsked > 0, {timeout: 5000, polling: 100})
+        .catch(() => { throw new Error('every song cached, and the storage never asked to stay'); });
+    await server.stop();
     await page.reload({waitUntil: 'load'});
     await waitFor('the list offline', (t) => t.screen === 'room_menu' && t.frame > 20, 20000);
     // Each song's track comes whole into the app's file system, as a tap would bring it...
@@ -548,11 +808,26 @@ try {
     });
     expect(states.every((x) => x === 2), `tracks not whole offline: ${JSON.stringify(states)}`);
     // ...and a tapped song sounds.
+    await closeCard();
     await tap(200, 165);
     await waitFor('a song sounding offline', (t) => t.screen === 'room3' && t.sound >= 0, 5000);
-    await page.setOfflineMode(false);
-    net.offline = false;
   });
+
+  await check('Back on the list closes the app, and a tap opens it again from the start', async () => {
+    await Promise.race([page.goBack(), sleep(3000)]);
+    await waitFor('the list', (t) => t.screen === 'room_menu', 3000);
+    await sleep(300);
+    await closeCard();
+    await page.keyboard.press('Escape');
+    await waitFor('the app closed', (t) => t.ended, 2000);
+    const said = await page.$eval('#note', (e) => e.textContent);
+    expect(/closed/i.test(said) && /tap/i.test(said), `the page says "${said}"`);
+    await tap(425, 250);
+    await sleep(500);
+    const again = await waitFor('the app from the start', (t) => !t.ended && t.screen === 'room_menu', 20000);
+    expect(again.frame < 200, `not from the start: frame ${again.frame}`);
+  });
+  await server.start();
 
   fs.writeFileSync(path.join(outDir, 'console.log'), log.join('\n') + '\n');
 } catch (e) {
@@ -560,7 +835,7 @@ try {
   failed = true;
 } finally {
   await browser.close();
-  server.close();
+  await server.stop();
   fs.rmSync(userDataDir, {recursive: true, force: true});
 }
 

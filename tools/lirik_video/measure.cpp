@@ -16,6 +16,7 @@
 #include <system_error>
 #include <vector>
 
+#include "command_line/command_line.h"
 #include "content/load_checked.h"
 #include "lirik_video/film.h"
 #include "lirik_video/outputs.h"
@@ -66,36 +67,60 @@ class Scratch final {
 
 }  // namespace
 
+// Films a song as lirik-video does and reports its speed, size and PSNR against the app's frames.
+constexpr const char* k_usage =
+    "usage: lirik-video-measure SLOT [--size 1080p] [--every N] [--keyframes FRAMES] "
+    "[--tune NAME|none] [--webm] [--end S]\n"
+    "options:\n"
+    "  --size 1080p        paint at 1080p\n"
+    "  --every N           compare every Nth picture (30)\n"
+    "  --keyframes FRAMES  the keyframe interval\n"
+    "  --tune NAME|none    the encoder's tune (animation)\n"
+    "  --webm              a WebM film instead of an MP4\n"
+    "  --end S             film up to S song seconds\n"
+    "  -h, --help          print this and exit\n";
+
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr,
-                     "usage: lirik-video-measure SLOT [--size 1080p] [--every N] "
-                     "[--keyframes FRAMES] [--tune NAME|none] [--webm] [--end S]\n");
-        return 2;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (a == "--help" || a == "-h") {
+            std::fputs(k_usage, stdout);
+            return 0;
+        }
     }
     film::FilmOptions options;
-    options.slot = std::atoi(argv[1]);
     long every = 30;
     int keyframes = film::k_keyframe_seconds * k_frames_per_second;
     bool webm = false;
     std::string tune = "animation";
-    for (int i = 2; i < argc; ++i) {
-        const std::string_view a = argv[i];
-        if (a == "--size" && i + 1 < argc) {
-            ++i;
-            options.height = film::k_full_hd_height;
-        } else if (a == "--every" && i + 1 < argc) {
-            every = std::atol(argv[++i]);
-        } else if (a == "--keyframes" && i + 1 < argc) {
-            keyframes = std::atoi(argv[++i]);
-        } else if (a == "--end" && i + 1 < argc) {
-            options.end = std::atof(argv[++i]);
-        } else if (a == "--tune" && i + 1 < argc) {
-            tune = argv[++i];
-            if (tune == "none") tune.clear();
-        } else if (a == "--webm") {
-            webm = true;
+    try {
+        if (argc < 2) throw cli::UsageError{"expected a SLOT"};
+        options.slot = cli::whole<int>("SLOT", argv[1], 1, 25);
+        for (int i = 2; i < argc; ++i) {
+            const std::string_view a = argv[i];
+            const bool has_value = i + 1 < argc;
+            if (a == "--size" && has_value) {
+                if (std::string_view(argv[++i]) != "1080p")
+                    throw cli::UsageError{"--size: expected 1080p, got " + cli::shown(argv[i])};
+                options.height = film::k_full_hd_height;
+            } else if (a == "--every" && has_value) {
+                every = cli::whole<long>("--every", argv[++i], 1, film::k_frame_limit);
+            } else if (a == "--keyframes" && has_value) {
+                keyframes = cli::whole<int>("--keyframes", argv[++i], 1, 100000);
+            } else if (a == "--end" && has_value) {
+                options.end = cli::real("--end", argv[++i], 0, 33333, "seconds");
+            } else if (a == "--tune" && has_value) {
+                tune = argv[++i];
+                if (tune == "none") tune.clear();
+            } else if (a == "--webm") {
+                webm = true;
+            } else {
+                throw cli::UsageError{"unknown option " + cli::shown(a)};
+            }
         }
+    } catch (const cli::UsageError& e) {
+        std::fprintf(stderr, "lirik-video-measure: %s\n%s", e.message.c_str(), k_usage);
+        return cli::k_usage_status;
     }
     const mixer::VorbisTrackProbe probe;
     const content::LoadResult loaded = content::load_checked(LIRIK_CONTENT_DIR, probe);

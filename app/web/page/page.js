@@ -15,6 +15,7 @@
   const FIRST_STEP = 16384;
 
   const Module = (window.Module = {
+    lirikConfig: config,
     canvas: document.getElementById('canvas'),
     locateFile: (path) => config.files[path] || path,
     onFirstFrame: () => {
@@ -26,11 +27,8 @@
         navigator.serviceWorker.register('sw.js').catch(() => {});
     },
     onFailed: () => { note.textContent = 'Lirik could not start in this browser.'; },
-    onEnded: () => {
-      note.textContent = 'Lirik has closed. Reload the page to open it again.';
-      note.style.display = 'flex';
-      note.style.background = '#000';
-    },
+    // Back on the list closed the app: the page says so, and a tap opens it again.
+    onEnded: () => Module.lirikPhone.ended(),
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
     setStatus: () => {},
@@ -176,7 +174,10 @@
           if (t.wanted) publish(name, t, false);
         }
         if (t.got !== info.size) throw new Error('cut short at ' + t.got + ' of ' + info.size + ' bytes');
-        if (!(await sha256(t.bytes)).startsWith(info.sha)) throw new Error('damaged on the way');
+        // A page served over plain http to another machine has no digest to check with (nor a
+        // cache to keep the track in): its size, checked above, is all it can check.
+        if (window.crypto && crypto.subtle && !(await sha256(t.bytes)).startsWith(info.sha))
+          throw new Error('damaged on the way');
         if (t.wanted) publish(name, t, true);
         else t.state = WHOLE;
         if (window.caches) {
@@ -270,5 +271,11 @@
     }
     Module.lirik = Module.lirik || {};
     Module.lirik.backgroundDone = performance.now();
+    // Every song is kept for use with no network: ask the browser not to let them go when it
+    // runs short of room.
+    if (left.length === 0 && navigator.storage && navigator.storage.persist) {
+      const already = await navigator.storage.persisted().catch(() => false);
+      Module.lirik.persisted = already || (await navigator.storage.persist().catch(() => false));
+    }
   }
 })();

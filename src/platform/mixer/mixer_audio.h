@@ -1,52 +1,42 @@
-// The app's audio over the mixer: tracks by name, their start positions, and the compressed
-// bytes of the tracks in use. Subclasses decide what drives the mixer: a device's callback, a
-// clock of their own, or the frame clock of a test.
+// The app's audio over the mixer: tracks by name and their start positions. Every voice streams
+// its track from the file. Subclasses decide what drives the mixer: a device's callback, a clock
+// of their own, or the frame clock of a test.
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
-#include <functional>
-#include <list>
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "content/pack.h"
 #include "platform/mixer/decoder.h"
 #include "platform/mixer/mixer.h"
+#include "platform/mixer/voices.h"
 #include "runtime/audio.h"
 
 namespace lirik::mixer {
 
-using ReadFile = std::function<std::optional<TrackBytes>(const content::TrackDef&)>;
-
-// The track's file opened as the loader vets it (content::PackFile), at every read: a file
-// replaced since the pack was loaded by anything the loader refuses reads as nothing.
-std::optional<TrackBytes> read_whole_file(const content::TrackDef& track);
-
-// Compressed bytes of the tracks by name, read on first use. Beyond the voices that hold a
-// track, only the last few tracks stay in memory, so the bank does not grow with the pack.
+// The files of the tracks by name, each opened as the loader vets it (content::PackFile) at
+// every play: a file replaced since the pack was loaded by anything the loader refuses opens
+// nothing.
 class TrackBank {
   public:
-    TrackBank(const std::vector<content::TrackDef>& tracks, ReadFile read);
+    explicit TrackBank(const std::vector<content::TrackDef>& tracks, Extent extent = Extent::whole);
 
-    std::shared_ptr<const TrackBytes> get(std::string_view track);
-    // Lets go of the kept bytes of a track whose file has grown or changed, so that the next
-    // play reads it anew; voices that play it keep the bytes they have.
-    void forget(std::string_view track);
+    // How much of its track each file holds: all of it, or what has arrived so far.
+    Extent extent() const { return m_extent; }
+    // Not ok for a track the pack does not have.
+    content::PackFile open(std::string_view track) const;
     // The format of the first track that opens: the rate the output should run at.
-    std::optional<TrackFormat> first_format();
+    std::optional<TrackFormat> first_format() const;
 
   private:
-    std::map<std::string, content::TrackDef, std::less<>> m_files;
-    ReadFile m_read;
-    std::list<std::pair<std::string, std::shared_ptr<const TrackBytes>>> m_recent;
+    std::map<std::string, content::TrackDef, std::less<>> m_tracks;
+    Extent m_extent;
 };
 
-class MixerAudio : public Audio {
+class MixerAudio : public Voices {
   public:
     MixerAudio(TrackBank& bank, OutputFormat format);
     ~MixerAudio() override;
@@ -60,10 +50,9 @@ class MixerAudio : public Audio {
     void set_start_position(std::string_view track, double seconds) override;
     double start_position(std::string_view track) const override;
     void end_frame() override;
+    std::vector<double> positions(std::string_view track) const override;
 
     const OutputFormat& format() const { return m_mixer.format(); }
-    // Where each voice of the track stands, in frames of the track.
-    std::vector<double> positions(std::string_view track) const;
 
   protected:
     // Held around every use of the mixer; a device's callback takes the same lock.

@@ -160,7 +160,8 @@ struct WindowApp::Parts {
     std::unique_ptr<fonts::TtfFonts> fonts;
     std::unique_ptr<SdlRenderer> renderer;
     std::unique_ptr<mixer::TrackBank> bank;
-    std::unique_ptr<Audio> audio;
+    std::unique_ptr<mixer::Voices> audio;
+    std::unique_ptr<Audio> world_audio;
     std::unique_ptr<Random> random;
     std::unique_ptr<WindowInput> input;
     std::unique_ptr<Shell> shell;
@@ -241,28 +242,17 @@ struct WindowAppOpening::State {
                 return next();
             }
             case sound:
-                p->renderer = std::make_unique<SdlRenderer>(p->win.renderer, *p->pack, *p->fonts);
-                p->renderer->set_preparation_budget(options.paint_budget_ms);
-                p->bank =
-                    std::make_unique<mixer::TrackBank>(p->pack->tracks, mixer::read_whole_file);
-                if (options.tracks_to_come) {
-                    p->audio = options.tracks_to_come(*p->bank);
-                } else {
-                    mixer::OutputFormat format;
-                    if (auto first = p->bank->first_format()) format.rate = first->rate;
-                    auto device = DeviceAudio::open(*p->bank, format);
-                    has_sound = device->has_device();
-                    p->audio = std::move(device);
-                }
+                open_sound();
                 return next();
             case shell:
                 p->random =
                     options.random ? std::move(options.random) : std::make_unique<DeviceRandom>();
                 p->input =
                     std::make_unique<WindowInput>(p->win, *p->renderer, options.full_screen_key);
-                p->shell = std::make_unique<Shell>(ShellParts{*p->pack, *p->fonts, *p->renderer,
-                                                              *p->audio, p->system, *p->random,
-                                                              *p->input, p->win.window, has_sound});
+                p->shell = std::make_unique<Shell>(
+                    ShellParts{*p->pack, *p->fonts, *p->renderer, *p->audio, p->system, *p->random,
+                               *p->input, p->win.window, device, p->world_audio.get()},
+                    options.ads);
                 status = 0;
                 stage = done;
                 return false;
@@ -270,6 +260,26 @@ struct WindowAppOpening::State {
                 return false;
         }
         return false;
+    }
+
+    void open_sound() {
+        p->renderer = std::make_unique<SdlRenderer>(p->win.renderer, *p->pack, *p->fonts);
+        p->renderer->set_preparation_budget(options.paint_budget_ms);
+        // A page's tracks play while they arrive.
+        p->bank = std::make_unique<mixer::TrackBank>(p->pack->tracks, options.tracks_to_come
+                                                                          ? mixer::Extent::arriving
+                                                                          : mixer::Extent::whole);
+        mixer::OutputFormat format;
+        if (auto first = p->bank->first_format()) format.rate = first->rate;
+        if (options.sound) {
+            Sound made = options.sound(*p->bank, format);
+            p->audio = std::move(made.output);
+            p->world_audio = std::move(made.world);
+        } else {
+            auto audio = DeviceAudio::open(*p->bank, format);
+            device = audio->has_device();
+            p->audio = std::move(audio);
+        }
     }
 
     // What measures the tracks as the pack loads; with its tracks to come, everything but them
@@ -298,9 +308,8 @@ struct WindowAppOpening::State {
     std::optional<fs::path> dir;
     std::optional<content::PackLoading> loading;
     StartupErrors errors;
-    // False when there is no audio device, and the window says so; a display that brings its
-    // own sound says it itself.
-    bool has_sound = true;
+    // False when there is no audio device, and the window says so.
+    bool device = true;
 };
 
 WindowAppOpening::WindowAppOpening(WindowOptions options)

@@ -1,5 +1,6 @@
-// The page around the app in a browser: whether it is shown, the browser's Back, and the
-// page's audio, which browsers start only after a user gesture.
+// The page around the app in a browser: whether it is shown, the browser's Back and the page's
+// own, the page's sound output, which browsers start only after a user gesture, and what a
+// phone shows outside the page (the song on the lock screen, the screen kept on).
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/web/output/fed_voices.h"
 #include "platform/web/streaming/streamed_audio.h"
 #include "runtime/system.h"
 
@@ -55,6 +57,22 @@ class Page {
     // The file names of the images the page's script wrote over their stand-ins since the last
     // call (the images the list does not draw arrive after its first frame).
     static std::vector<std::string> landed_images();
+    // The sample rate of the page's sound output once it is open, else 0.
+    int sound_rate() const;
+    // Whether the sound output plays (or there is none yet): a browser takes a moment to start
+    // it again after the page was hidden.
+    bool sound_running() const;
+
+    // What the player is doing, for the phone: the screen stays on while a song plays, and the
+    // lock screen shows its state.
+    enum class Playing { none, playing, paused };
+    void set_playing(Playing state);
+    // The song on the lock screen; an empty title for none.
+    void set_song(const std::string& title, const std::string& singer);
+    // The lock screen's play and pause since the last call: each toggles as the pause key does.
+    int take_pause_presses();
+    // Whether the page's main pointer is a finger.
+    static bool touch_screen();
 
   private:
     static int visibility_changed(int event_type, const EmscriptenVisibilityChangeEvent* event,
@@ -64,6 +82,22 @@ class Page {
     bool m_player_open = false;
     int m_sound_note = 0;
     std::string m_sung_line;
+    Playing m_playing = Playing::none;
+    std::string m_title;
+    std::string m_singer;
+};
+
+// The voices' sound to the page's audio worklet.
+class PageSink final : public VoiceSink {
+  public:
+    explicit PageSink(int channels) : m_channels(channels) {}
+    void feed(int id, const float* samples, int frames, bool last) override;
+    void stop(int id) override;
+    void set_quiet(bool quiet) override;
+    std::int64_t heard(int id) const override;
+
+  private:
+    int m_channels;
 };
 
 // Runs fn(arg) in a task of its own, once the browser has had its thread back: a long start

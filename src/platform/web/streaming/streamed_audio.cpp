@@ -4,27 +4,22 @@
 
 namespace lirik::web {
 
-StreamedAudio::StreamedAudio(mixer::TrackBank& bank, TrackArrivals& arrivals)
-    : m_bank(bank), m_arrivals(arrivals) {}
+StreamedAudio::StreamedAudio(TrackArrivals& arrivals) : m_arrivals(arrivals) {}
 
-void StreamedAudio::attach(mixer::MixerAudio& voices) {
+void StreamedAudio::attach(mixer::Voices& voices) {
     m_voices = &voices;
     if (m_paused) voices.pause_all();
-    voices.hold(m_held);
 }
 
-bool StreamedAudio::playable(const TrackArrival& a, double seconds) {
+bool StreamedAudio::playable(const TrackArrival& a, double seconds) const {
     if (a.state == TrackArrival::State::whole) return true;
-    return a.state == TrackArrival::State::coming && a.reach_seconds >= seconds + k_lead_seconds;
+    return a.state == TrackArrival::State::coming &&
+           a.reach_seconds >= seconds + read_ahead() + k_lead_seconds;
 }
 
 bool StreamedAudio::start_at(const std::string& track, double seconds, const TrackArrival& a) {
     if (!m_voices) return false;
-    auto read = m_read_generation.find(track);
-    if (read == m_read_generation.end() || read->second != a.generation) {
-        m_bank.forget(track);
-        m_read_generation[track] = a.generation;
-    }
+    // Every play opens the track's file anew, so a voice started now reads all that has come.
     m_voices->set_start_position(track, seconds);
     m_voices->play(track);
     if (!m_voices->is_playing(track)) return false;
@@ -90,11 +85,6 @@ void StreamedAudio::end_frame() {
     if (m_voices) m_voices->end_frame();
 }
 
-void StreamedAudio::hold(bool on) {
-    m_held = on;
-    if (m_voices) m_voices->hold(on);
-}
-
 void StreamedAudio::advance(double seconds) {
     // Nothing moves while paused: a voice started now would not hold its place.
     if (m_paused) return;
@@ -137,7 +127,7 @@ void StreamedAudio::follow_sounding() {
         const double at = frames.back() / a.rate;
         // A track whose fetch failed leaves its song silent, and the page says so.
         const bool failed = a.state == TrackArrival::State::failed;
-        if (!failed && at + k_margin_seconds < sounding.reach) continue;
+        if (!failed && at + read_ahead() + k_margin_seconds < sounding.reach) continue;
         m_voices->stop(track);
         m_sounding.erase(track);
         // The same place over the longer file: the stopping voice fades out as the new one fades

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/mixer/mixer_audio.h"
+#include "platform/mixer/voices.h"
 #include "runtime/audio.h"
 
 namespace lirik::web {
@@ -41,16 +41,17 @@ class TrackArrivals {
 
 class StreamedAudio final : public Audio {
   public:
-    // A voice starts only when the bytes reach this far past its place (or the track is whole)...
+    // A voice starts only when the bytes reach this far past where its decoder reads (its place,
+    // and as far again as the voices read ahead of what is heard), or the track is whole...
     static constexpr double k_lead_seconds = 1.0;
-    // ...and a sounding voice this close to where the bytes end goes on over more of them, or
-    // falls silent, before its decoder reads past them.
+    // ...and a sounding voice whose decoder reads this close to where the bytes end goes on over
+    // more of them, or falls silent, before it reads past them.
     static constexpr double k_margin_seconds = 0.5;
 
     // Until `attach` gives it voices (a page opens its audio output at the user's first touch),
     // every song plays silently.
-    StreamedAudio(mixer::TrackBank& bank, TrackArrivals& arrivals);
-    void attach(mixer::MixerAudio& voices);
+    explicit StreamedAudio(TrackArrivals& arrivals);
+    void attach(mixer::Voices& voices);
 
     void play(std::string_view track) override;
     void stop(std::string_view track) override;
@@ -61,7 +62,6 @@ class StreamedAudio final : public Audio {
     void set_start_position(std::string_view track, double seconds) override;
     double start_position(std::string_view track) const override;
     void end_frame() override;
-    void hold(bool on) override;
 
     // Once per app frame with the output time that went by: moves the silent voices on, starts
     // those whose bytes arrived, and moves a sounding voice that nears the end of its bytes onto
@@ -78,14 +78,14 @@ class StreamedAudio final : public Audio {
         double seconds = 0;
         long tried = -1;  // the generation whose play opened no voice
     };
-    static bool playable(const TrackArrival& a, double seconds);
+    bool playable(const TrackArrival& a, double seconds) const;
+    double read_ahead() const { return m_voices ? m_voices->read_ahead_seconds() : 0; }
     // Starts a voice of the track at `seconds`; false when none opened.
     bool start_at(const std::string& track, double seconds, const TrackArrival& a);
     void follow_sounding();
 
-    mixer::MixerAudio* m_voices = nullptr;
+    mixer::Voices* m_voices = nullptr;
     std::map<std::string, double, std::less<>> m_start;
-    mixer::TrackBank& m_bank;
     TrackArrivals& m_arrivals;
     std::vector<Silent> m_silent;
     // For each track with sounding voices that is not whole: how far the bytes of its newest
@@ -95,12 +95,10 @@ class StreamedAudio final : public Audio {
         long generation = 0;
     };
     std::map<std::string, Sounding, std::less<>> m_sounding;
-    std::map<std::string, long, std::less<>> m_read_generation;
     // Tracks asked for since the list last opened: a failed one is asked for again on the next
     // visit to its song, not at every replay.
     std::set<std::string, std::less<>> m_asked;
     bool m_paused = false;
-    bool m_held = false;
 };
 
 }  // namespace lirik::web
