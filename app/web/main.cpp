@@ -168,6 +168,9 @@ void WebApp::animation_frame(double now_ms) {
     if (m_hidden || m_ended) return;
     if (m_frame_limit && m_app->world().frame() >= static_cast<long>(*m_frame_limit)) return;
     if (!m_deadlines.due(now_ms)) return;
+    // The sound follows the frames' schedule; a schedule that restarts after a stall puts it
+    // back on the clock.
+    m_audio->follow(m_deadlines.schedule(), m_deadlines.new_run());
     app_frame();
 }
 

@@ -55,6 +55,9 @@ class MixerAudio : public Audio {
     void set_start_position(std::string_view track, double seconds) override;
     double start_position(std::string_view track) const override;
     void end_frame() override;
+    // Holds the output while something covers the app. On the frame clock nothing plays on
+    // between frames, so only a device or a clock of its own has anything to hold.
+    virtual void hold(bool /*on*/) {}
 
     const OutputFormat& format() const { return m_mixer.format(); }
     // Where each voice of the track stands, in frames of the track.
@@ -65,6 +68,8 @@ class MixerAudio : public Audio {
     virtual void lock() const {}
     virtual void unlock() const {}
     Mixer& mixer() { return m_mixer; }
+    // A decoder of the track at its start, or null when the track is unknown or does not open.
+    std::unique_ptr<Decoder> open_track(std::string_view track);
 
   private:
     TrackBank& m_bank;

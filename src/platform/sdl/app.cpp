@@ -162,6 +162,7 @@ struct Desktop {
     DeviceAudio& audio;
     house_ads::HouseAds& ads;
     DeviceSystem& system;
+    AppProbe* probe;
 };
 
 // One frame per pass: read the input, let the ad card take it or run the world, show the
@@ -171,10 +172,12 @@ void run_loop(Desktop& d, assembly::Assembly& app) {
     InputPump pump;
     house_ads::AdCard card(d.ads);
     FramePacer pacer(k_fps);
+    d.audio.follow(pacer.schedule(), true);
     std::string title(k_title);
     bool held = false;
     std::string screen(world.screen_name());
     while (true) {
+        if (d.probe) d.probe->before_frame();
         // Minimised or hidden, no frame runs and the sound waits with the clock; both go on
         // together, the frames on a schedule that starts anew instead of catching up.
         pump.read(d.sdl_renderer);
@@ -187,6 +190,7 @@ void run_loop(Desktop& d, assembly::Assembly& app) {
         }
         if (std::exchange(held, false)) {
             pacer.restart();
+            d.audio.follow(pacer.schedule(), true);
             d.renderer.invalidate();
         }
         InputFrame input = pump.poll(d.sdl_renderer);
@@ -200,6 +204,9 @@ void run_loop(Desktop& d, assembly::Assembly& app) {
         d.renderer.set_overlay(overlay_of(d.ads));
         if (!covered) {
             world.run_frame(input);
+            if (d.probe)
+                d.probe->frame_ran(
+                    {world, app.globals(), pacer.schedule().last_due(), d.audio.plays()});
             if (world.ended() || d.system.ended()) break;
         }
         if (std::string now = window_title(world.screen_name(), app.globals(), app.pack());
@@ -215,6 +222,8 @@ void run_loop(Desktop& d, assembly::Assembly& app) {
             release_free_memory();
         }
         pacer.wait();
+        // A frame that starts a new schedule after a stall puts the sound back on the clock.
+        d.audio.follow(pacer.schedule());
     }
 }
 
@@ -256,7 +265,7 @@ std::optional<fs::path> find_pack(const std::vector<fs::path>& where) {
     return std::nullopt;
 }
 
-int run_app(const fs::path& build_pack) {
+int run_app(const fs::path& build_pack, AppProbe* probe) {
     // Xlib passes window titles through the C library's character type: in the plain C locale a
     // title with anything beyond ASCII (the dash, a song's own letters) never reaches the window
     // manager. Where C.UTF-8 does not exist this changes nothing.
@@ -299,7 +308,8 @@ int run_app(const fs::path& build_pack) {
     assembly::Assembly app(Services{*audio, ads, system, random, *fonts, renderer}, *pack);
     app.start();
 
-    Desktop desktop{win.window, win.renderer, renderer, *audio, ads, system};
+    Desktop desktop{win.window, win.renderer, renderer, *audio, ads, system, probe};
+    if (probe) probe->opened(win.window);
     run_loop(desktop, app);
     return 0;
 }
