@@ -16,6 +16,8 @@ slots=("$@")
 "$(dirname "$0")/deps.sh" pulseaudio pulseaudio-utils xvfb xauth
 check=$build/tools/heardcheck/heardcheck
 sim=$build/tools/lyricsim/lyricsim
+# APP_BUILD=DIR measures the app of another build (an older commit's) with this build's tools.
+app=${APP_BUILD:-$build}/tools/heardcheck/heardcheck
 
 dir=$(mktemp -d)
 cat > "$dir/default.pa" <<PA
@@ -41,17 +43,19 @@ for slot in "${slots[@]}"; do
     y=${tap_y[$slot]:?"slot $slot: only slots 1-5 and 21-25 are placed"}
     script=$dir/visit$slot.script
     {
-        ((slot > 5)) && echo "100 scroll bottom"
-        echo "120 tap 300 $y"
-        # Player frames start at 122. Pauses: a short one before the first replay, a longer one
+        ((slot > 5)) && echo "160 scroll bottom"
+        # A song opens six seconds in, as a user would pick one: by then the app has its sound
+        # server's delay.
+        echo "180 tap 300 $y"
+        # Player frames start at 182. Pauses: a short one before the first replay, a longer one
         # across a stop, one later on; a minimise of 2 s; stalls of 0.2, 0.6 and 2 s.
-        echo "230 key 75"; echo "233 key 75"
-        echo "700 key 75"; echo "760 key 75"
-        echo "1180 key 75"; echo "1210 key 75"
-        echo "1580 minimise 2000"
-        echo "2080 stall 200"
-        echo "2780 stall 600"
-        echo "3480 stall 2000"
+        echo "290 key 75"; echo "293 key 75"
+        echo "760 key 75"; echo "820 key 75"
+        echo "1240 key 75"; echo "1270 key 75"
+        echo "1640 minimise 2000"
+        echo "2140 stall 200"
+        echo "2840 stall 600"
+        echo "3540 stall 2000"
     } > "$script"
     grep -vE ' (stall|minimise) ' "$script" > "$dir/sim$slot.script"
 
@@ -60,22 +64,19 @@ for slot in "${slots[@]}"; do
     echo "== slot $slot, the model (lyricsim --listen)"
     "$check" measure "$dir/sim.jsonl" "$dir/sim.wav"
 
-    rm -f "$dir/pipe"
-    mkfifo "$dir/pipe"
-    "$check" record "$dir/rec.raw" "$dir/rec.times" < "$dir/pipe" &
+    "$check" record null.monitor "$dir/rec.raw" "$dir/rec.times" &
     recorder=$!
-    parec --device=null.monitor --format=s16le --rate=22050 --channels=2 --latency-msec=5 \
-        > "$dir/pipe" &
-    parec_pid=$!
     sleep 0.5
-    xvfb-run -a -s "-screen 0 1024x768x24" "$check" app "$script" "$dir/app.jsonl" \
+    xvfb-run -a -s "-screen 0 1024x768x24" "$app" app "$script" "$dir/app.jsonl" \
         --frames "${FRAMES:-0}" \
         2> "$dir/app.err" || { cat "$dir/app.err"; exit 1; }
-    [[ -n ${KEEP:-} ]] && cp "$dir/app.err" "$KEEP/"
+    [[ -n ${KEEP:-} ]] && cp "$dir/app.err" "$KEEP/$slot-app.err"
     sleep 0.3
-    kill $parec_pid 2>/dev/null || true
-    wait $parec_pid $recorder 2>/dev/null || true
+    kill $recorder 2>/dev/null || true
+    wait $recorder 2>/dev/null || true
     echo "== slot $slot, the app on the null sink"
     "$check" measure "$dir/app.jsonl" "$dir/rec.raw" --times "$dir/rec.times"
-    [[ -n ${KEEP:-} ]] && cp "$dir"/{app.jsonl,rec.raw,rec.times,sim.jsonl,sim.wav} "$KEEP"/ 
+    if [[ -n ${KEEP:-} ]]; then
+        for f in app.jsonl rec.raw rec.times sim.jsonl sim.wav; do cp "$dir/$f" "$KEEP/$slot-$f"; done
+    fi
 done

@@ -31,7 +31,7 @@ Uint32 push_restore(Uint32, void* window_id) {
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
     e.window.event = SDL_WINDOWEVENT_RESTORED;
-    e.window.windowID = static_cast<Uint32>(reinterpret_cast<std::uintptr_t>(window_id));
+    e.window.windowID = *static_cast<const Uint32*>(window_id);
     SDL_PushEvent(&e);
     return 0;
 }
@@ -75,8 +75,7 @@ class ScriptProbe final : public sdl::AppProbe {
                 w.window.event = SDL_WINDOWEVENT_MINIMIZED;
                 w.window.windowID = m_window;
                 SDL_PushEvent(&w);
-                SDL_AddTimer(static_cast<Uint32>(e.args[0]), push_restore,
-                             reinterpret_cast<void*>(static_cast<std::uintptr_t>(m_window)));
+                SDL_AddTimer(static_cast<Uint32>(e.args[0]), push_restore, &m_window);
                 m_note = "hold";
                 m_held_until = SDL_GetTicks() + static_cast<Uint32>(e.args[0]) + 500;
             }
@@ -115,7 +114,7 @@ class ScriptProbe final : public sdl::AppProbe {
     }
 
   private:
-    void mouse(Uint32 type, double x, double y) {
+    void mouse(Uint32 type, double x, double y) const {
         SDL_Event e{};
         e.type = type;
         e.button.windowID = m_window;
@@ -127,7 +126,7 @@ class ScriptProbe final : public sdl::AppProbe {
         SDL_PushEvent(&e);
     }
 
-    void key(SDL_Keycode code, bool down_only = false) {
+    void key(SDL_Keycode code, bool down_only = false) const {
         SDL_Event e{};
         e.type = SDL_KEYDOWN;
         e.key.windowID = m_window;

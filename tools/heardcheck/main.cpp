@@ -3,9 +3,9 @@
 //   heardcheck app SCRIPT LOG.jsonl [--frames N]
 //       runs the app (window, loop, audio device) with the script's input and writes one line
 //       per frame: lyricsim's trace fields and the time the frame was due.
-//   heardcheck record RAW TIMES
-//       copies standard input (what a recorder such as parec prints) to RAW and writes, for each
-//       read, the monotonic time it came and the bytes so far.
+//   heardcheck record SOURCE RAW TIMES
+//       records a PulseAudio source (16-bit stereo at 22050 Hz) into RAW until stopped, and
+//       writes, for each read, its monotonic time, the bytes so far and the server's latency.
 //   heardcheck measure TRACE RECORDING [--times TIMES] [--channels N] [--content DIR]
 //       matches the recording (a WAV, or raw 16-bit samples with their TIMES) against the
 //       selected slot's track sample by sample and prints how far behind the clock it sounds.
@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr,
                  "usage: heardcheck app SCRIPT LOG [--frames N]\n"
-                 "       heardcheck record RAW TIMES\n"
+                 "       heardcheck record SOURCE RAW TIMES\n"
                  "       heardcheck measure TRACE RECORDING [--times TIMES] [--channels N] "
                  "[--content DIR]\n");
     return 2;

@@ -88,8 +88,8 @@ std::optional<Recording> read_wav(const std::string& path) {
     return r;
 }
 
-// Raw 16-bit frames of `channels`, heard from the earliest moment the reads allow: a read came
-// no sooner than its last frame was played, so the smallest lag of any read is the recorder's.
+// Raw 16-bit frames of `channels`, placed by the recorder's reads: each read's last frame was
+// played the server's latency before the read came. The median of the reads is taken.
 std::optional<Recording> read_raw(const std::string& path, const std::string& times, int rate,
                                   int channels) {
     std::ifstream in(path, std::ios::binary);
@@ -109,23 +109,22 @@ std::optional<Recording> read_raw(const std::string& path, const std::string& ti
         r.samples.push_back(sum / static_cast<float>(channels));
     }
     std::ifstream t(times);
-    long long ns = 0, bytes = 0;
-    std::optional<double> start;
-    std::vector<double> lags;
-    while (t >> ns >> bytes) {
-        const double end = static_cast<double>(bytes / static_cast<long long>(frame_bytes)) / rate;
+    long long ns = 0, bytes = 0, latency_us = 0;
+    std::vector<double> starts;
+    while (t >> ns >> bytes >> latency_us) {
+        const long long whole_frames = bytes / static_cast<long long>(frame_bytes);
+        const double end = static_cast<double>(whole_frames) / rate;
         // The first second may bring what the server held before the recorder came.
         if (end < 1.0) continue;
-        const double s = static_cast<double>(ns) * 1e-9 - end;
-        lags.push_back(s);
-        if (!start || s < *start) start = s;
+        starts.push_back(static_cast<double>(ns) * 1e-9 - static_cast<double>(latency_us) * 1e-6 -
+                         end);
     }
-    if (!start) return std::nullopt;
-    std::sort(lags.begin(), lags.end());
-    std::fprintf(stderr, "recorder: %zu reads, lag above the least: median %.1f ms, p95 %.1f ms\n",
-                 lags.size(), (lags[lags.size() / 2] - *start) * 1e3,
-                 (lags[lags.size() * 95 / 100] - *start) * 1e3);
-    r.start = *start;
+    if (starts.empty()) return std::nullopt;
+    std::sort(starts.begin(), starts.end());
+    const double mid = starts[starts.size() / 2];
+    std::fprintf(stderr, "recorder: %zu reads placed within %.1f ms (p5 to p95)\n", starts.size(),
+                 (starts[starts.size() * 95 / 100] - starts[starts.size() * 5 / 100]) * 1e3);
+    r.start = mid;
     return r;
 }
 
@@ -316,6 +315,7 @@ int measure(const std::vector<std::string>& args) {
                     e.at - frames.front().due, before * 1e3, after * 1e3, (after - before) * 1e3);
     }
     std::vector<double> all;
+    all.reserve(matches.size());
     for (const Match& m : matches)
         all.push_back(m.offset);
     const Summary s = summarise(all);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <set>
 
 namespace lirik::mixer {
@@ -10,9 +11,11 @@ namespace lirik::mixer {
 namespace {
 
 constexpr double k_frame_seconds = 1.0 / 30.0;
+constexpr FrameSchedule::Nanos k_frame_ns = 1'000'000'000 / 30;
 constexpr double k_ns = 1e9;
-// How many of the device's last reports the heard time is taken from.
-constexpr std::size_t k_heard_reports = 101;
+// How many of the device's last reports the heard time is taken from: five seconds of a
+// server's, six of a device's callbacks.
+constexpr std::size_t k_heard_reports = 250;
 // The schedule moves towards the output only once they are this far apart, and then a sample a
 // frame until they meet: the reports' own scatter moves nothing, a drift of the device's clock
 // against the frames' clock is followed.
@@ -97,6 +100,10 @@ std::vector<double> ScheduledAudio::model_positions(std::string_view track) cons
 // The frame's commands take effect where the frame is heard; then the model moves on a frame.
 void ScheduledAudio::end_frame() {
     publish(m_target);
+    // Until the next frame begins, what must take effect at once (a hold) takes effect where
+    // that frame will.
+    m_due += k_frame_ns;
+    m_target = on_grid(m_due);
     if (!m_paused) {
         for (ModelVoice& v : m_model)
             v.position += k_frame_seconds;
@@ -115,35 +122,44 @@ void ScheduledAudio::hold(bool on) {
     publish(m_target);
 }
 
-std::int64_t ScheduledAudio::mapped(Nanos due) const {
+std::optional<std::int64_t> ScheduledAudio::mapped(Nanos due) const {
     // The output frame heard at `due` + the lead, from when the device's reports say frame 0 is
-    // heard; with none yet, what was rendered is taken to be heard now.
+    // heard; none before the device has said anything.
     lock();
     std::vector<double> heard = m_heard;
-    const std::int64_t rendered = m_rendered;
+    const bool latest = m_latest;
     unlock();
-    const double rate = format().rate;
-    double zero = static_cast<double>(due) - static_cast<double>(rendered) / rate * k_ns;
-    if (!heard.empty()) zero = middle_mean(std::move(heard));
-    return std::llround((static_cast<double>(due + m_lead) - zero) * rate / k_ns);
+    if (heard.empty()) return std::nullopt;
+    double zero = 0;
+    if (latest) {
+        // Past the odd report that is late itself.
+        const auto at = heard.begin() + static_cast<std::ptrdiff_t>(heard.size() * 9 / 10);
+        std::nth_element(heard.begin(), at, heard.end());
+        zero = *at;
+    } else {
+        zero = middle_mean(std::move(heard));
+    }
+    return std::llround((static_cast<double>(due + m_lead) - zero) * format().rate / k_ns);
+}
+
+std::int64_t ScheduledAudio::on_grid(Nanos due) const {
+    return m_anchor_at +
+           std::llround(static_cast<double>(due - m_anchor_due) * format().rate / k_ns);
 }
 
 void ScheduledAudio::begin_frame(Nanos due, Run run) {
     const double rate = format().rate;
-    auto on_grid = [&] {
-        return m_anchor_at + std::llround(static_cast<double>(due - m_anchor_due) * rate / k_ns);
-    };
-    const std::int64_t want = mapped(due);
+    m_due = due;
     bool replace = run == Run::after_stall;
-    if (!m_anchored || run != Run::same) {
-        m_anchored = true;
-        m_anchor_due = due;
-        m_anchor_at = want;
-    } else {
-        const std::int64_t error = want - on_grid();
-        if (static_cast<double>(std::llabs(error)) > k_reanchor_seconds * rate) {
+    if (const std::optional<std::int64_t> want = mapped(due)) {
+        const std::int64_t error = *want - on_grid(due);
+        if (!m_anchored || run != Run::same) {
+            m_anchored = true;
             m_anchor_due = due;
-            m_anchor_at = want;
+            m_anchor_at = *want;
+        } else if (static_cast<double>(std::llabs(error)) > k_reanchor_seconds * rate) {
+            m_anchor_due = due;
+            m_anchor_at = *want;
             replace = true;
         } else {
             if (static_cast<double>(std::llabs(error)) > k_follow_from_seconds * rate)
@@ -151,8 +167,16 @@ void ScheduledAudio::begin_frame(Nanos due, Run run) {
             if (std::llabs(error) <= 1) m_following = false;
             if (m_following) m_anchor_at += error > 0 ? 1 : -1;
         }
+    } else if (!m_anchored) {
+        // Nothing heard yet: what was rendered is taken to be heard now, and the first report
+        // moves the schedule (and any voice) to where the device says.
+        lock();
+        const std::int64_t rendered = m_rendered;
+        unlock();
+        m_anchor_due = due;
+        m_anchor_at = rendered + std::llround(static_cast<double>(m_lead) * rate / k_ns);
     }
-    m_target = on_grid();
+    m_target = on_grid(due);
     // What came after the last frame's end (a screen that started) belongs to this frame.
     publish(m_target);
     if (replace) replace_voices();

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,11 +80,13 @@ class ScheduledAudio : public MixerAudio {
   protected:
     // With no device to take the output, what would have played is let go.
     void drop_output();
-    // The device's reports so far were guesses: a better source speaks from now on. Under the
-    // lock.
-    void forget_heard() {
+    // The device's reports so far were guesses: a better source speaks from now on, whose
+    // reports run early by up to a block of its own, so the latest of them (a high percentile)
+    // is the true one rather than their middle. Under the lock.
+    void take_reports_from_their_latest() {
         m_heard.clear();
         m_heard_next = 0;
+        m_latest = true;
     }
     // Before the first frame: once the device says how much it holds.
     void set_lead(double seconds) { m_lead = std::llround(seconds * 1e9); }
@@ -110,7 +113,8 @@ class ScheduledAudio : public MixerAudio {
     // Stops every device voice and starts each again where its model voice stands.
     void replace_voices();
     // The output frame heard `lead` after `due`, from what the device said.
-    std::int64_t mapped(Nanos due) const;
+    std::optional<std::int64_t> mapped(Nanos due) const;
+    std::int64_t on_grid(Nanos due) const;
 
     Nanos m_lead;
     std::vector<ModelVoice> m_model;
@@ -123,7 +127,8 @@ class ScheduledAudio : public MixerAudio {
     bool m_anchored = false;
     Nanos m_anchor_due = 0;
     std::int64_t m_anchor_at = 0;
-    std::int64_t m_target = 0;
+    std::int64_t m_target = 0;  // where commands take effect now
+    Nanos m_due = 0;            // when the frame they belong to is due
     long m_restarts_seen = 0;
     bool m_following = false;  // moving a sample a frame towards the output
 
@@ -132,6 +137,7 @@ class ScheduledAudio : public MixerAudio {
     std::int64_t m_rendered = 0;
     std::vector<double> m_heard;  // recent heard times of output frame 0, nanoseconds
     std::size_t m_heard_next = 0;
+    bool m_latest = false;
     Figures m_figures;
 };
 

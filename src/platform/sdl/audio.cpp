@@ -15,11 +15,8 @@ namespace {
 // Beyond the device's two buffers, the lead leaves a frame's work this much room before its
 // commands are due at the output.
 constexpr double k_lead_margin_seconds = 0.02;
-// The server's reports that set the delay (two seconds of them, after half a second of the stream
-// settling in), and the callbacks whose times are its other half.
-constexpr std::size_t k_server_reports = 100;
-constexpr std::size_t k_callback_reports = 101;
-constexpr long k_settling_reports = 25;
+// The server's reports while the stream settles in (its first second and a half) are passed over.
+constexpr long k_settling_reports = 75;
 
 }  // namespace
 
@@ -33,10 +30,7 @@ int DeviceAudio::default_buffer_frames(int rate) {
 }
 
 DeviceAudio::DeviceAudio(mixer::TrackBank& bank, mixer::OutputFormat format, int buffer_frames)
-    : ScheduledAudio(bank, format, 0), m_buffer_frames(buffer_frames) {
-    m_callback_zero.reserve(k_callback_reports);
-    m_server_zero.reserve(k_server_reports);
-}
+    : ScheduledAudio(bank, format, 0), m_buffer_frames(buffer_frames) {}
 
 std::unique_ptr<DeviceAudio> DeviceAudio::open(mixer::TrackBank& bank, mixer::OutputFormat format,
                                                int buffer_frames) {
@@ -60,7 +54,6 @@ std::unique_ptr<DeviceAudio> DeviceAudio::open(mixer::TrackBank& bank, mixer::Ou
             why = SDL_GetError();
         } else {
             a->m_buffer_frames = have.samples;
-            a->m_delay_ns = static_cast<double>(have.samples) / format.rate * 1e9;
             // What a callback renders is heard after the buffer the device holds: a frame's
             // commands must reach the output before that.
             a->set_lead(2.0 * have.samples / format.rate + k_lead_margin_seconds);
@@ -83,19 +76,14 @@ DeviceAudio::~DeviceAudio() {
     if (m_device) SDL_CloseAudioDevice(m_device);
 }
 
-// Enough of the server's reports make its delay hold still to a millisecond; the output's time
-// is taken again from then on.
+// Once the stream has settled, the server's word is when the output is heard: what it says of
+// the app's stream, against what the app had rendered by then.
 void DeviceAudio::server_report(FrameSchedule::Nanos now, double seconds) {
     lock();
-    // The stream's first moments are it settling in: their reports are passed over.
-    if (++m_server_seen > k_settling_reports && !m_server_reports && !m_callback_zero.empty()) {
-        m_server_zero.push_back(static_cast<double>(now) + seconds * 1e9 -
-                                static_cast<double>(rendered()) / format().rate * 1e9);
-        if (m_server_zero.size() >= k_server_reports) {
-            m_delay_ns = mixer::middle_mean(m_server_zero) - mixer::middle_mean(m_callback_zero);
-            m_server_reports = true;
-            forget_heard();
-        }
+    if (++m_server_seen > k_settling_reports) {
+        if (!m_server_reports) take_reports_from_their_latest();
+        m_server_reports = true;
+        heard_at(rendered(), now + static_cast<FrameSchedule::Nanos>(seconds * 1e9));
     }
     unlock();
 }
@@ -107,24 +95,18 @@ bool DeviceAudio::server_reports() const {
     return on;
 }
 
-// SDL hands the stream as bytes; its format is the float format asked for. What a callback
-// renders is heard a fixed delay after the callback's time: the device's buffer, or what the
-// server said.
+// SDL hands the stream as bytes; its format is the float format asked for. Until the server
+// speaks, what a callback renders is taken to play once the buffer the device holds has played.
 void DeviceAudio::callback(void* self, std::uint8_t* stream, int len) {
     auto* a = static_cast<DeviceAudio*>(self);
     const int frame_bytes = static_cast<int>(sizeof(float)) * a->format().channels;
     const int frames = len / frame_bytes;
     a->note_callback(frames);
-    const FrameSchedule::Nanos now = FramePacer::now();
-    const double zero =
-        static_cast<double>(now) - static_cast<double>(a->rendered()) / a->format().rate * 1e9;
-    if (a->m_callback_zero.size() < k_callback_reports) {
-        a->m_callback_zero.push_back(zero);
-    } else {
-        a->m_callback_zero[a->m_callback_next] = zero;
-        a->m_callback_next = (a->m_callback_next + 1) % k_callback_reports;
+    if (!a->m_server_reports) {
+        const auto held = static_cast<FrameSchedule::Nanos>(
+            static_cast<double>(a->m_buffer_frames) / a->format().rate * 1e9);
+        a->heard_at(a->rendered(), FramePacer::now() + held);
     }
-    a->heard_at(a->rendered(), now + static_cast<FrameSchedule::Nanos>(a->m_delay_ns));
     a->render(reinterpret_cast<float*>(stream), frames);
 }
 
@@ -149,8 +131,6 @@ void DeviceAudio::play(std::string_view track) {
 void DeviceAudio::end_frame() {
     ScheduledAudio::end_frame();
     if (!m_device) drop_output();
-    // The server has said what it had to; its thread goes.
-    if (m_server && server_reports()) m_server.reset();
 }
 
 void DeviceAudio::reset_timing() {

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
-#include <vector>
 
 #include "platform/mixer/scheduled_audio.h"
 #include "platform/sdl/server_latency.h"
@@ -63,13 +62,6 @@ class DeviceAudio final : public mixer::ScheduledAudio {
     // Written by the callback, under the device's lock.
     DeviceTiming m_timing;
     std::uint64_t m_last_callback = 0;
-    // When what a callback renders is heard, after the callback's own time: the device's buffer
-    // until the server's word has set it. The callbacks keep the time; the server, whose word
-    // scatters and wanders by a few milliseconds, gives the delay once.
-    double m_delay_ns = 0;
-    std::vector<double> m_callback_zero;  // when output frame 0 was due, by the callbacks
-    std::size_t m_callback_next = 0;
-    std::vector<double> m_server_zero;  // when it is heard, by the server
     long m_server_seen = 0;
     bool m_server_reports = false;
     std::unique_ptr<ServerLatency> m_server;  // stops before the device closes
