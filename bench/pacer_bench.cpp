@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/sdl/pacer.h"
+#include "runtime/layout.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ void pacer_lateness(benchmark::State& state) {
     std::vector<double> late_us;
     double wait_cpu = 0;
     for (auto _ : state) {
-        sdl::FramePacer pacer(30);
+        sdl::FramePacer pacer(k_frames_per_second);
         const Clock::time_point start = Clock::now();
         for (long n = 1; n <= frames; ++n) {
             const Clock::time_point until = Clock::now() + work;
@@ -37,7 +38,8 @@ void pacer_lateness(benchmark::State& state) {
             pacer.wait();
             const Clock::time_point now = Clock::now();
             wait_cpu += thread_cpu_s() - c0;
-            const Clock::time_point due = start + std::chrono::nanoseconds(n * 1'000'000'000 / 30);
+            const Clock::time_point due =
+                start + std::chrono::nanoseconds(n * 1'000'000'000 / k_frames_per_second);
             late_us.push_back(std::chrono::duration<double, std::micro>(now - due).count());
         }
     }
@@ -49,7 +51,7 @@ void pacer_lateness(benchmark::State& state) {
     state.counters["late_p99_us"] = at(0.99);
     state.counters["late_worst_us"] = late_us.back();
     state.counters["wait_cpu_s_per_min"] =
-        wait_cpu / (static_cast<double>(late_us.size()) / 30.0) * 60.0;
+        wait_cpu / (static_cast<double>(late_us.size()) / k_frames_per_second) * 60.0;
 }
 // 20 s of frames that each work 3 ms.
 BENCHMARK(pacer_lateness)->Args({600, 3000})->Iterations(1)->Unit(benchmark::kSecond);

@@ -12,6 +12,7 @@
 #include "platform/mixer/mixer_audio.h"
 #include "platform/mixer/track_probe.h"
 #include "platform/sdl/surface_target.h"
+#include "runtime/layout.h"
 
 namespace {
 
@@ -39,7 +40,9 @@ struct Rig {
         options.track_seconds = 600;
         sim = headless::Simulator::create(*pack, options, error);
         fonts = fonts::TtfFonts::open(pack->fonts, error);
-        if (sim && fonts) target = sdl::SurfaceTarget::create(850, 500, *pack, *fonts, error);
+        if (sim && fonts)
+            target =
+                sdl::SurfaceTarget::create(k_layout_width, k_layout_height, *pack, *fonts, error);
         if (!target) state.SkipWithError(error.c_str());
         return target != nullptr;
     }
@@ -60,9 +63,9 @@ void paint_heaviest_player_frame(benchmark::State& state) {
     if (!rig.open(state, false)) return;
     rig.sim->open_player(24);
     std::vector<FrameDrawing> frames;
-    for (int i = 0; i < 30 * 60; ++i) {
+    for (int i = 0; i < k_frames_per_second * 60; ++i) {
         rig.sim->step();
-        if (i >= 30 * 58) frames.push_back(rig.sim->world().last_drawing());
+        if (i >= k_frames_per_second * 58) frames.push_back(rig.sim->world().last_drawing());
     }
     paint_all(state, rig, frames);
 }
@@ -99,7 +102,7 @@ void mix_one_second_of_a_song(benchmark::State& state) {
     audio.play("sound10");
     long seconds = 0;
     for (auto _ : state) {
-        for (int i = 0; i < 30; ++i)
+        for (int i = 0; i < k_frames_per_second; ++i)
             audio.end_frame();
         if (++seconds % 150 == 0 || !audio.is_playing("sound10")) {
             state.PauseTiming();

@@ -8,7 +8,7 @@
 #include "platform/headless/script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const lirik::KindRegistry kinds = lirik::app::make_kind_registry();
+    static const lirik::KindRegistry kinds = lirik::assembly::make_kind_registry();
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const auto parsed = lirik::headless::parse_script(text, "fuzz", &kinds);
     for (const auto& ev : parsed.events) {

@@ -133,8 +133,8 @@ TEST(LirikVideo, films_row_22_opened_from_the_list_frame_for_frame_with_each_mar
     ASSERT_TRUE(read) << error;
     EXPECT_EQ(read->video_codec, "h264");
     EXPECT_EQ(read->audio_codec, "aac");
-    EXPECT_EQ(read->width, film::k_width);
-    EXPECT_EQ(read->height, film::k_height);
+    EXPECT_EQ(read->width, k_layout_width);
+    EXPECT_EQ(read->height, k_layout_height);
     EXPECT_EQ(read->frames, ref.frames);
     EXPECT_NEAR(read->last_picture - read->first_picture, 269.0 / 30, 1e-3);
     EXPECT_NEAR(read->duration, 9.0, 0.05);
@@ -144,14 +144,14 @@ TEST(LirikVideo, films_row_22_opened_from_the_list_frame_for_frame_with_each_mar
         SCOPED_TRACE("frame " + std::to_string(n));
         const auto& bgra = ref.pictures.at(n);
         const double own = mean_difference(read->pictures.at(n), bgra.data(), ref.stride,
-                                           film::k_width, film::k_height, true);
+                                           k_layout_width, k_layout_height, true);
         EXPECT_LT(own, 3.0) << "within the codec's loss";
         // Where the picture just changed, it is this frame's picture, not its neighbour's.
         if (ref.changed.contains(n)) {
             ++changes;
             const auto& before = ref.pictures.at(n - 1);
             EXPECT_LT(own, mean_difference(read->pictures.at(n), before.data(), ref.stride,
-                                           film::k_width, film::k_height, true));
+                                           k_layout_width, k_layout_height, true));
         }
     }
     EXPECT_GT(changes, 10);
@@ -200,19 +200,33 @@ TEST(LirikVideo, says_what_is_wrong_with_a_bad_slot_path_pack_or_script_and_writ
     const std::string out = (dir.path() / "out.mp4").string();
     const fs::path bad_script = dir.path() / "bad.script";
     std::ofstream(bad_script) << "10 tap 1 2\n20 wave\n";
+    // What the simulator refuses, the film refuses: kinds and slots it does not know, and a
+    // run longer than the longest film.
+    const fs::path unknown_kind = dir.path() / "unknown_kind.script";
+    std::ofstream(unknown_kind) << "10 tap 1 2\n20 spawn nothing_like_it\n";
+    const fs::path unknown_slot = dir.path() / "unknown_slot.script";
+    std::ofstream(unknown_slot) << "20 spawn song_button:31\n";
+    const fs::path too_long = dir.path() / "too_long.script";
+    std::ofstream(too_long) << "10 key 75\n1000001 key 75\n";
     struct Case {
         std::string args;
         int status;
         std::string message;
     };
     const std::vector<Case> cases{
-        {"0 " + out, 2, "slot '0': expected a song of the list, 1 to 25"},
-        {"26 " + out, 2, "slot '26'"},
-        {"x " + out, 2, "slot 'x'"},
-        {"22", 2, "expected a slot and an output file"},
+        {"0 " + out, 2, "SLOT: expected a whole number from 1 to 25, got '0'"},
+        {"26 " + out, 2, "got '26'"},
+        {"x " + out, 2, "got 'x'"},
+        {"22", 2, "expected SLOT and OUT"},
         {"22 " + out + " --scale 3", 2, "--scale: expected 1 or 2"},
         {"22 " + out + " --start 5 --end 4", 2, "--end must come after --start"},
         {"--script " + bad_script.string() + " " + out, 2, bad_script.string() + ":2:"},
+        {"--script " + unknown_kind.string() + " " + out, 2,
+         unknown_kind.string() + ":2: unknown kind 'nothing_like_it'"},
+        {"--script " + unknown_slot.string() + " " + out, 2,
+         unknown_slot.string() + ":1: slot 31 is outside the slots of kind 'song_button'"},
+        {"--script " + too_long.string() + " " + out, 2,
+         too_long.string() + ":2: frame 1000001 is past the longest film, 1000000 frames"},
         {"22 " + out + " --content " + (dir.path() / "none").string(), 3, "is not valid"},
         {"22 " + (dir.path() / "no" / "such" / "out.mp4").string(), 1,
          (dir.path() / "no" / "such" / "out.mp4").string() + ": cannot write"},
@@ -223,7 +237,8 @@ TEST(LirikVideo, says_what_is_wrong_with_a_bad_slot_path_pack_or_script_and_writ
         EXPECT_EQ(ran.status, c.status) << ran.output;
         EXPECT_NE(ran.output.find(c.message), std::string::npos) << ran.output;
     }
-    fs::remove(bad_script);
+    for (const fs::path& script : {bad_script, unknown_kind, unknown_slot, too_long})
+        fs::remove(script);
     EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
@@ -252,15 +267,21 @@ TEST(LirikVideo, paints_at_twice_the_size_with_scale_2) {
     std::string error;
     const auto read = read_video(out, {}, error);
     ASSERT_TRUE(read) << error;
-    EXPECT_EQ(read->width, 2 * film::k_width);
-    EXPECT_EQ(read->height, 2 * film::k_height);
+    EXPECT_EQ(read->width, 2 * k_layout_width);
+    EXPECT_EQ(read->height, 2 * k_layout_height);
     EXPECT_EQ(read->frames, film::k_script_tail_frames);
 }
 
 TEST(LirikVideo, interrupted_removes_the_part_written_file) {
     TempDir dir;
     const fs::path out = dir.path() / "song.mp4";
-    const fs::path part = dir.path() / "song.mp4.part";
+    // The temporary beside it: song.mp4.XXXXXX.part.
+    const auto part_size = [&]() -> std::uintmax_t {
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(dir.path(), ec))
+            if (e.path().extension() == ".part") return fs::file_size(e.path(), ec);
+        return 0;
+    };
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -270,19 +291,16 @@ TEST(LirikVideo, interrupted_removes_the_part_written_file) {
     }
     // Wait for the film to be under way: the file exists and has grown past its header.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    std::error_code ec;
-    while (std::chrono::steady_clock::now() < deadline &&
-           !(fs::exists(part, ec) && fs::file_size(part, ec) > 100'000))
+    while (std::chrono::steady_clock::now() < deadline && part_size() <= 100'000)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    const bool under_way = fs::exists(part, ec);
+    const bool under_way = part_size() > 0;
     ::kill(pid, SIGINT);
     int status = 0;
     ::waitpid(pid, &status, 0);
     ASSERT_TRUE(under_way);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 130);
-    EXPECT_FALSE(fs::exists(out));
-    EXPECT_FALSE(fs::exists(part));
+    EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
 }  // namespace

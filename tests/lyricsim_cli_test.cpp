@@ -58,12 +58,12 @@ TEST(Lyricsim, refuses_a_bad_option_with_status_2_and_says_why) {
     const struct {
         std::string args, message;
     } cases[] = {
-        {"--frames abc", "--frames: expected a number"},
+        {"--frames abc", "--frames: expected a whole number from 1 to 1000000000, got 'abc'"},
         {"--bogus", "unknown option '--bogus'"},
         {"--ads maybe", "--ads: expected ok:N, fail:N or silent"},
         {"--display 12", "--display: expected WxH"},
         {"--platform bsd", "--platform: expected desktop, android or ios"},
-        {"--every 0", "--every: must be at least 1"},
+        {"--every 0", "--every: expected a whole number from 1 to 1000000000, got '0'"},
         {"--frames", "--frames: expected a value"},
     };
     for (const auto& c : cases) {
@@ -226,7 +226,8 @@ TEST(Lyricsim, refuses_bad_scripts_and_values_with_2_and_failed_writes_with_1) {
         {"--track-seconds nan", "", "--track-seconds: expected seconds from 0 to 86400", 2},
         {"--track-seconds inf", "", "--track-seconds: expected seconds from 0 to 86400", 2},
         {"--track-seconds 1e9", "", "--track-seconds: expected seconds from 0 to 86400", 2},
-        {"--display 100000x500", "", "--display: no side may pass 65536 pixels", 2},
+        {"--display 100000x500", "", "--display: expected WxH, two whole numbers from 1 to 65536",
+         2},
         {"--frames 5 --trace /dev/full", "", "cannot write trace /dev/full", 1},
         {"--frames 5 --listen /dev/full", "", "cannot write /dev/full", 1},
     };

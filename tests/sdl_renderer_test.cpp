@@ -4,20 +4,27 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/fonts/ttf_metrics.h"
-#include "platform/sdl/app.h"
+#include "platform/house_ads/house_ads.h"
 #include "platform/sdl/input.h"
+#include "platform/sdl/pack_places.h"
+#include "platform/sdl/shell.h"
+#include "platform/sdl/startup_errors.h"
 #include "platform/sdl/surface_target.h"
 #include "support/packs.h"
 #include "support/temp_dir.h"
 
 namespace lirik {
 namespace {
+
+namespace fs = std::filesystem;
 
 struct Rgb {
     int r, g, b;
@@ -42,11 +49,11 @@ class RendererTest : public ::testing::Test {
         IMG_SavePNG(img, (dir.path() / "dot.png").string().c_str());
         SDL_FreeSurface(img);
         pack = testing::minimal_pack();
-        pack.images.push_back({"dot", dir.path() / "dot.png", 2, 4, 4, 2, 2});
+        pack.images.push_back({"dot", dir.path() / "dot.png", 2, 4, 4, 2, 2, 0, folder()});
         std::string error;
         fonts = fonts::TtfFonts::open(pack.fonts, error);
         ASSERT_TRUE(fonts) << error;
-        target = sdl::SurfaceTarget::create(850, 500, pack, *fonts, error);
+        target = sdl::SurfaceTarget::create(k_layout_width, k_layout_height, pack, *fonts, error);
         ASSERT_TRUE(target) << error;
     }
 
@@ -68,6 +75,8 @@ class RendererTest : public ::testing::Test {
     }
 
     testing::TempDir dir;  // first, so it goes last
+    // The folder the pack's images must resolve inside, as a loaded pack holds it.
+    std::filesystem::path folder() const { return std::filesystem::canonical(dir.path()); }
     content::Pack pack;
     std::unique_ptr<fonts::TtfFonts> fonts;
     std::unique_ptr<sdl::SurfaceTarget> target;
@@ -102,6 +111,38 @@ TEST_F(RendererTest, draws_a_line_of_text_with_its_left_edge_and_top_at_the_op_l
     EXPECT_LE(min_x, 104);
     EXPECT_GE(min_y, 150);
     EXPECT_LE(max_y, 150 + fonts->line_height("font0"));
+}
+
+// Without an audio device the desktop says so in the window: a line of its own at the bottom
+// left, over whatever the app drew, and not in the app's own draw list.
+TEST_F(RendererTest, the_no_sound_notice_stands_dark_at_the_bottom_left_over_the_frame) {
+    house_ads::HouseAds ads;
+    EXPECT_FALSE(sdl::overlay_of(ads).notice);
+    const sdl::Overlay silent = sdl::overlay_of(ads, false);
+    ASSERT_TRUE(silent.notice);
+    EXPECT_EQ(*silent.notice, sdl::k_no_sound_notice);
+
+    sdl::SdlRenderer& r = target->renderer();
+    FrameDrawing white = frame_with({});
+    white.clear_colour = 0xFFFFFF;
+    r.set_overlay(silent);
+    r.render(white);
+    SDL_Surface* s = target->surface();
+    int dark = 0, light = 0;
+    for (int y = 455; y < 492; ++y)
+        for (int x = 8; x < 200; ++x) {
+            const Rgb p = pixel(s, x, y);
+            if (p.r < 100) ++dark;
+            if (p.r > 200) ++light;
+        }
+    EXPECT_GT(dark, 192 * 37 / 2) << "a dark band behind the notice";
+    EXPECT_GT(light, 100) << "the notice's white letters";
+    EXPECT_EQ(pixel(s, 600, 480).r, 255) << "the rest of the frame as the app drew it";
+    EXPECT_EQ(pixel(s, 100, 300).r, 255);
+
+    r.set_overlay(sdl::overlay_of(ads));
+    r.flush();
+    EXPECT_EQ(pixel(s, 20, 480).r, 255) << "gone with the notice";
 }
 
 TEST_F(RendererTest, a_steady_screen_is_neither_rasterised_nor_painted_again) {
@@ -162,7 +203,8 @@ TEST_F(RendererTest, text_over_the_byte_budget_goes_but_never_a_line_the_frame_s
 
 TEST_F(RendererTest, the_image_cache_keeps_the_frames_images_and_a_few_recent_ones) {
     for (int i = 0; i < 8; ++i)
-        pack.images.push_back({"dot" + std::to_string(i), dir.path() / "dot.png", 2, 4, 4, 2, 2});
+        pack.images.push_back(
+            {"dot" + std::to_string(i), dir.path() / "dot.png", 2, 4, 4, 2, 2, 0, folder()});
     constexpr std::size_t recent = sdl::SdlRenderer::k_recent_images;
     SDL_Renderer* sdl_renderer = SDL_CreateSoftwareRenderer(target->surface());
     {
@@ -205,7 +247,7 @@ TEST_F(RendererTest, a_strip_keeps_only_the_frames_drawn_until_a_second_one_is_d
     }
     IMG_SavePNG(img, (dir.path() / "strip.png").string().c_str());
     SDL_FreeSurface(img);
-    pack.images.push_back({"strip", dir.path() / "strip.png", 7, 4, 4, 0, 0});
+    pack.images.push_back({"strip", dir.path() / "strip.png", 7, 4, 4, 0, 0, 0, folder()});
     sdl::SdlRenderer& r = target->renderer();
     SDL_Surface* s = target->surface();
     const auto draw = [&](int frame, double x) {
@@ -238,7 +280,8 @@ TEST_F(RendererTest, a_frame_paints_the_same_pixels_over_an_old_frame_as_on_a_bl
     }
     IMG_SavePNG(img, (dir.path() / "backdrop.png").string().c_str());
     SDL_FreeSurface(img);
-    pack.images.push_back({"backdrop", dir.path() / "backdrop.png", 1, 850, 500, 0, 0});
+    pack.images.push_back(
+        {"backdrop", dir.path() / "backdrop.png", 1, 850, 500, 0, 0, 0, folder()});
 
     const struct {
         double x, y;
@@ -246,8 +289,10 @@ TEST_F(RendererTest, a_frame_paints_the_same_pixels_over_an_old_frame_as_on_a_bl
     } cases[] = {{0, 0, {}}, {100, 50, View{100, 50}}, {5, 0, {}}, {0, -3, {}}, {0, 0, View{0, 2}}};
     for (const auto& c : cases) {
         std::string error;
-        auto old_then_new = sdl::SurfaceTarget::create(850, 500, pack, *fonts, error);
-        auto blank = sdl::SurfaceTarget::create(850, 500, pack, *fonts, error);
+        auto old_then_new =
+            sdl::SurfaceTarget::create(k_layout_width, k_layout_height, pack, *fonts, error);
+        auto blank =
+            sdl::SurfaceTarget::create(k_layout_width, k_layout_height, pack, *fonts, error);
         ASSERT_TRUE(old_then_new && blank) << error;
         FrameDrawing old = frame_with({text("an old frame", 20, 20), text("more of it", 600, 470)});
         old.clear_colour = 0xFFFFFF;
@@ -289,6 +334,36 @@ TEST(SdlInput, maps_the_desktop_and_device_keys_to_the_app_codes) {
         EXPECT_EQ(sdl::key_code_for(c.key), c.code) << SDL_GetKeyName(c.key);
 }
 
+// Pressed and released through the pump, each of these keys gives the app exactly what its main
+// key gives: media Play/Pause pauses, the keypad's arrows, Page Up/Down, Home and End scroll.
+TEST(SdlInput, the_media_play_pause_key_and_the_keypad_do_what_their_main_keys_do) {
+    const struct {
+        SDL_Keycode key, main;
+    } cases[] = {{SDLK_AUDIOPLAY, SDLK_SPACE}, {SDLK_KP_8, SDLK_UP},       {SDLK_KP_2, SDLK_DOWN},
+                 {SDLK_KP_9, SDLK_PAGEUP},     {SDLK_KP_3, SDLK_PAGEDOWN}, {SDLK_KP_7, SDLK_HOME},
+                 {SDLK_KP_1, SDLK_END}};
+    const sdl::Viewport same{{850, 500}, 1};
+    auto press_and_release = [&](SDL_Keycode key) {
+        sdl::InputPump pump;
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = key;
+        pump.feed(e, same, {850, 500});
+        e.type = SDL_KEYUP;
+        pump.feed(e, same, {850, 500});
+        return pump.take(same);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(SDL_GetKeyName(c.key));
+        const InputFrame got = press_and_release(c.key);
+        const InputFrame want = press_and_release(c.main);
+        EXPECT_FALSE(want.key_releases.empty() && want.scrolls.empty())
+            << "the main key does something";
+        EXPECT_EQ(got.key_releases, want.key_releases);
+        EXPECT_EQ(got.scrolls, want.scrolls);
+    }
+}
+
 // The wheel and the navigation keys become scroll steps in the order they came, never a touch
 // nor a key release; the key's own release is nothing to the app.
 TEST(SdlInput, the_wheel_and_navigation_keys_become_scroll_steps_and_nothing_else) {
@@ -311,17 +386,17 @@ TEST(SdlInput, the_wheel_and_navigation_keys_become_scroll_steps_and_nothing_els
     SDL_Event wheel{};
     wheel.type = SDL_MOUSEWHEEL;
     wheel.wheel.preciseY = 1;  // a notch away from the user: up the list
-    pump.feed(wheel, same, {850, 500});
+    pump.feed(wheel, same, k_layout_size);
     wheel.wheel.preciseY = -0.25F;  // a touchpad's small step towards the user
-    pump.feed(wheel, same, {850, 500});
+    pump.feed(wheel, same, k_layout_size);
     SDL_Event key{};
     key.type = SDL_KEYDOWN;
     key.key.keysym.sym = SDLK_END;
-    pump.feed(key, same, {850, 500});
+    pump.feed(key, same, k_layout_size);
     key.type = SDL_KEYUP;
-    pump.feed(key, same, {850, 500});
+    pump.feed(key, same, k_layout_size);
     wheel.wheel.which = SDL_TOUCH_MOUSEID;  // a copy SDL made of a touch
-    pump.feed(wheel, same, {850, 500});
+    pump.feed(wheel, same, k_layout_size);
 
     InputFrame f = pump.take(same);
     const std::vector<ScrollStep> want{
@@ -342,7 +417,7 @@ TEST(SdlInput, fits_the_layout_into_the_window_keeping_its_shape) {
                  {{1000, 1000}, 1000.0 / 850, {1000, 500 * 1000.0 / 850}},
                  {{1700, 500}, 1, {850, 500}}};
     for (const auto& c : cases) {
-        const sdl::Viewport v = sdl::fit_layout(c.window, {850, 500});
+        const sdl::Viewport v = sdl::fit_layout(c.window, k_layout_size);
         EXPECT_DOUBLE_EQ(v.scale, c.scale);
         EXPECT_DOUBLE_EQ(v.pixels.w, c.pixels.w);
         EXPECT_DOUBLE_EQ(v.pixels.h, c.pixels.h);
@@ -357,10 +432,10 @@ TEST(SdlInput, the_mouse_is_touch_zero_in_pixels_of_the_view_and_touch_copies_ar
     e.button.button = SDL_BUTTON_LEFT;
     e.button.x = 100;  // layout units, as SDL reports them with a logical size
     e.button.y = 50;
-    pump.feed(e, twice, {850, 500});
+    pump.feed(e, twice, k_layout_size);
     e.type = SDL_MOUSEBUTTONUP;
     e.button.x = 101;
-    pump.feed(e, twice, {850, 500});
+    pump.feed(e, twice, k_layout_size);
     // A click quicker than a frame still holds the touch down for one frame, then lifts it.
     InputFrame f = pump.take(twice);
     EXPECT_TRUE(f.touch.pressed && f.touch.held);
@@ -376,14 +451,14 @@ TEST(SdlInput, the_mouse_is_touch_zero_in_pixels_of_the_view_and_touch_copies_ar
 
     e.type = SDL_MOUSEBUTTONDOWN;
     e.button.which = SDL_TOUCH_MOUSEID;
-    pump.feed(e, twice, {850, 500});
+    pump.feed(e, twice, k_layout_size);
     EXPECT_FALSE(pump.take(twice).touch.pressed);
 
     SDL_Event finger{};
     finger.type = SDL_FINGERDOWN;
     finger.tfinger.x = 0.5F;
     finger.tfinger.y = 0.25F;
-    pump.feed(finger, twice, {850, 500});
+    pump.feed(finger, twice, k_layout_size);
     f = pump.take(twice);
     EXPECT_TRUE(f.touch.pressed && f.touch.held);
     EXPECT_DOUBLE_EQ(f.touch.x, 850);
@@ -395,7 +470,7 @@ TEST(SdlInput, the_mouse_is_touch_zero_in_pixels_of_the_view_and_touch_copies_ar
 // in it as in the first window, and a touch anywhere on the layout, from the mouse or a finger,
 // reaches the app and the ad card at the same layout point.
 TEST(SdlInput, full_screen_and_maximised_windows_keep_the_letterbox_mapping_of_touches) {
-    const Size layout{850, 500};
+    const Size layout = k_layout_size;
     const Size windows[] = {{850, 500},     // the first window
                             {1366, 705},    // maximised, bars above and below
                             {1920, 1080},   // full screen, bars left and right
@@ -443,12 +518,12 @@ TEST(SdlInput, f11_toggles_full_screen_once_a_press_and_is_no_key_of_the_app) {
     SDL_Event key{};
     key.type = SDL_KEYDOWN;
     key.key.keysym.sym = SDLK_F11;
-    pump.feed(key, same, {850, 500});
+    pump.feed(key, same, k_layout_size);
     key.key.repeat = 1;  // held down: the system's repeats
-    pump.feed(key, same, {850, 500});
+    pump.feed(key, same, k_layout_size);
     key.type = SDL_KEYUP;
     key.key.repeat = 0;
-    pump.feed(key, same, {850, 500});
+    pump.feed(key, same, k_layout_size);
     EXPECT_TRUE(pump.take_fullscreen_toggle());
     EXPECT_FALSE(pump.take_fullscreen_toggle());
     const InputFrame f = pump.take(same);
@@ -488,7 +563,7 @@ TEST(SdlInput, a_minimised_or_hidden_window_holds_the_app_until_it_is_back) {
             SDL_Event e{};
             e.type = SDL_WINDOWEVENT;
             e.window.event = c.events[i];
-            pump.feed(e, same, {850, 500});
+            pump.feed(e, same, k_layout_size);
             EXPECT_EQ(pump.held(), c.held[i]) << "after event " << i;
         }
     }
@@ -515,6 +590,57 @@ TEST(DesktopWindow, its_title_names_the_open_song_and_only_while_the_player_show
             g.flag(slot) = 1;
         EXPECT_EQ(sdl::window_title(c.screen, g, pack), c.title) << c.screen;
     }
+}
+
+// The pack the app plays: the folder --content names and no other; otherwise beside the
+// executable, the source tree's when it runs from the build tree, and the installed one beside
+// the installed executable, for any prefix.
+TEST(SdlApp, looks_for_its_pack_given_beside_itself_in_its_build_tree_or_where_it_was_installed) {
+    const sdl::PackLayout layout{"/src/build/app", "/src/content", "../share/lirik/content"};
+    const struct {
+        const char* name;
+        std::optional<fs::path> given;
+        fs::path exe_dir;
+        std::vector<fs::path> places;
+    } cases[] = {
+        {"given", fs::path("/packs/mine"), "/usr/bin", {"/packs/mine"}},
+        {"installed", std::nullopt, "/usr/bin/", {"/usr/bin/content", "/usr/share/lirik/content"}},
+        {"installed under a prefix of its own",
+         std::nullopt,
+         "/opt/lirik/bin",
+         {"/opt/lirik/bin/content", "/opt/lirik/share/lirik/content"}},
+        {"nowhere known", std::nullopt, "", {"/src/content"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(sdl::pack_places(c.given, c.exe_dir, layout), c.places);
+    }
+    // The build tree's own folder, however it is spelt, also plays the source tree's pack.
+    testing::TempDir dir;
+    const fs::path app = dir.path() / "build" / "app";
+    fs::create_directories(app);
+    const sdl::PackLayout built{app, "/src/content", "../share/lirik/content"};
+    EXPECT_EQ(sdl::pack_places(std::nullopt, dir.path() / "build" / "." / "app" / "", built),
+              (std::vector<fs::path>{dir.path() / "build" / "." / "app" / "content", "/src/content",
+                                     dir.path() / "build" / "share/lirik/content"}));
+}
+
+TEST(SdlApp, a_start_up_failure_in_the_message_box_shows_its_first_lines_and_counts_the_rest) {
+    sdl::StartupErrors few;
+    few.say("content/fonts.tsv: missing file");
+    few.say("the content pack at content cannot be used");
+    EXPECT_EQ(few.box_text(),
+              "content/fonts.tsv: missing file\nthe content pack at content cannot be used\n");
+
+    sdl::StartupErrors many;
+    for (int i = 1; i <= 15; ++i)
+        many.say("slots/" + std::to_string(i) + "/row.txt:1: empty row");
+    many.say("no content pack found; looked for\n  /a\n  /b");
+    const std::string text = many.box_text();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 13);
+    EXPECT_NE(text.find("slots/12/row.txt"), std::string::npos);
+    EXPECT_EQ(text.find("slots/13/row.txt"), std::string::npos);
+    EXPECT_NE(text.find("... and 6 more lines"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -117,7 +117,7 @@ TEST_P(Screenshot, matches_its_reviewed_golden) {
 
     auto fonts = fonts::TtfFonts::open(pack.fonts, error);
     ASSERT_TRUE(fonts) << error;
-    auto target = sdl::SurfaceTarget::create(850, 500, pack, *fonts, error);
+    auto target = sdl::SurfaceTarget::create(k_layout_width, k_layout_height, pack, *fonts, error);
     ASSERT_TRUE(target) << error;
     target->paint(sim->world().last_drawing());
 

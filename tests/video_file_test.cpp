@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/video/video_file.h"
+#include "runtime/layout.h"
 #include "support/temp_dir.h"
 #include "support/video_reader.h"
 
@@ -98,6 +99,7 @@ TEST(VideoFile, holds_every_picture_in_order_and_the_sound_in_time_in_mp4_and_we
         video::VideoSettings settings;
         settings.width = k_w;
         settings.height = k_h;
+        settings.fps = k_frames_per_second;
         settings.sample_rate = k_rate;
         std::string error;
         auto out = video::VideoFile::open(file, settings, error);
@@ -113,7 +115,7 @@ TEST(VideoFile, holds_every_picture_in_order_and_the_sound_in_time_in_mp4_and_we
         EXPECT_FALSE(fs::exists(file)) << "the file gets its name when it is finished";
         const video::Status finished = out->finish();
         ASSERT_TRUE(finished.ok()) << finished.error;
-        EXPECT_FALSE(fs::exists(fs::path(file.string() + ".part")));
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 1) << "no temporary left";
 
         std::set<long> all;
         for (long n = 0; n < k_frames; ++n)
@@ -166,6 +168,7 @@ TEST(VideoFile, refuses_to_open_with_a_message_naming_the_file_and_leaves_nothin
         video::VideoSettings settings;
         settings.width = c.width;
         settings.height = k_h;
+        settings.fps = k_frames_per_second;
         settings.video_encoder = c.video_encoder;
         settings.audio_encoder = c.audio_encoder;
         std::string error;
@@ -183,6 +186,7 @@ TEST(VideoFile, dropped_before_it_is_finished_leaves_no_file_and_keeps_an_older_
     video::VideoSettings settings;
     settings.width = k_w;
     settings.height = k_h;
+    settings.fps = k_frames_per_second;
     std::string error;
     {
         auto out = video::VideoFile::open(file, settings, error);
@@ -190,9 +194,10 @@ TEST(VideoFile, dropped_before_it_is_finished_leaves_no_file_and_keeps_an_older_
         const auto pixels = picture(0);
         for (int n = 0; n < 10; ++n)
             ASSERT_TRUE(out->add_frame(pixels.data(), k_w * 4).ok());
-        EXPECT_TRUE(fs::exists(fs::path(file.string() + ".part")));
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 2)
+            << "a temporary beside it";
     }
-    EXPECT_FALSE(fs::exists(fs::path(file.string() + ".part")));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 1) << "the older file alone";
     std::ifstream in(file);
     std::string kept;
     in >> kept;

@@ -1,54 +1,35 @@
 // Lirik in a browser: the page's animation frames drive the app at 30 frames a second, the
 // page's visibility holds the frames and the audio together, and the browser's Back is the
 // app's Back while the player is open.
-#include <SDL.h>
-#include <SDL_image.h>
-#include <SDL_ttf.h>
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
+#include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
-#include "assembly/assembly.h"
-#include "content/check.h"
-#include "content/pack.h"
 #include "core/screens.h"
-#include "platform/fonts/ttf_metrics.h"
-#include "platform/house_ads/ad_card.h"
-#include "platform/house_ads/house_ads.h"
-#include "platform/mixer/mixer_audio.h"
-#include "platform/mixer/track_probe.h"
-#include "platform/sdl/app.h"
-#include "platform/sdl/audio.h"
-#include "platform/sdl/input.h"
-#include "platform/sdl/renderer.h"
-#include "platform/sdl/system.h"
+#include "platform/sdl/shell.h"
+#include "platform/sdl/window_app.h"
 #include "platform/web/page.h"
 #include "platform/web/schedule/frame_deadlines.h"
+#include "runtime/input.h"
+#include "runtime/layout.h"
 #include "runtime/world.h"
 
 namespace lirik::web {
 
 namespace {
 
-constexpr int k_fps = 30;
-constexpr int k_layout_w = 850;
-constexpr int k_layout_h = 500;
 // Where the page's preloaded file system holds the pack.
 constexpr const char* k_pack_dir = "/content";
-
-void fail(const std::string& message) {
-    std::fprintf(stderr, "lirik: %s\n", message.c_str());
-}
 
 // Everything the page keeps alive between animation frames.
 class WebApp {
   public:
     static std::unique_ptr<WebApp> open();
-    ~WebApp();
 
     // One animation frame: runs an app frame when one is due.
     void animation_frame(double now_ms);
@@ -59,21 +40,8 @@ class WebApp {
     void app_frame();
     void publish();
 
-    SDL_Window* m_window = nullptr;
-    SDL_Renderer* m_sdl = nullptr;
-    std::unique_ptr<content::Pack> m_pack;
-    std::unique_ptr<fonts::TtfFonts> m_fonts;
-    std::unique_ptr<sdl::SdlRenderer> m_renderer;
-    std::unique_ptr<mixer::TrackBank> m_bank;
-    std::unique_ptr<sdl::DeviceAudio> m_audio;
-    sdl::DeviceSystem m_system;
-    house_ads::HouseAds m_ads;
-    // `?seed=N`: the simulator's picks with that seed.
-    PageRandom m_random{Page::number("seed")};
-    std::unique_ptr<assembly::Assembly> m_app;
-    house_ads::AdCard m_card{m_ads};
-    sdl::InputPump m_pump;
-    FrameDeadlines m_deadlines{k_fps};
+    std::unique_ptr<sdl::WindowApp> m_app;
+    FrameDeadlines m_deadlines{k_frames_per_second};
     std::unique_ptr<Page> m_page;
     bool m_hidden = false;
     bool m_drawn = false;
@@ -83,69 +51,23 @@ class WebApp {
 };
 
 std::unique_ptr<WebApp> WebApp::open() {
-    std::unique_ptr<WebApp> app(new WebApp);
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        fail(std::string("cannot start the display: ") + SDL_GetError());
-        return nullptr;
-    }
-    const mixer::VorbisTrackProbe probe;
-    content::LoadResult loaded = content::load_pack(k_pack_dir, probe);
-    if (loaded.pack) loaded.errors = content::check_pack(*loaded.pack);
-    if (!loaded.errors.empty()) {
-        for (const content::LoadError& e : loaded.errors)
-            fail(e.to_string());
-        fail(std::string("the content pack at ") + k_pack_dir + " cannot be used");
-        return nullptr;
-    }
-    app->m_pack = std::make_unique<content::Pack>(std::move(*loaded.pack));
-    std::string error;
-    app->m_fonts = fonts::TtfFonts::open(app->m_pack->fonts, error);
-    if (!app->m_fonts) {
-        fail(error);
-        return nullptr;
-    }
-    // The page sizes the canvas; SDL gives it a backing store at device pixels.
-    app->m_window =
-        SDL_CreateWindow("Lirik", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, k_layout_w,
-                         k_layout_h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!app->m_window) {
-        fail(std::string("cannot open the canvas: ") + SDL_GetError());
-        return nullptr;
-    }
-    app->m_sdl = SDL_CreateRenderer(app->m_window, -1, SDL_RENDERER_ACCELERATED);
-    if (!app->m_sdl) app->m_sdl = SDL_CreateRenderer(app->m_window, -1, 0);
-    if (!app->m_sdl) {
-        fail(std::string("cannot draw on the canvas: ") + SDL_GetError());
-        return nullptr;
-    }
-    SDL_RenderSetLogicalSize(app->m_sdl, k_layout_w, k_layout_h);
-    app->m_renderer = std::make_unique<sdl::SdlRenderer>(app->m_sdl, *app->m_pack, *app->m_fonts);
-
-    app->m_bank = std::make_unique<mixer::TrackBank>(app->m_pack->tracks, mixer::read_whole_file);
-    mixer::OutputFormat format;
-    if (auto first = app->m_bank->first_format()) format.rate = first->rate;
-    app->m_audio = sdl::DeviceAudio::open(*app->m_bank, format);
-
-    app->m_page =
-        std::make_unique<Page>([raw = app.get()](bool hidden) { raw->visibility(hidden); });
-    app->m_hidden = app->m_page->hidden();
-    app->m_app = std::make_unique<assembly::Assembly>(
-        Services{*app->m_audio, app->m_ads, app->m_system, app->m_random, *app->m_fonts,
-                 *app->m_renderer},
-        *app->m_pack);
-    app->m_app->start();
-    return app;
-}
-
-WebApp::~WebApp() {
-    m_app.reset();
-    m_renderer.reset();
-    m_audio.reset();
-    if (m_sdl) SDL_DestroyRenderer(m_sdl);
-    if (m_window) SDL_DestroyWindow(m_window);
-    if (TTF_WasInit()) TTF_Quit();
-    IMG_Quit();
-    SDL_Quit();
+    std::unique_ptr<WebApp> web(new WebApp);
+    sdl::WindowOptions options;
+    options.packs = {k_pack_dir};
+    // The page sizes the canvas, SDL gives it a backing store at device pixels, and the
+    // browser paints it on the GPU.
+    options.painting = sdl::Painting::gpu;
+    // The browser has its own full screen.
+    options.full_screen_key = false;
+    // `?seed=N`: the simulator's picks with that seed.
+    options.random = std::make_unique<PageRandom>(Page::number("seed"));
+    int status = 0;
+    web->m_app = sdl::WindowApp::open(std::move(options), status);
+    if (!web->m_app) return nullptr;
+    web->m_page =
+        std::make_unique<Page>([raw = web.get()](bool hidden) { raw->visibility(hidden); });
+    web->m_hidden = web->m_page->hidden();
+    return web;
 }
 
 // Hidden, the app stops where it is: no frames, no sound. Shown again, both go on from the
@@ -154,48 +76,41 @@ void WebApp::visibility(bool hidden) {
     if (hidden == m_hidden) return;
     m_hidden = hidden;
     if (hidden) {
-        m_audio->hold(true);
+        m_app->shell().hold();
         m_page->set_audio_running(false);
     } else {
         m_page->set_audio_running(true);
         m_deadlines.restart();
-        m_renderer->invalidate();
+        m_app->shell().resume();
     }
     publish();
 }
 
 void WebApp::animation_frame(double now_ms) {
     if (m_hidden || m_ended) return;
-    if (m_frame_limit && m_app->world().frame() >= static_cast<long>(*m_frame_limit)) return;
+    const World& world = m_app->shell().assembly().world();
+    if (m_frame_limit && world.frame() >= static_cast<long>(*m_frame_limit)) return;
     if (!m_deadlines.due(now_ms)) return;
     // The sound follows the frames' schedule; a schedule that restarts after a stall puts it
     // back on the clock.
-    m_audio->follow(m_deadlines.schedule(), m_deadlines.new_run());
+    m_app->shell().frame_begun(m_deadlines.schedule(), m_deadlines.new_run());
     app_frame();
 }
 
 void WebApp::app_frame() {
-    World& world = m_app->world();
-    InputFrame input = m_pump.poll(m_sdl);
+    sdl::Shell& shell = m_app->shell();
     for (int n = m_page->take_back_presses(); n > 0; --n)
-        input.key_releases.push_back(k_key_back);
-    if (m_pump.take_exposed()) m_renderer->invalidate();
-    const bool covered = m_card.take(input);
-    m_audio->hold(covered);
-    if (!covered) {
-        world.run_frame(input);
-        if (world.ended() || m_system.ended()) {
-            // Back on the list closes the app; a page cannot close, so it stops and says so.
-            m_ended = true;
-            m_audio->hold(true);
-            m_page->set_audio_running(false);
-            m_page->app_ended();
-        }
+        m_app->release_key(k_key_back);
+    if (!shell.step()) {
+        // Back on the list closes the app; a page cannot close, so it stops and says so.
+        m_ended = true;
+        shell.hold();
+        m_page->set_audio_running(false);
+        m_page->app_ended();
     }
+    const World& world = shell.assembly().world();
     m_page->set_player_open(world.screen_name() == core::k_player_screen);
-    m_renderer->set_overlay(sdl::overlay_of(m_ads));
-    m_renderer->flush();
-    if (!m_drawn && m_renderer->frames_presented() > 0 &&
+    if (!m_drawn && shell.renderer().frames_presented() > 0 &&
         world.screen_name() != core::k_boot_screen) {
         m_drawn = true;
         m_page->first_frame_drawn();
@@ -204,8 +119,9 @@ void WebApp::app_frame() {
 }
 
 void WebApp::publish() {
-    const World& world = m_app->world();
-    const core::Globals& g = m_app->globals();
+    sdl::Shell& shell = m_app->shell();
+    const World& world = shell.assembly().world();
+    const core::Globals& g = shell.assembly().globals();
     std::string selected;
     for (int slot : g.selected_slots())
         selected += (selected.empty() ? "" : ",") + std::to_string(slot);
@@ -215,9 +131,9 @@ void WebApp::publish() {
                   "\"selected\":[%s],\"hidden\":%d,\"covered\":%d,\"restarts\":%ld,"
                   "\"presented\":%ld,\"text_renders\":%ld}",
                   world.frame(), world.screen_name().c_str(), g.waktu, g.paused() ? 1 : 0,
-                  world.view().y, selected.c_str(), m_hidden ? 1 : 0, m_ads.covering() ? 1 : 0,
-                  m_deadlines.restarts(), m_renderer->frames_presented(),
-                  m_renderer->text_renders());
+                  world.view().y, selected.c_str(), m_hidden ? 1 : 0,
+                  shell.ads().covering() ? 1 : 0, m_deadlines.restarts(),
+                  shell.renderer().frames_presented(), shell.renderer().text_renders());
     m_page->publish_status(json);
 }
 

@@ -4,12 +4,13 @@
 
 #include "catalogue/catalogue.h"
 #include "runtime/entity.h"
+#include "runtime/layout.h"
 
 namespace lirik::list {
 
 inline constexpr double k_button_nudge = 2;  // units up at creation
 inline constexpr double k_tap_travel = 12;   // farther than this from the press is a drag
-inline constexpr double k_list_width = 850;
+inline constexpr double k_list_width = k_layout_width;
 inline constexpr double k_band_above_row = 27;  // the touch band starts this far above the row
 inline constexpr double k_row_pitch = 78;
 inline constexpr int k_button_depth = 10;  // behind the rows' text
@@ -24,7 +25,7 @@ class SongButton final : public Entity {
     void on_draw(Context& ctx) override;
 
   private:
-    bool held_over(Context& ctx) const;
+    bool takes_touch(Context& ctx) const;
 
     const catalogue::SlotInfo& m_info;
 };

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "runtime/entity.h"
+#include "runtime/layout.h"
 
 namespace lirik::player {
 
@@ -16,7 +17,7 @@ class ElapsedReadout final : public Entity {
     void on_draw(Context& ctx) override;
     void write_vars(VarSink& sink) const override;
 
-    static constexpr int k_second = 30;  // frames
+    static constexpr int k_second = k_frames_per_second;  // frames
 
   private:
     int m_seconds = 0;

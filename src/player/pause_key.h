@@ -3,6 +3,7 @@
 #pragma once
 
 #include "runtime/entity.h"
+#include "runtime/layout.h"
 
 namespace lirik::player {
 
@@ -13,7 +14,7 @@ class PauseKey final : public Entity {
     void on_timer(Context& ctx, int timer) override;
     void on_key_release(Context& ctx, int key) override;
 
-    static constexpr int k_second = 30;  // frames
+    static constexpr int k_second = k_frames_per_second;  // frames
 
   private:
     static constexpr int k_timer = 0;

@@ -1,6 +1,8 @@
 // Plain geometry in screen units.
 #pragma once
 
+#include "runtime/layout.h"
+
 namespace lirik {
 
 struct Rect {
@@ -14,12 +16,14 @@ struct Rect {
 
 // The part of a screen's area that the display shows.
 struct View {
-    double x = 0, y = 0, w = 850, h = 500;
+    double x = 0, y = 0, w = k_layout_width, h = k_layout_height;
 };
 
 struct Size {
     double w = 0, h = 0;
 };
+
+inline constexpr Size k_layout_size{k_layout_width, k_layout_height};
 
 struct Point {
     double x = 0, y = 0;

@@ -24,7 +24,7 @@ struct Placement {
 
 struct ScreenDef {
     std::string name;
-    Size area{850, 500};
+    Size area = k_layout_size;
     View view;  // where the view stands when the screen starts
     std::uint32_t clear_colour = k_black;
     std::vector<Placement> placed;  // created in this order

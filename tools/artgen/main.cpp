@@ -12,21 +12,25 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <numbers>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "artgen/canvas.h"
+#include "command_line/command_line.h"
+#include "core/screens.h"
+#include "files/output_file.h"
+#include "runtime/layout.h"
 
 namespace fs = std::filesystem;
 using namespace lirik::artgen;
 
 namespace {
 
-constexpr int k_width = 850;
-constexpr int k_height = 500;
+constexpr int k_width = lirik::k_layout_width;
+constexpr int k_height = lirik::k_layout_height;
 constexpr double k_pi = std::numbers::pi;
 
 // A fixed little generator so star fields and scattered shapes stay put between runs.
@@ -235,7 +239,7 @@ Canvas list_backdrop(const ListTheme& theme) {
             break;
         case Motif::bubbles:
             for (int i = 0; i < 22; ++i) {
-                const Vec p{scatter.next(0, 850), scatter.next(0, 500)};
+                const Vec p{scatter.next(0, k_width), scatter.next(0, k_height)};
                 const double r = scatter.next(12, 70);
                 c.draw(circle(p, r), accent(i, 0.18), 3);
                 c.draw([p, r](Vec q) { return std::abs(length(q - p) - r) - 1.2; },
@@ -245,7 +249,7 @@ Canvas list_backdrop(const ListTheme& theme) {
         case Motif::rays:
             for (int i = 0; i < 9; ++i) {
                 const double x = -200 + 130.0 * i;
-                c.draw(polygon({{x, 0}, {x + 60, 0}, {x + 360, 500}, {x + 300, 500}}),
+                c.draw(polygon({{x, 0}, {x + 60, 0}, {x + 360, k_height}, {x + 300, k_height}}),
                        accent(i, 0.16), 14);
             }
             c.glow({60, 40}, 240, hex(0xFFFFFF, 0.5));
@@ -276,7 +280,7 @@ Canvas list_backdrop(const ListTheme& theme) {
             c.draw(circle({150, 760}, 420), accent(0, 0.30), 6);
             c.draw(circle({640, 820}, 470), accent(1, 0.30), 6);
             for (int i = 0; i < 30; ++i) {
-                const Vec p{scatter.next(0, 850), scatter.next(0, 300)};
+                const Vec p{scatter.next(0, k_width), scatter.next(0, 300)};
                 c.draw(circle(p, scatter.next(2, 5)), accent(2, 0.35));
             }
             break;
@@ -363,10 +367,11 @@ Canvas list_title() {
 
 // The list's header band: for each list backdrop, its own top, opaque behind the title plate and
 // fading to clear below it, so rows that scroll up melt into the backdrop instead of running
-// across the plate. One frame per backdrop, in the order of `backdrops`.
+// across the plate. One frame per backdrop, in the order of `backdrops`. Opaque exactly where
+// the rows take no tap, just under the plate and its shadow.
 Canvas header_band(const std::vector<Canvas>& backdrops) {
-    constexpr int k_band_height = 124;  // the app's k_header_band_height
-    constexpr double k_opaque_to = 84;  // just under the plate and its shadow
+    constexpr int k_band_height = static_cast<int>(lirik::core::k_list_header_band_height);
+    constexpr double k_opaque_to = lirik::core::k_list_header_height;
     Canvas c(k_width * static_cast<int>(backdrops.size()), k_band_height);
     for (std::size_t i = 0; i < backdrops.size(); ++i)
         c.paste(backdrops[i], {static_cast<double>(k_width * static_cast<int>(i)), 0});
@@ -482,11 +487,14 @@ struct Entry {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: artgen PACK_DIR\n");
-        return 2;
-    }
-    const fs::path pack = argv[1];
+    lirik::cli::CommandLine cli("artgen", {"PACK_DIR"},
+                                "Draws every image of the pack into PACK_DIR/images, with "
+                                "PACK_DIR/images.tsv and the window's\nicon, PACK_DIR/icon.png. "
+                                "Exit status 1 on a failure, 2 on a usage error.");
+    std::vector<std::string> operands;
+    cli.operands(operands, {"PACK_DIR"});
+    if (const auto status = cli.parse(argc, argv)) return *status;
+    const fs::path pack = operands[0];
     const fs::path images = pack / "images";
     std::error_code ec;
     fs::create_directories(images, ec);
@@ -540,25 +548,26 @@ int main(int argc, char** argv) {
     entries.push_back({"sprite9", header_band(list_backdrops), true,
                        static_cast<int>(list_backdrops.size()), 0, 0});
 
-    std::ofstream table(pack / "images.tsv", std::ios::binary | std::ios::trunc);
+    std::ostringstream table;
     table << "# name\tfile\tframes\torigin_x\torigin_y  (drawn by tools/artgen)\n";
     int failures = 0;
+    std::string error;
     for (const auto& e : entries) {
         const std::string file = e.name + ".png";
-        if (!e.canvas.save_png(images / file, e.alpha)) {
-            std::fprintf(stderr, "artgen: cannot write %s: %s\n", file.c_str(), SDL_GetError());
+        if (!e.canvas.save_png(images / file, e.alpha, error)) {
+            std::fprintf(stderr, "artgen: cannot write %s: %s\n", file.c_str(), error.c_str());
             ++failures;
         }
         table << e.name << '\t' << file << '\t' << e.frames << '\t' << e.origin_x << '\t'
               << e.origin_y << '\n';
     }
-    if (!table) {
-        std::fprintf(stderr, "artgen: cannot write images.tsv\n");
+    if (!lirik::files::write_file(pack / "images.tsv", table.str(), error)) {
+        std::fprintf(stderr, "artgen: %s\n", error.c_str());
         ++failures;
     }
     // The icon is the window's, not the frames': it stands beside the table, not in it.
-    if (!app_icon().save_png(pack / "icon.png", true)) {
-        std::fprintf(stderr, "artgen: cannot write icon.png: %s\n", SDL_GetError());
+    if (!app_icon().save_png(pack / "icon.png", true, error)) {
+        std::fprintf(stderr, "artgen: cannot write icon.png: %s\n", error.c_str());
         ++failures;
     }
     if (words.failed()) ++failures;

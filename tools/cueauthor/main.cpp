@@ -6,10 +6,12 @@
 // content/slots/ that it owns; with --check it writes nothing and fails when a file on disk
 // differs from what the sources give. Either way it verifies the tables and exits 1 on a fault.
 #include "catalogue/catalogue.h"
+#include "command_line/command_line.h"
 #include "cueauthor/generate.h"
 #include "cueauthor/song_source.h"
 #include "cueauthor/text_metrics.h"
 #include "cueauthor/verify.h"
+#include "files/output_file.h"
 
 #include <cstdio>
 #include <fstream>
@@ -94,27 +96,24 @@ std::string read_all(const fs::path& file) {
 }
 
 int run(int argc, char** argv) {
-    fs::path songs_dir = CUEAUTHOR_SONGS_DIR;
-    fs::path content = CUEAUTHOR_CONTENT_DIR;
+    std::string songs_dir = CUEAUTHOR_SONGS_DIR;
+    std::string content_dir = CUEAUTHOR_CONTENT_DIR;
     bool check = false;
     bool verbose = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--songs" && i + 1 < argc) {
-            songs_dir = argv[++i];
-        } else if (arg == "--content" && i + 1 < argc) {
-            content = argv[++i];
-        } else if (arg == "--check") {
-            check = true;
-        } else if (arg == "--verbose") {
-            verbose = true;
-        } else {
-            std::cerr << "usage: cueauthor [--songs DIR] [--content DIR] [--check] [--verbose]\n";
-            return 2;
-        }
-    }
+    lirik::cli::CommandLine cli("cueauthor", {},
+                                "Writes the pack's rows, lyric blocks and cue tables from the "
+                                "song sources, and verifies\nthe tables. Exit status 1 on a "
+                                "fault, 2 on a usage error.");
+    cli.text("--songs", "DIR", "the song sources (default: the tool's songs/)", songs_dir);
+    cli.text("--content", "DIR", "the content pack to write (default: the tree's)", content_dir);
+    cli.flag("--check", "write nothing; fail when a file differs from what the sources give",
+             check);
+    cli.flag("--verbose", "print the notes of every slot's tables", verbose);
+    if (const auto status = cli.parse(argc, argv)) return *status;
+    const fs::path songs_folder = songs_dir;
+    const fs::path content = content_dir;
 
-    const auto pack = read_pack(songs_dir / "pack.txt");
+    const auto pack = read_pack(songs_folder / "pack.txt");
     const PackSource::Font* f0 = nullptr;
     const PackSource::Font* f1 = nullptr;
     for (const auto& f : pack.fonts) {
@@ -131,7 +130,7 @@ int run(int argc, char** argv) {
     std::vector<std::string> broken;
     for (int slot = 1; slot <= 30; ++slot) {
         const auto name = two_digits(slot) + ".song";
-        songs.push_back(read_song(songs_dir / name));
+        songs.push_back(read_song(songs_folder / name));
         try {
             tables.push_back(generate(songs.back(), font0));
         } catch (const std::runtime_error& e) {
@@ -177,9 +176,8 @@ int run(int argc, char** argv) {
             continue;
         }
         fs::create_directories(path.parent_path());
-        std::ofstream out(path, std::ios::binary);
-        out << bytes;
-        if (!out) throw SourceError{path.string() + ": cannot write"};
+        std::string error;
+        if (!lirik::files::write_file(path, bytes, error)) throw SourceError{error};
     }
     for (const auto& f : failures)
         std::cerr << f << "\n";

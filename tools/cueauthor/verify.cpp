@@ -5,11 +5,13 @@
 #include <map>
 #include <set>
 
+#include "runtime/layout.h"
+
 namespace cueauthor {
 namespace {
 
 constexpr int k_row_left = 50;
-constexpr int k_list_width = 850;
+constexpr int k_list_width = lirik::k_layout_width;
 constexpr int k_loose_y = 10;
 constexpr int k_far_y = 23;
 constexpr Centis k_word_gap = 26;

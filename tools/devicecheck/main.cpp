@@ -14,19 +14,21 @@
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "command_line/command_line.h"
 #include "content/pack.h"
 #include "platform/mixer/mixer_audio.h"
 #include "platform/mixer/track_probe.h"
 #include "platform/sdl/audio.h"
 #include "platform/sdl/pacer.h"
+#include "runtime/layout.h"
 
 using namespace lirik;
 
@@ -42,36 +44,24 @@ struct Options {
     std::string content = LIRIK_CONTENT_DIR;
 };
 
-template <typename T>
-bool parse(std::string_view text, T& out) {
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-    return ec == std::errc{} && end == text.data() + text.size();
-}
-
-bool parse_args(int argc, char** argv, Options& o) {
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string_view opt = argv[i];
-        const std::string_view value = argv[i + 1];
-        bool ok = true;
-        if (opt == "--buffer")
-            ok = parse(value, o.buffer);
-        else if (opt == "--seconds")
-            ok = parse(value, o.seconds);
-        else if (opt == "--track")
-            o.track = value;
-        else if (opt == "--busy")
-            ok = parse(value, o.busy_ms);
-        else if (opt == "--hogs")
-            ok = parse(value, o.hogs);
-        else if (opt == "--cycle")
-            ok = parse(value, o.cycle) && o.cycle > 0;
-        else if (opt == "--content")
-            o.content = value;
-        else
-            ok = false;
-        if (!ok) return false;
-    }
-    return argc % 2 == 1;
+std::optional<int> parse_args(int argc, char** argv, Options& o) {
+    cli::CommandLine cli("devicecheck", {},
+                         "Plays a song on the real audio device, resynchronised as the player "
+                         "does, and reports\nhow the device's callback kept time. Exit status 1 "
+                         "without a device, 2 on a usage error,\n3 on a pack it cannot use.");
+    cli.whole("--buffer", "FRAMES", "the device's buffer (default 0: the player's own)", o.buffer,
+              0, 32768);
+    cli.real("--seconds", "S", "how long to play (default 20)", o.seconds, 1, 86400, "seconds");
+    cli.text("--track", "NAME", "the track to play (default sound33)", o.track);
+    cli.real("--busy", "MS",
+             "keep the frame loop busy MS of every frame, as a heavy renderer would", o.busy_ms, 0,
+             1000, "milliseconds");
+    cli.whole("--hogs", "N", "threads that spin, so the callback competes for the cores", o.hogs, 0,
+              256);
+    cli.whole("--cycle", "FRAMES", "replay the track every FRAMES frames (default 400)", o.cycle,
+              1L, 1'000'000L);
+    cli.text("--content", "DIR", "the content pack (default: the build's)", o.content);
+    return cli.parse(argc, argv);
 }
 
 void spin_for(double ms) {
@@ -85,12 +75,7 @@ void spin_for(double ms) {
 
 int main(int argc, char** argv) {
     Options o;
-    if (!parse_args(argc, argv, o)) {
-        std::fprintf(stderr,
-                     "usage: devicecheck [--buffer FRAMES] [--seconds S] [--track NAME] "
-                     "[--busy MS] [--hogs N] [--cycle FRAMES] [--content DIR]\n");
-        return 2;
-    }
+    if (const std::optional<int> status = parse_args(argc, argv, o)) return *status;
     const mixer::VorbisTrackProbe probe;
     const auto loaded = content::load_pack(o.content, probe);
     if (!loaded.pack) {
@@ -119,17 +104,17 @@ int main(int argc, char** argv) {
 
     // The player's cycle: the track from the start, then a stop and a replay at the clock's
     // place in frame 200 and every 400 frames (the cycle) after.
-    sdl::FramePacer pacer(30);
+    sdl::FramePacer pacer(k_frames_per_second);
     pacer.restart();
     audio->follow(pacer.schedule(), true);
     audio->play(o.track);
-    const long frames = static_cast<long>(o.seconds * 30);
+    const long frames = static_cast<long>(o.seconds * k_frames_per_second);
     for (long n = 1; n <= frames; ++n) {
         // The stream's start is no part of the figures: a server may take a block of a second or
         // two before it plays at the asked latency.
         if (n == 90) audio->reset_timing();
         if (n >= 200 && (n - 200) % o.cycle == 0) {
-            audio->set_start_position(o.track, static_cast<double>(n - 1) / 30.0);
+            audio->set_start_position(o.track, static_cast<double>(n - 1) / k_frames_per_second);
             audio->stop(o.track);
             audio->play(o.track);
         }

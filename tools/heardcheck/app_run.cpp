@@ -90,10 +90,7 @@ class ScriptProbe final : public sdl::AppProbe {
         j["globals"] = {{"waktu", f.globals.waktu}, {"jalan", f.globals.jalan}};
         j["flags"] = f.globals.selected_slots();
         j["due"] = static_cast<double>(f.due_ns) * 1e-9;
-        std::vector<std::string> calls;
-        if (f.plays > m_plays) calls.emplace_back("play");
-        m_plays = f.plays;
-        j["calls"] = calls;
+        j["screen_frame"] = f.world.screen_frame();
         if (!m_note.empty()) j["note"] = std::exchange(m_note, "");
         m_log << j.dump() << '\n';
         if (f.world.screen_name() == "room3") m_was_on_player = true;
@@ -148,7 +145,6 @@ class ScriptProbe final : public sdl::AppProbe {
     long m_pushed = 0;
     int m_covered = 0;
     Uint32 m_held_until = 0;
-    long m_plays = 0;
     long m_release_at = -1;
     double m_release_x = 0, m_release_y = 0;
     bool m_was_on_player = false;
@@ -196,7 +192,7 @@ int run_app(const std::vector<std::string>& args) {
         return 1;
     }
     ScriptProbe probe(std::move(events), log, frames);
-    return sdl::run_app(LIRIK_CONTENT_DIR, &probe);
+    return sdl::run_app({LIRIK_CONTENT_DIR}, &probe);
 }
 
 }  // namespace lirik::heardcheck

@@ -59,8 +59,15 @@ std::vector<Frame> read_trace(const std::string& path, int& slot) {
         f.waktu = j["globals"]["waktu"].get<double>();
         f.running = j["globals"]["jalan"].get<double>() < 0.5;
         f.player = j.value("screen", "") == "room3";
-        for (const auto& c : j["calls"])
-            if (c.get<std::string>().rfind("play", 0) == 0) f.play = true;
+        // lyricsim's trace names the replays; the app's log gives the player's frame, and the
+        // resynchroniser replays in its frame 200 and every 400 after, when running.
+        if (j.contains("calls")) {
+            for (const auto& c : j["calls"])
+                if (c.get<std::string>().rfind("play", 0) == 0) f.play = true;
+        } else {
+            const long sf = j.value("screen_frame", 0L);
+            f.play = f.running && sf >= 200 && (sf - 200) % 400 == 0;
+        }
         f.note = j.value("note", "");
         if (f.player && slot == 0 && !j["flags"].empty()) slot = j["flags"][0].get<int>();
         out.push_back(f);

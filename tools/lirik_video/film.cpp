@@ -18,7 +18,6 @@ namespace lirik::film {
 
 namespace {
 
-constexpr long k_frame_limit = 1'000'000;
 // The hand's pace: a look at the list before the first move, a drag of 0.3 s, a short rest
 // between drags, and a tap held for 0.1 s.
 constexpr long k_settle_frames = 20;
@@ -30,11 +29,11 @@ constexpr int k_max_drags = 12;
 constexpr double k_drag_low = 460;
 constexpr double k_drag_high = 40;
 // Frames from boot the list takes to show at most; a film that never reaches it has failed.
-constexpr long k_list_deadline = 60 * k_fps;
+constexpr long k_list_deadline = 60 * k_frames_per_second;
 
 // The first app frame at or after `seconds` into the run (frame 1 stands at 0 s).
 long first_frame_at(double seconds) {
-    return static_cast<long>(std::ceil(seconds * k_fps - 1e-6)) + 1;
+    return static_cast<long>(std::ceil(seconds * k_frames_per_second - 1e-6)) + 1;
 }
 
 }  // namespace
@@ -120,10 +119,11 @@ long Film::app_frame() const {
 long Film::expected_frames() const {
     long last = m_last;
     if (m_options.slot != 0) {
-        const auto song = static_cast<long>(std::ceil(m_track_seconds * k_fps));
+        const auto song = static_cast<long>(std::ceil(m_track_seconds * k_frames_per_second));
         // Before the song starts, the list and the hand's moves take a few seconds more.
-        const long estimate =
-            m_song_frame != 0 ? m_song_frame + song : std::max(app_frame(), 4L * k_fps) + song;
+        const long estimate = m_song_frame != 0
+                                  ? m_song_frame + song
+                                  : std::max(app_frame(), 4L * k_frames_per_second) + song;
         last = last != 0 ? std::min(last, estimate) : estimate;
     }
     return std::max(m_done, last - m_first + 1);
@@ -144,6 +144,13 @@ bool Film::next(std::string& error) {
         ++m_done;
         return true;
     }
+}
+
+std::string Film::missing_image() const {
+    const auto& failures = m_target->renderer().failures();
+    if (failures.empty()) return {};
+    return "frame " + std::to_string(app_frame()) + " is drawn without image " +
+           failures.front().image + ": " + failures.front().message;
 }
 
 bool Film::finished_after_step() {

@@ -13,6 +13,7 @@
 #include "content/pack.h"
 #include "platform/headless/script.h"
 #include "platform/video/video_file.h"
+#include "runtime/layout.h"
 
 namespace lirik::headless {
 class Simulator;
@@ -26,10 +27,6 @@ class SurfaceTarget;
 
 namespace lirik::film {
 
-inline constexpr int k_fps = 30;
-inline constexpr int k_width = 850;
-inline constexpr int k_height = 500;
-
 struct FilmOptions {
     int slot = 0;  // 1..25: open its row from the list; 0: play `script` instead
     std::vector<headless::ScriptEvent> script;
@@ -38,8 +35,11 @@ struct FilmOptions {
     int scale = 1;              // 2 paints at 1700 x 1000
 };
 
+// The longest film, as the simulator's longest run by default: about nine hours.
+inline constexpr long k_frame_limit = 1'000'000;
+
 // With a script and no --end, the film stops this long after the script's last event.
-inline constexpr long k_script_tail_frames = k_fps;
+inline constexpr long k_script_tail_frames = k_frames_per_second;
 
 class Film {
   public:
@@ -55,8 +55,8 @@ class Film {
     // failure (then `error` says what).
     bool next(std::string& error);
 
-    int width() const { return k_width * m_options.scale; }
-    int height() const { return k_height * m_options.scale; }
+    int width() const { return k_layout_width * m_options.scale; }
+    int height() const { return k_layout_height * m_options.scale; }
     int sample_rate() const;
     video::PixelLayout pixel_layout() const;
     // The frame just painted, and what the mixer played during it (mono).
@@ -73,6 +73,9 @@ class Film {
     long song_frame() const { return m_song_frame; }
 
     headless::Simulator& simulator() { return *m_sim; }
+    // Why the frames painted so far are not what the app shows: an image the renderer had to
+    // leave out (replaced since the pack was loaded); empty while they are.
+    std::string missing_image() const;
 
   private:
     enum class Phase { to_list, on_list, dragging, tapping, playing, done };

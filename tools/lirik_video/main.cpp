@@ -2,34 +2,30 @@
 // as one video file: the real renderer's frames and the real mixer's sound on the frame clock.
 #include <unistd.h>
 
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "assembly/assembly.h"
 #include "catalogue/catalogue.h"
+#include "command_line/command_line.h"
+#include "content/load_checked.h"
 #include "content/pack.h"
+#include "content/text_source.h"
 #include "lirik_video/film.h"
 #include "platform/mixer/track_probe.h"
 #include "platform/video/video_file.h"
+#include "runtime/layout.h"
 
 namespace {
 
 using namespace lirik;
-
-constexpr const char* k_usage =
-    "usage: lirik-video SLOT OUT [--scale 1|2] [--start S] [--end S] [--content DIR]\n"
-    "       lirik-video --script FILE OUT [--scale 1|2] [--start S] [--end S] [--content DIR]\n"
-    "  SLOT  a song of the list, 1 to 25\n"
-    "  OUT   the video: MP4 (H.264, AAC), or WebM (VP9, Opus) when it ends in .webm\n";
 
 constexpr int k_interrupted = 130;
 
@@ -47,75 +43,38 @@ struct Args {
     film::FilmOptions film;
 };
 
-struct UsageError {
-    std::string message;
-};
+// --start and --end stay inside the longest film.
+constexpr long k_max_seconds = (film::k_frame_limit - 1) / k_frames_per_second;
 
-double seconds(std::string_view option, std::string_view text) {
-    double value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc{} || end != text.data() + text.size() || value < 0)
-        throw UsageError{std::string(option) + ": expected seconds, got '" + std::string(text) +
-                         "'"};
-    return value;
-}
-
-int slot_number(std::string_view text) {
-    int value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc{} || end != text.data() + text.size() || value < catalogue::k_first_slot ||
-        value > catalogue::k_last_listed_slot)
-        throw UsageError{"slot '" + std::string(text) + "': expected a song of the list, 1 to " +
-                         std::to_string(catalogue::k_last_listed_slot)};
-    return value;
-}
-
-Args parse_args(int argc, char** argv) {
-    Args a;
-    std::vector<std::string_view> positional;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view opt = argv[i];
-        auto value = [&]() -> std::string_view {
-            if (i + 1 >= argc) throw UsageError{std::string(opt) + ": expected a value"};
-            return argv[++i];
-        };
-        if (opt == "--scale") {
-            const std::string_view v = value();
-            if (v != "1" && v != "2")
-                throw UsageError{"--scale: expected 1 or 2, got '" + std::string(v) + "'"};
-            a.film.scale = v == "2" ? 2 : 1;
-        } else if (opt == "--start") {
-            a.film.start = seconds(opt, value());
-        } else if (opt == "--end") {
-            a.film.end = seconds(opt, value());
-        } else if (opt == "--script") {
-            a.script = std::string(value());
-        } else if (opt == "--content") {
-            a.content = std::string(value());
-        } else if (opt == "--help" || opt == "-h") {
-            std::cout << k_usage;
-            std::exit(0);
-        } else if (opt.starts_with("--")) {
-            throw UsageError{"unknown option '" + std::string(opt) + "'"};
-        } else {
-            positional.push_back(opt);
-        }
-    }
-    const std::size_t wanted = a.script ? 1 : 2;
-    if (positional.size() != wanted)
-        throw UsageError{a.script ? "with --script, give only the output file"
-                                  : "expected a slot and an output file"};
-    if (!a.script) a.slot = slot_number(positional[0]);
-    a.out = std::string(positional.back());
-    if (a.film.end && *a.film.end <= a.film.start)
-        throw UsageError{"--end must come after --start"};
-    return a;
-}
-
-std::optional<std::string> read_all(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), {});
+std::optional<int> parse_args(int argc, char** argv, Args& a) {
+    cli::CommandLine cli("lirik-video", {"[options] SLOT OUT", "[options] --script FILE OUT"},
+                         "Films a song of the list (SLOT, 1 to 25) or a scripted run as the app "
+                         "shows and plays it,\nand writes it to OUT: MP4 (H.264, AAC), or WebM "
+                         "(VP9, Opus) when OUT ends in .webm.\nExit status 0, 1 on a failure, 2 "
+                         "for a usage or script error, 3 for an invalid content\npack, 130 when "
+                         "interrupted.");
+    cli.choice("--scale", "the size: 1 paints at 850 x 500, 2 at 1700 x 1000", a.film.scale,
+               {{"1", 1}, {"2", 2}});
+    cli.real("--start", "S", "film from S seconds into the run (frame 1 at 0)", a.film.start, 0,
+             static_cast<double>(k_max_seconds), "seconds");
+    cli.real("--end", "S", "film up to S seconds into the run", a.film.end, 0,
+             static_cast<double>(k_max_seconds), "seconds");
+    cli.text("--script", "FILE", "film this run, in lyricsim's script format, instead of a song",
+             a.script);
+    cli.text("--content", "DIR", "the content pack (default: the build's)", a.content);
+    std::vector<std::string> words;
+    cli.operands(words, {"SLOT", "OUT"}, 0);
+    return cli.parse(argc, argv, [&] {
+        if (words.size() != (a.script ? 1U : 2U))
+            throw cli::UsageError{a.script ? "with --script, expected OUT alone"
+                                           : "expected SLOT and OUT"};
+        if (!a.script)
+            a.slot = cli::whole<int>("SLOT", words[0], catalogue::k_first_slot,
+                                     catalogue::k_last_listed_slot);
+        a.out = words.back();
+        if (a.film.end && *a.film.end <= a.film.start)
+            throw cli::UsageError{"--end must come after --start"};
+    });
 }
 
 std::string clock_text(double seconds) {
@@ -160,20 +119,20 @@ class Progress {
 
 int main(int argc, char** argv) {
     Args args;
-    try {
-        args = parse_args(argc, argv);
-    } catch (const UsageError& e) {
-        std::cerr << "lirik-video: " << e.message << "\n" << k_usage;
-        return 2;
-    }
+    if (const std::optional<int> status = parse_args(argc, argv, args)) return *status;
 
     if (args.script) {
-        const auto text = read_all(*args.script);
-        if (!text) {
-            std::cerr << "lirik-video: cannot read script " << *args.script << "\n";
-            return 2;
+        // The simulator's own reading and checks, and a film no longer than its longest.
+        headless::ScriptResult parsed =
+            headless::read_script(*args.script, assembly::make_kind_registry());
+        if (!parsed.error && !parsed.events.empty() &&
+            parsed.events.back().frame > film::k_frame_limit) {
+            parsed.error = content::text::shown_path(*args.script) + ":" +
+                           std::to_string(parsed.events.back().line) + ": frame " +
+                           std::to_string(parsed.events.back().frame) +
+                           " is past the longest film, " + std::to_string(film::k_frame_limit) +
+                           " frames";
         }
-        headless::ScriptResult parsed = headless::parse_script(*text, *args.script);
         if (parsed.error) {
             std::cerr << "lirik-video: " << *parsed.error << "\n";
             return 2;
@@ -184,11 +143,9 @@ int main(int argc, char** argv) {
     }
 
     const mixer::VorbisTrackProbe probe;
-    content::LoadResult loaded = content::load_pack(args.content, probe);
+    content::LoadResult loaded = content::load_checked(args.content, probe);
     if (!loaded.pack) {
-        for (const content::LoadError& e : loaded.errors)
-            std::cerr << e.to_string() << "\n";
-        std::cerr << "lirik-video: the content pack at " << args.content << " is not valid\n";
+        std::cerr << content::refusal("lirik-video", args.content, loaded.errors);
         return 3;
     }
 
@@ -201,7 +158,7 @@ int main(int argc, char** argv) {
     video::VideoSettings settings;
     settings.width = film->width();
     settings.height = film->height();
-    settings.fps = film::k_fps;
+    settings.fps = k_frames_per_second;
     settings.pixels = film->pixel_layout();
     settings.sample_rate = film->sample_rate();
     settings.channels = 1;
@@ -226,6 +183,11 @@ int main(int argc, char** argv) {
             return 1;
         }
         progress.update(film->film_frames(), film->expected_frames());
+        if (const std::string missing = film->missing_image(); !missing.empty()) {
+            progress.close();
+            std::cerr << "lirik-video: " << missing << "; " << args.out << " was not written\n";
+            return 3;
+        }
         if (g_interrupted) {
             progress.close();
             std::cerr << "lirik-video: interrupted; " << args.out << " was not written\n";

@@ -4,25 +4,19 @@
 #include <string_view>
 #include <vector>
 
+#include "command_line/command_line.h"
 #include "content/check.h"
+#include "content/load_checked.h"
 #include "content/pack.h"
 #include "content/text_source.h"
 #include "platform/mixer/track_probe.h"
 
 namespace {
 
-enum class Exit { clean = 0, failures = 1, usage = 2 };
+enum class Exit { clean = 0, failures = 1 };
 
 int code(Exit e) {
     return static_cast<int>(e);
-}
-
-void print_usage() {
-    std::fprintf(stderr,
-                 "usage: lyricpack check [DIR] [--no-tracks]\n"
-                 "  Loads the content pack in DIR (default: %s) and checks it.\n"
-                 "  --no-tracks  skip opening the audio tracks (before they are generated)\n",
-                 LIRIK_CONTENT_DIR);
 }
 
 std::string summary(const lirik::content::Pack& pack) {
@@ -51,10 +45,10 @@ std::string summary(const lirik::content::Pack& pack) {
 
 int check(const std::string& dir, bool require_tracks) {
     const lirik::mixer::VorbisTrackProbe probe;
-    const auto result = require_tracks ? lirik::content::load_pack(dir, probe)
-                                       : lirik::content::load_pack_tables(dir);
-    std::vector<lirik::content::LoadError> errors = result.errors;
-    if (result.pack) errors = lirik::content::check_pack(*result.pack);
+    const auto result = require_tracks
+                            ? lirik::content::load_checked(dir, probe)
+                            : lirik::content::checked(lirik::content::load_pack_tables(dir));
+    const std::vector<lirik::content::LoadError>& errors = result.errors;
     for (const auto& e : errors)
         std::printf("%s\n", e.to_string().c_str());
     if (!errors.empty()) {
@@ -69,24 +63,21 @@ int check(const std::string& dir, bool require_tracks) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string_view> args(argv + 1, argv + argc);
-    if (args.empty() || args[0] != "check") {
-        print_usage();
-        return code(Exit::usage);
-    }
     std::string dir = LIRIK_CONTENT_DIR;
     bool require_tracks = true;
-    bool have_dir = false;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        if (args[i] == "--no-tracks") {
-            require_tracks = false;
-        } else if (!args[i].starts_with("-") && !have_dir) {
-            dir = std::string(args[i]);
-            have_dir = true;
-        } else {
-            print_usage();
-            return code(Exit::usage);
-        }
-    }
+    lirik::cli::CommandLine cli("lyricpack", {"check [DIR] [--no-tracks]"},
+                                "Loads the content pack in DIR (default: " + dir +
+                                    ") and checks it.\nExit status 0 when it holds, 1 on a "
+                                    "problem, 2 on a usage error.");
+    cli.flag("--no-tracks", "skip opening the audio tracks (before they are generated)",
+             require_tracks, false);
+    std::vector<std::string> words;
+    cli.operands(words, {"check", "DIR"}, 1);
+    const auto status = cli.parse(argc, argv, [&] {
+        if (words[0] != "check")
+            throw lirik::cli::UsageError{"unknown command " + lirik::cli::shown(words[0])};
+        if (words.size() == 2) dir = words[1];
+    });
+    if (status) return *status;
     return check(dir, require_tracks);
 }

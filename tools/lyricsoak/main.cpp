@@ -10,6 +10,7 @@
 #include <deque>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,24 +21,20 @@
 #include <string_view>
 #include <vector>
 
+#include "command_line/command_line.h"
 #include "content/check.h"
+#include "content/load_checked.h"
 #include "content/pack.h"
 #include "content/text_source.h"
 #include "platform/headless/simulator.h"
 #include "platform/mixer/track_probe.h"
 #include "runtime/input.h"
+#include "runtime/layout.h"
 
 namespace {
 
 using namespace lirik;
 using namespace lirik::headless;
-
-constexpr const char* k_usage =
-    "usage: lyricsoak [--seed N] [--frames N] [--content DIR] [--report-every N]\n"
-    "                 [--max-growth-mib M]\n"
-    "  Runs N frames (default 100000) of seeded random input and checks every frame.\n"
-    "  Exits 1 on a broken invariant (or memory growing past M MiB after the warm-up), 2 on a\n"
-    "  usage error, 3 on a pack that cannot be used.\n";
 
 struct Args {
     std::uint64_t seed = 1;
@@ -47,37 +44,25 @@ struct Args {
     std::string content = LIRIK_CONTENT_DIR;
 };
 
-template <typename T>
-bool parse(std::string_view text, T& out) {
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-    return ec == std::errc{} && end == text.data() + text.size();
-}
+// Far beyond any real run, and a memory figure beyond any machine's.
+constexpr long k_max_frames = 1'000'000'000;
+constexpr double k_max_mib = 1'048'576;
 
-std::optional<Args> parse_args(int argc, char** argv) {
-    Args a;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view opt = argv[i];
-        if (i + 1 >= argc) return std::nullopt;
-        const std::string_view value = argv[++i];
-        bool ok = true;
-        if (opt == "--seed") {
-            ok = parse(value, a.seed);
-        } else if (opt == "--frames") {
-            ok = parse(value, a.frames) && a.frames > 0;
-        } else if (opt == "--report-every") {
-            ok = parse(value, a.report_every) && a.report_every > 0;
-        } else if (opt == "--max-growth-mib") {
-            double m = 0;
-            ok = parse(value, m) && std::isfinite(m) && m >= 0;
-            a.max_growth_mib = m;
-        } else if (opt == "--content") {
-            a.content = std::string(value);
-        } else {
-            ok = false;
-        }
-        if (!ok) return std::nullopt;
-    }
-    return a;
+std::optional<int> parse_args(int argc, char** argv, Args& a) {
+    cli::CommandLine cli("lyricsoak", {},
+                         "Runs N frames of seeded random input through the headless app and "
+                         "checks every frame.\nExit status 1 on a broken invariant (or memory "
+                         "growing past M MiB after the warm-up),\n2 on a usage error, 3 on a pack "
+                         "that cannot be used.");
+    cli.whole("--seed", "N", "the input's and the app's random numbers (default 1)", a.seed, 0,
+              std::numeric_limits<std::uint64_t>::max());
+    cli.whole("--frames", "N", "frames to run in all (default 100000)", a.frames, 1, k_max_frames);
+    cli.text("--content", "DIR", "the content pack (default: the build's)", a.content);
+    cli.whole("--report-every", "N", "print a line every N frames (default 100000)", a.report_every,
+              1, k_max_frames);
+    cli.real("--max-growth-mib", "M", "fail when resident memory grows by more than M MiB",
+             a.max_growth_mib, 0, k_max_mib);
+    return cli.parse(argc, argv);
 }
 
 double resident_mib() {
@@ -175,8 +160,8 @@ class Generator {
     double coordinate(double extent) { return std::round(uniform(-0.05, 1.05) * extent * 10) / 10; }
 
     void tap_or_drag(long f, std::vector<ScriptEvent>& events) {
-        m_x = coordinate(850);
-        m_y = coordinate(500);
+        m_x = coordinate(k_layout_width);
+        m_y = coordinate(k_layout_height);
         m_idle = false;
         events.push_back(touch(f, ScriptEvent::Type::press));
         m_drag = uniform(0, 1) < 0.4;
@@ -392,21 +377,13 @@ class Checker {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::optional<Args> parsed = parse_args(argc, argv);
-    if (!parsed) {
-        std::cerr << k_usage;
-        return 2;
-    }
-    const Args& args = *parsed;
+    Args args;
+    if (const std::optional<int> status = parse_args(argc, argv, args)) return *status;
 
     const mixer::VorbisTrackProbe probe;
-    content::LoadResult loaded = content::load_pack(args.content, probe);
-    if (loaded.pack) loaded.errors = content::check_pack(*loaded.pack);
-    if (!loaded.errors.empty()) {
-        for (const auto& e : loaded.errors)
-            std::cerr << e.to_string() << "\n";
-        std::cerr << "lyricsoak: the content pack at " << content::text::shown_path(args.content)
-                  << " is not valid\n";
+    content::LoadResult loaded = content::load_checked(args.content, probe);
+    if (!loaded.pack) {
+        std::cerr << content::refusal("lyricsoak", args.content, loaded.errors);
         return 3;
     }
 

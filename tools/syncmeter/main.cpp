@@ -24,7 +24,9 @@
 #include <nlohmann/json.hpp>
 
 #include "catalogue/catalogue.h"
+#include "command_line/command_line.h"
 #include "content/pack.h"
+#include "runtime/layout.h"
 #include "trackgen/listen.h"
 #include "trackgen/plan.h"
 
@@ -32,7 +34,6 @@ namespace {
 
 using namespace lirik;
 
-constexpr double k_fps = 30.0;
 // A mark counts as found within this distance of where it is expected.
 constexpr double k_bare_tolerance = 0.03;
 constexpr double k_heard_tolerance = 0.15;
@@ -118,7 +119,8 @@ std::optional<double> clock_reaches(const Run& run, double t) {
         const Frame& a = run.player[i];
         const Frame& b = run.player[i + 1];
         if (b.waktu <= a.waktu || t < a.waktu || t >= b.waktu) continue;
-        return (static_cast<double>(a.n - 1) + (t - a.waktu) / (b.waktu - a.waktu)) / k_fps;
+        return (static_cast<double>(a.n - 1) + (t - a.waktu) / (b.waktu - a.waktu)) /
+               k_frames_per_second;
     }
     return std::nullopt;
 }
@@ -162,17 +164,13 @@ void print(const char* label, const Summary& s) {
 int run(int argc, char** argv) {
     std::vector<std::string> positional;
     std::string content_dir = LIRIK_CONTENT_DIR;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--content" && i + 1 < argc)
-            content_dir = argv[++i];
-        else
-            positional.push_back(arg);
-    }
-    if (positional.size() != 2) {
-        std::fprintf(stderr, "usage: syncmeter TRACE.jsonl RUN.wav [--content DIR]\n");
-        return 2;
-    }
+    cli::CommandLine cli("syncmeter", {"[options] TRACE.jsonl RUN.wav"},
+                         "How far from the clock the marks sound in a listening run: TRACE.jsonl "
+                         "and RUN.wav\nfrom lyricsim --trace and --listen. Exit status 2 on a "
+                         "usage error or a trace it\ncannot read, 3 on a pack it cannot use.");
+    cli.text("--content", "DIR", "the content pack (default: the build's)", content_dir);
+    cli.operands(positional, {"TRACE.jsonl", "RUN.wav"});
+    if (const auto status = cli.parse(argc, argv)) return *status;
     std::string error;
     const auto run = read_trace(positional[0], error);
     if (!run) {
@@ -208,7 +206,8 @@ int run(int argc, char** argv) {
     const auto bare_onsets = trackgen::find_onsets(*bare);
     const auto heard_onsets = trackgen::find_onsets(*heard);
     const double first_replay =
-        run->replays.empty() ? 1e18 : static_cast<double>(run->replays.front() - 1) / k_fps;
+        run->replays.empty() ? 1e18
+                             : static_cast<double>(run->replays.front() - 1) / k_frames_per_second;
 
     std::vector<double> all, unreplayed, replayed;
     std::size_t unheard = 0;

@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +22,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -33,7 +33,9 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "command_line/command_line.h"
 #include "content/pack.h"
+#include "files/output_file.h"
 #include "trackgen/encode.h"
 #include "trackgen/listen.h"
 #include "trackgen/plan.h"
@@ -51,27 +53,20 @@ struct Options {
     bool check = false;
 };
 
-bool parse_args(int argc, char** argv, Options& options) {
-    std::vector<std::string_view> positional;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--jobs" && i + 1 < argc) {
-            const std::string_view value = argv[++i];
-            const auto [end, ec] =
-                std::from_chars(value.data(), value.data() + value.size(), options.jobs);
-            if (ec != std::errc{} || end != value.data() + value.size()) return false;
-        } else if (arg == "--check") {
-            options.check = true;
-        } else if (arg.starts_with("--")) {
-            return false;
-        } else {
-            positional.push_back(arg);
-        }
-    }
-    if (positional.empty() || positional.size() > 2) return false;
-    options.pack = positional[0];
-    options.out = positional.size() == 2 ? fs::path(positional[1]) : options.pack / "tracks";
-    return true;
+std::optional<int> parse_args(int argc, char** argv, Options& options) {
+    cli::CommandLine cli("trackgen", {"[options] PACK_DIR [OUT_DIR]"},
+                         "Writes the Ogg Vorbis tracks that PACK_DIR/tracks.tsv lists into OUT_DIR "
+                         "(default\nPACK_DIR/tracks), leaving unchanged files untouched. Exit "
+                         "status 1 on a failure,\n2 on a usage error.");
+    cli.whole("--jobs", "N", "tracks made at once (default: one a core)", options.jobs, 1U, 1024U);
+    cli.flag("--check", "make nothing: report how well the tracks in OUT_DIR sound their marks",
+             options.check);
+    std::vector<std::string> words;
+    cli.operands(words, {"PACK_DIR", "OUT_DIR"}, 1);
+    return cli.parse(argc, argv, [&] {
+        options.pack = words[0];
+        options.out = words.size() == 2 ? fs::path(words[1]) : options.pack / "tracks";
+    });
 }
 
 // A pack whose slots hold no table yet gets no tracks; that is not an error.
@@ -97,33 +92,14 @@ bool same_contents(const fs::path& file, const std::vector<std::uint8_t>& bytes)
     return old == bytes;
 }
 
-// Written to a new temporary beside the target and renamed over it, so a reader never sees half
-// a file. The temporary's name is this run's own: runs without the lock cannot meet there.
+// Written to a new temporary beside the target and renamed over it (files::write_file), so a
+// reader never sees half a file.
 bool write_file(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
-    static std::atomic<unsigned> next_temp{0};
-    std::error_code ec;
-    const auto status = fs::symlink_status(file, ec);
-    if (fs::exists(status) && !fs::is_regular_file(status)) return false;
-    fs::path temp;
-    int fd = -1;
-    for (int tries = 0; fd < 0 && tries < 100; ++tries) {
-        temp = fs::path(file).concat("." + std::to_string(::getpid()) + "-" +
-                                     std::to_string(next_temp++) + ".part");
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return false;
-    }
-    if (fd < 0) return false;
-    bool ok = true;
-    for (std::size_t done = 0; ok && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        done += ok ? static_cast<std::size_t>(n) : 0;
-    }
-    ok = ::close(fd) == 0 && ok;
-    if (ok) fs::rename(temp, file, ec);
-    if (!ok || ec) fs::remove(temp, ec);
-    return ok && !ec;
+    std::string error;
+    const bool ok = lirik::files::write_file(
+        file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error);
+    if (!ok) std::fprintf(stderr, "trackgen: %s\n", error.c_str());
+    return ok;
 }
 
 // The output folder, held for the run: exclusively to write, shared to check. The lock goes
@@ -235,10 +211,7 @@ Outcome check_track(const trackgen::TrackPlan& plan, const fs::path& out_dir) {
 
 int main(int argc, char** argv) {
     Options options;
-    if (!parse_args(argc, argv, options)) {
-        std::fprintf(stderr, "usage: trackgen PACK_DIR [OUT_DIR] [--jobs N] [--check]\n");
-        return 2;
-    }
+    if (const std::optional<int> status = parse_args(argc, argv, options)) return *status;
     if (!has_slot_tables(options.pack)) {
         std::printf("trackgen: %s holds no slot tables yet; no tracks made\n",
                     options.pack.string().c_str());

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <set>
 
+#include "runtime/layout.h"
+
 namespace lirik::headless {
 
 HeadlessAudio::HeadlessAudio(CallLog& log, LengthOf length_of)
@@ -59,7 +61,7 @@ double HeadlessAudio::start_position(std::string_view track) const {
 void HeadlessAudio::end_frame() {
     if (m_paused) return;
     for (Voice& v : m_voices)
-        v.position += 1.0 / 30.0;
+        v.position += 1.0 / k_frames_per_second;
     // A hair of slack so that a length of whole frames ends on its last frame exactly.
     std::erase_if(m_voices, [](const Voice& v) { return v.position >= v.length - 1e-9; });
 }

@@ -1,9 +1,15 @@
 #include "platform/headless/script.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <sstream>
+
+#include "content/text_source.h"
 
 namespace lirik::headless {
 
@@ -147,6 +153,34 @@ ScriptResult parse_script(std::string_view text, std::string_view source,
     std::stable_sort(result.events.begin(), result.events.end(),
                      [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });
     return result;
+}
+
+ScriptResult read_script(const std::string& path, const KindRegistry& kinds) {
+    const bool from_stdin = path == "-";
+    const std::string source = from_stdin ? "<stdin>" : content::text::shown_path(path);
+    ScriptResult refused;
+    auto cannot = [&](const std::string& why) {
+        refused.error = "cannot read script " + source + ": " + why;
+        return refused;
+    };
+    std::error_code ec;
+    if (!from_stdin && std::filesystem::is_directory(path, ec)) return cannot("it is a folder");
+    std::FILE* file = from_stdin ? stdin : std::fopen(path.c_str(), "rb");
+    if (!file) return cannot(std::strerror(errno));
+    std::string text;
+    char buffer[1 << 16];
+    bool too_large = false;
+    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, file)) {
+        text.append(buffer, n);
+        too_large = text.size() > k_max_script_bytes;
+        if (too_large) break;
+    }
+    const int read_error = std::ferror(file) ? errno : 0;
+    if (!from_stdin) std::fclose(file);
+    if (too_large)
+        return cannot("larger than " + std::to_string(k_max_script_bytes >> 20) + " MiB");
+    if (read_error != 0) return cannot(std::strerror(read_error));
+    return parse_script(text, source, &kinds);
 }
 
 }  // namespace lirik::headless

@@ -1,6 +1,7 @@
 // The simulator's input script: one event a line, "FRAME EVENT ARGS".
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,9 @@ namespace lirik::headless {
 // display on either side.
 inline constexpr long k_max_script_frame = 1'000'000'000;
 inline constexpr double k_max_script_coordinate = 100'000;
+// A script file larger than this is refused before it fills memory (standard input or a
+// device can run on for ever).
+inline constexpr std::size_t k_max_script_bytes = 64UL << 20;
 
 struct ScriptEvent {
     enum class Type { press, move, release, key, spawn, scroll };
@@ -36,5 +40,10 @@ struct ScriptResult {
 // kind it does not know (or of a slot outside the kind's range) is an error too.
 ScriptResult parse_script(std::string_view text, std::string_view source,
                           const KindRegistry* kinds = nullptr);
+
+// The script file the tools take ("-": standard input), every spawn checked against `kinds`.
+// The error names the file when it cannot be read (a folder, too large) and its line when it is
+// malformed.
+ScriptResult read_script(const std::string& path, const KindRegistry& kinds);
 
 }  // namespace lirik::headless

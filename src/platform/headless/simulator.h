@@ -39,7 +39,7 @@ struct SimOptions {
     AdScript ads;
     std::uint64_t seed = 1;
     std::optional<double> track_seconds;  // every track lasts this long
-    Size display{850, 500};
+    Size display = k_layout_size;
     bool draw = false;           // the trace lists each frame's draw operations
     bool debug_overlay = false;  // show the clock sampler's debug overlay on the player
     // Also play everything through the real mixer on the frame clock and keep what it mixed.

@@ -62,7 +62,7 @@ class ScheduledAudio : public MixerAudio {
     // The same from the loop's schedule, called after every frame it begins: a restart of the
     // schedule (a frame later than its limit) is a stall; `new_run` says that the loop started
     // the schedule anew itself (at launch, after a hold).
-    void follow(const FrameSchedule& schedule, bool new_run = false);
+    void follow(const FrameSchedule& schedule, bool new_run = false) override;
 
     // The device's side, under the lock. The next `frames` frames of output.
     void render(float* out, int frames);

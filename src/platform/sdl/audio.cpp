@@ -123,11 +123,6 @@ void DeviceAudio::note_callback(int frames) {
     m_last_callback = now;
 }
 
-void DeviceAudio::play(std::string_view track) {
-    ++m_plays;
-    ScheduledAudio::play(track);
-}
-
 void DeviceAudio::end_frame() {
     ScheduledAudio::end_frame();
     if (!m_device) drop_output();

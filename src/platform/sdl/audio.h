@@ -33,14 +33,11 @@ class DeviceAudio final : public mixer::ScheduledAudio {
                                              int buffer_frames = 0);
     ~DeviceAudio() override;
 
-    void play(std::string_view track) override;
     void end_frame() override;
-
     bool has_device() const { return m_device != 0; }
     // Whether the sound server says when the output is heard (otherwise the device's buffer is
     // taken for the delay).
     bool server_reports() const;
-    long plays() const { return m_plays; }
     int buffer_frames() const { return m_buffer_frames; }
     DeviceTiming timing() const;
     // Starts the figures afresh, once the device has settled after opening.
@@ -57,7 +54,6 @@ class DeviceAudio final : public mixer::ScheduledAudio {
     void server_report(FrameSchedule::Nanos now, double seconds);
 
     std::uint32_t m_device = 0;
-    long m_plays = 0;
     int m_buffer_frames = 0;
     // Written by the callback, under the device's lock.
     DeviceTiming m_timing;

@@ -23,7 +23,7 @@ ScrollStep scroll_for_wheel(double y);
 // Where the layout shows inside the window: its size in pixels, the scale from layout units, and
 // its top-left corner (the width of the letterbox bars beside and above it).
 struct Viewport {
-    Size pixels{850, 500};
+    Size pixels = k_layout_size;
     double scale = 1;
     Point origin{0, 0};
 };
@@ -49,6 +49,8 @@ class InputPump {
     bool take_fullscreen_toggle();
 
   private:
+    void add_scroll(const ScrollStep& step);
+
     // Touch 0 in pixels of the layout, from its corner; points over the bars lie outside it.
     TouchSequence m_touch;
     std::vector<int> m_keys;

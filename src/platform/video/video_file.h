@@ -23,9 +23,10 @@ enum class PixelLayout {
 enum class Container { mp4, webm };
 
 struct VideoSettings {
-    int width = 850;
-    int height = 500;
-    int fps = 30;
+    // The picture's size and rate are the caller's: the writer knows no app.
+    int width = 0;
+    int height = 0;
+    int fps = 0;
     PixelLayout pixels = PixelLayout::bgra32;
     int sample_rate = 22050;  // of the samples given to add_audio
     int channels = 1;

@@ -1,0 +1,247 @@
+#include "platform/sdl/window_app.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "content/load_checked.h"
+#include "content/text_source.h"
+#include "platform/fonts/ttf_metrics.h"
+#include "platform/mixer/mixer_audio.h"
+#include "platform/mixer/track_probe.h"
+#include "platform/sdl/audio.h"
+#include "platform/sdl/input.h"
+#include "platform/sdl/renderer.h"
+#include "platform/sdl/startup_errors.h"
+#include "platform/sdl/system.h"
+#include "runtime/layout.h"
+
+namespace fs = std::filesystem;
+
+namespace lirik::sdl {
+
+namespace {
+
+// SDL's own state, torn down last.
+struct SdlSession {
+    ~SdlSession() {
+        if (TTF_WasInit()) TTF_Quit();
+        IMG_Quit();
+        SDL_Quit();
+    }
+};
+
+struct Window {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    ~Window() {
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (window) SDL_DestroyWindow(window);
+    }
+};
+
+// Full screen at the desktop's own resolution, so nothing changes mode; the layout stays
+// letterboxed in it as in any window, and touches keep the same mapping.
+void toggle_fullscreen(SDL_Window* window) {
+    const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+    SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+// A frame's input from the window's events; the window's own requests (close, full screen,
+// paint again) are answered here.
+class WindowInput final : public InputSource {
+  public:
+    WindowInput(const Window& win, SdlRenderer& renderer, bool full_screen_key)
+        : m_win(win), m_renderer(renderer), m_full_screen_key(full_screen_key) {}
+
+    std::optional<InputFrame> next() override {
+        InputFrame input = m_pump.poll(m_win.renderer);
+        if (m_pump.quit()) return std::nullopt;
+        input.key_releases.insert(input.key_releases.end(), m_released.begin(), m_released.end());
+        m_released.clear();
+        if (m_pump.take_fullscreen_toggle() && m_full_screen_key) toggle_fullscreen(m_win.window);
+        if (m_pump.take_exposed()) m_renderer.invalidate();
+        return input;
+    }
+
+    // Reads the events waiting; true while the window is minimised or hidden and not closed.
+    bool held() {
+        m_pump.read(m_win.renderer);
+        return m_pump.held() && !m_pump.quit();
+    }
+    void release_key(int code) { m_released.push_back(code); }
+
+  private:
+    const Window& m_win;
+    SdlRenderer& m_renderer;
+    bool m_full_screen_key;
+    InputPump m_pump;
+    std::vector<int> m_released;
+};
+
+// Says why there is nowhere to show the app, or nothing when SDL has a real display.
+std::optional<std::string> start_display() {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        return std::string("cannot start the display: ") + SDL_GetError();
+    // With no display at all SDL falls back to drivers that show nothing; say so instead of
+    // playing to an invisible window.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (driver == "offscreen" || driver == "dummy")
+        return "no display to open a window on (start the app from a desktop session)";
+    return std::nullopt;
+}
+
+// Frames change rarely and the layout is small, so a desktop paints in software: without a
+// GPU a GL context costs far more than it saves. Devices use their GPU.
+bool paints_in_software(Painting painting, Os os) {
+    return painting == Painting::by_system && os == Os::desktop;
+}
+
+// Opens the window and a renderer for it at the layout's size; an explanation when it cannot.
+std::optional<std::string> open_window(Window& win, bool software) {
+    win.window = SDL_CreateWindow(std::string(k_app_name).c_str(), SDL_WINDOWPOS_CENTERED,
+                                  SDL_WINDOWPOS_CENTERED, k_layout_width, k_layout_height,
+                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!win.window) return std::string("cannot open the window: ") + SDL_GetError();
+    // The software renderer presents through the window's own surface; left to itself SDL
+    // would present that surface through GL, loading a software GL stack for nothing.
+    if (software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    win.renderer = SDL_CreateRenderer(win.window, -1,
+                                      software ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED);
+    if (!win.renderer) win.renderer = SDL_CreateRenderer(win.window, -1, 0);
+    if (!win.renderer) return std::string("cannot draw in the window: ") + SDL_GetError();
+    SDL_RenderSetLogicalSize(win.renderer, k_layout_width, k_layout_height);
+    return std::nullopt;
+}
+
+// The pack the app plays, or nothing once every reason it cannot be used has been said.
+std::optional<content::Pack> load_app_pack(const std::vector<fs::path>& where,
+                                           StartupErrors& errors) {
+    const auto dir = find_pack(where);
+    if (!dir) {
+        std::string looked;
+        for (const fs::path& d : where)
+            looked += "\n  " + content::text::shown_path(d);
+        errors.say("no content pack found; looked for" + looked +
+                   "\nbuild it from the source tree with `cmake --build --preset release`");
+        return std::nullopt;
+    }
+    // What the checker refuses the app refuses too.
+    const mixer::VorbisTrackProbe probe;
+    content::LoadResult loaded = content::load_checked(*dir, probe);
+    if (!loaded.pack) errors.write(content::refusal("lirik", *dir, loaded.errors));
+    return std::move(loaded.pack);
+}
+
+}  // namespace
+
+// In the order they are made; torn down the other way, SDL last.
+struct WindowApp::Parts {
+    SdlSession session;
+    Window win;
+    DeviceSystem system;
+    std::optional<content::Pack> pack;
+    std::unique_ptr<fonts::TtfFonts> fonts;
+    std::unique_ptr<SdlRenderer> renderer;
+    std::unique_ptr<mixer::TrackBank> bank;
+    std::unique_ptr<DeviceAudio> audio;
+    std::unique_ptr<Random> random;
+    std::unique_ptr<WindowInput> input;
+    std::unique_ptr<Shell> shell;
+};
+
+std::optional<fs::path> find_pack(const std::vector<fs::path>& where) {
+    // A folder that is there but cannot be read is taken too: the loader then says why, and
+    // the app never switches packs behind the user's back.
+    for (const fs::path& dir : where) {
+        std::error_code ec;
+        if (fs::status(dir, ec).type() != fs::file_type::not_found) return dir;
+    }
+    return std::nullopt;
+}
+
+WindowApp::WindowApp(std::unique_ptr<Parts> parts) : m_parts(std::move(parts)) {}
+WindowApp::~WindowApp() = default;
+
+std::unique_ptr<WindowApp> WindowApp::open(WindowOptions options, int& status) {
+    auto p = std::make_unique<Parts>();
+    status = 1;
+    // Said on stderr, and once there is a display, in a message box too: someone who started
+    // the app from a menu has no terminal to read.
+    StartupErrors errors;
+    // The window opens first and shows while the pack loads, most of the start. A pack that
+    // cannot be used is refused (status 3) all the same, and before the display's own problem
+    // when there is no display to open a window on.
+    if (auto why = start_display()) {
+        if (!load_app_pack(options.packs, errors)) {
+            status = 3;
+            return nullptr;
+        }
+        errors.say(*why);
+        return nullptr;
+    }
+    if (auto why = open_window(p->win, paints_in_software(options.painting, p->system.os()))) {
+        errors.say(*why);
+        errors.show(nullptr);
+        return nullptr;
+    }
+    p->pack = load_app_pack(options.packs, errors);
+    if (!p->pack) {
+        errors.show(p->win.window);
+        status = 3;
+        return nullptr;
+    }
+    std::string error;
+    p->fonts = fonts::TtfFonts::open(p->pack->fonts, error);
+    if (!p->fonts) {
+        errors.say(error + " (the fonts come from the Debian package fonts-dejavu-core)");
+        errors.show(p->win.window);
+        return nullptr;
+    }
+    p->renderer = std::make_unique<SdlRenderer>(p->win.renderer, *p->pack, *p->fonts);
+
+    p->bank = std::make_unique<mixer::TrackBank>(p->pack->tracks, mixer::read_whole_file);
+    mixer::OutputFormat format;
+    if (auto first = p->bank->first_format()) format.rate = first->rate;
+    p->audio = DeviceAudio::open(*p->bank, format);
+
+    p->random = options.random ? std::move(options.random) : std::make_unique<DeviceRandom>();
+    p->input = std::make_unique<WindowInput>(p->win, *p->renderer, options.full_screen_key);
+    p->shell = std::make_unique<Shell>(ShellParts{*p->pack, *p->fonts, *p->renderer, *p->audio,
+                                                  p->system, *p->random, *p->input, p->win.window,
+                                                  p->audio->has_device()});
+    status = 0;
+    return std::unique_ptr<WindowApp>(new WindowApp(std::move(p)));
+}
+
+Shell& WindowApp::shell() {
+    return *m_parts->shell;
+}
+
+SDL_Window* WindowApp::window() const {
+    return m_parts->win.window;
+}
+
+const content::Pack& WindowApp::pack() const {
+    return *m_parts->pack;
+}
+
+bool WindowApp::wait_while_hidden() {
+    if (!m_parts->input->held()) return false;
+    m_parts->shell->hold();
+    do {
+        SDL_WaitEventTimeout(nullptr, 200);
+    } while (m_parts->input->held());
+    m_parts->shell->resume();
+    return true;
+}
+
+void WindowApp::release_key(int code) {
+    m_parts->input->release_key(code);
+}
+
+}  // namespace lirik::sdl

@@ -1,0 +1,64 @@
+// The app on a window of its own (a desktop's window, a device's screen, a page's canvas):
+// SDL, the window, the pack, the fonts, the sound and the shell that runs them, opened in one
+// order for every display. What a display does between frames stays with it.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "content/pack.h"
+#include "platform/sdl/shell.h"
+#include "runtime/system.h"
+
+struct SDL_Window;
+
+namespace lirik::sdl {
+
+// The first of the folders that is there at all, readable or not.
+std::optional<std::filesystem::path> find_pack(const std::vector<std::filesystem::path>& where);
+
+enum class Painting {
+    by_system,  // in software on a desktop, on the GPU on a device
+    gpu,
+};
+
+struct WindowOptions {
+    // Where the pack may be, in order: the first folder there is the one used.
+    std::vector<std::filesystem::path> packs;
+    Painting painting = Painting::by_system;
+    // F11 switches full screen on and off.
+    bool full_screen_key = true;
+    // The picks of random choices; the device's when none.
+    std::unique_ptr<Random> random;
+};
+
+class WindowApp {
+  public:
+    // Null once every reason it cannot start has been said on stderr (and, with a display to
+    // show one on, in a message box the user closes), with `status` the process's exit status:
+    // 3 for a pack that cannot be used, 1 for anything else.
+    static std::unique_ptr<WindowApp> open(WindowOptions options, int& status);
+    ~WindowApp();
+    WindowApp(const WindowApp&) = delete;
+    WindowApp& operator=(const WindowApp&) = delete;
+
+    Shell& shell();
+    SDL_Window* window() const;
+    const content::Pack& pack() const;
+
+    // Reads the window's events; while it is minimised or hidden, holds the app and waits.
+    // True when it held: the caller's frames then start a new schedule.
+    bool wait_while_hidden();
+    // A key released outside the window (the browser's Back), in the next frame's input.
+    void release_key(int code);
+
+  private:
+    struct Parts;
+    explicit WindowApp(std::unique_ptr<Parts> parts);
+
+    std::unique_ptr<Parts> m_parts;
+};
+
+}  // namespace lirik::sdl
