@@ -138,14 +138,22 @@ for cue in cues:
         print("mark at %.2f s heard at its time" % cue)
         checked += 1
         continue
-    # The disk driver's clock runs apart from the frames' (it sleeps whole milliseconds), and the
-    # app keeps the sound on the frames' clock: a mark may come up to a buffer off.
-    best = min(range(-buffer, buffer + 1), key=lambda d: worst(start + lo + d, lo, window))
-    if worst(start + lo + best, lo, window) < 4e-3:
-        print("mark at %.2f s heard %+.1f ms from its time" % (cue, best * 1e3 / rate))
+    # A frame that ran late (a busy machine, a screen that loads) restarts the frame schedule,
+    # and the app puts the sound back on the clock with a cut: by then the disk driver, whose
+    # clock is its own, has drifted a few milliseconds. The mark is still heard within a buffer,
+    # in a part of its window clear of the cut.
+    part = window // 2
+    found = None
+    for p in range(lo, lo + window - part + 1, part // 2):
+        d = min(range(-buffer, buffer + 1), key=lambda d: worst(start + p + d, p, part))
+        if worst(start + p + d, p, part) < 4e-3:
+            found = d
+            break
+    if found is not None:
+        print("mark at %.2f s heard %+.1f ms from its time" % (cue, found * 1e3 / rate))
         checked += 1
         continue
-    sys.exit("mark at %.2f s is off by %d samples" % (cue, best))
+    sys.exit("mark at %.2f s is not heard within a buffer of its time" % cue)
 if checked == 0:
     sys.exit("no mark of the track fell within the seconds played")
 tail = rec[back + rate // 3: after]

@@ -43,6 +43,20 @@ struct Recording {
     std::vector<float> samples;
     int rate = 0;
     double start = 0;  // when sample 0 was heard, on the trace's clock
+    // Or, for a recorder's reads, the same taken every few seconds (the server's latency for
+    // the recording may move): (recording seconds, start) pairs, interpolated between.
+    std::vector<std::pair<double, double>> starts;
+
+    double heard(std::int64_t sample) const {
+        const double at = static_cast<double>(sample) / rate;
+        if (starts.empty()) return start + at;
+        auto it = std::lower_bound(starts.begin(), starts.end(), std::pair{at, -1e300});
+        if (it == starts.begin()) return it->second + at;
+        if (it == starts.end()) return starts.back().second + at;
+        const auto& [t1, s1] = *it;
+        const auto& [t0, s0] = *(it - 1);
+        return s0 + (s1 - s0) * (at - t0) / (t1 - t0) + at;
+    }
 };
 
 std::vector<Frame> read_trace(const std::string& path, int& slot) {
@@ -96,7 +110,7 @@ std::optional<Recording> read_wav(const std::string& path) {
 }
 
 // Raw 16-bit frames of `channels`, placed by the recorder's reads: each read's last frame was
-// played the server's latency before the read came. The median of the reads is taken.
+// played the server's latency before the read came.
 std::optional<Recording> read_raw(const std::string& path, const std::string& times, int rate,
                                   int channels) {
     std::ifstream in(path, std::ios::binary);
@@ -117,21 +131,44 @@ std::optional<Recording> read_raw(const std::string& path, const std::string& ti
     }
     std::ifstream t(times);
     long long ns = 0, bytes = 0, latency_us = 0;
-    std::vector<double> starts;
+    // Each read places sample 0; the median of the reads of every two seconds is that stretch's.
+    constexpr double k_stretch = 2.0;
+    std::vector<double> bucket, spread;
+    double bucket_from = 1.0;
+    auto close_bucket = [&](double until) {
+        if (bucket.empty()) return;
+        std::sort(bucket.begin(), bucket.end());
+        const double mid = bucket[bucket.size() / 2];
+        r.starts.emplace_back((bucket_from + until) / 2, mid);
+        for (double b : bucket)
+            spread.push_back(b - mid);
+        bucket.clear();
+    };
     while (t >> ns >> bytes >> latency_us) {
         const long long whole_frames = bytes / static_cast<long long>(frame_bytes);
         const double end = static_cast<double>(whole_frames) / rate;
         // The first second may bring what the server held before the recorder came.
         if (end < 1.0) continue;
-        starts.push_back(static_cast<double>(ns) * 1e-9 - static_cast<double>(latency_us) * 1e-6 -
-                         end);
+        if (end >= bucket_from + k_stretch) {
+            close_bucket(end);
+            bucket_from = end;
+        }
+        bucket.push_back(static_cast<double>(ns) * 1e-9 -
+                         static_cast<double>(latency_us) * 1e-6 - end);
     }
-    if (starts.empty()) return std::nullopt;
-    std::sort(starts.begin(), starts.end());
-    const double mid = starts[starts.size() / 2];
-    std::fprintf(stderr, "recorder: %zu reads placed within %.1f ms (p5 to p95)\n", starts.size(),
-                 (starts[starts.size() * 95 / 100] - starts[starts.size() * 5 / 100]) * 1e3);
-    r.start = mid;
+    close_bucket(bucket_from + k_stretch);
+    if (r.starts.empty()) return std::nullopt;
+    std::sort(spread.begin(), spread.end());
+    double drift = 0;
+    for (const auto& [at, st] : r.starts)
+        drift = std::max(drift, std::abs(st - r.starts.front().second));
+    std::fprintf(stderr,
+                 "recorder: %zu reads within %.1f ms of their stretch's (p5 to p95); the "
+                 "stretches move %.1f ms at most\n",
+                 spread.size(),
+                 (spread[spread.size() * 95 / 100] - spread[spread.size() * 5 / 100]) * 1e3,
+                 drift * 1e3);
+    r.start = r.starts.front().second;
     return r;
 }
 
@@ -175,7 +212,7 @@ std::vector<Match> match(const Recording& rec, const std::vector<float>& track,
     const auto track_end = static_cast<std::int64_t>(track.size()) - k_window;
     for (std::int64_t j = 0; j + k_window <= static_cast<std::int64_t>(rec.samples.size());
          j += hop) {
-        const double heard = rec.start + static_cast<double>(j) / rec.rate;
+        const double heard = rec.heard(j);
         const auto c = clock.at(heard);
         if (!c) {
             last_q = -1;

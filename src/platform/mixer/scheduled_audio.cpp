@@ -22,7 +22,9 @@ constexpr std::size_t k_heard_reports = 250;
 constexpr double k_follow_from_seconds = 0.002;
 // Beyond this the output is taken to have moved (a device that restarted, a server that changed
 // its latency): the schedule starts again from it. Below it, the schedule follows the output a
-// sample a frame, so the device's clock and the frames' clock may drift apart unheard.
+// sample a frame, so the device's clock and the frames' clock may drift apart unheard. Either
+// way a voice that plays goes on as it was: what it drifted is taken back at its next replay,
+// as the resynchroniser means it to be, with no cut of its own.
 constexpr double k_reanchor_seconds = 0.008;
 
 }  // namespace
@@ -160,7 +162,6 @@ void ScheduledAudio::begin_frame(Nanos due, Run run) {
         } else if (static_cast<double>(std::llabs(error)) > k_reanchor_seconds * rate) {
             m_anchor_due = due;
             m_anchor_at = *want;
-            replace = true;
         } else {
             if (static_cast<double>(std::llabs(error)) > k_follow_from_seconds * rate)
                 m_following = true;
@@ -169,7 +170,7 @@ void ScheduledAudio::begin_frame(Nanos due, Run run) {
         }
     } else if (!m_anchored) {
         // Nothing heard yet: what was rendered is taken to be heard now, and the first report
-        // moves the schedule (and any voice) to where the device says.
+        // moves the schedule to where the device says.
         lock();
         const std::int64_t rendered = m_rendered;
         unlock();
