@@ -140,8 +140,8 @@ std::optional<Recording> read_raw(const std::string& path, const std::string& ti
         std::sort(bucket.begin(), bucket.end());
         const double mid = bucket[bucket.size() / 2];
         r.starts.emplace_back((bucket_from + until) / 2, mid);
-        for (double b : bucket)
-            spread.push_back(b - mid);
+        for (double v : bucket)
+            spread.push_back(v - mid);
         bucket.clear();
     };
     while (t >> ns >> bytes >> latency_us) {
@@ -153,8 +153,8 @@ std::optional<Recording> read_raw(const std::string& path, const std::string& ti
             close_bucket(end);
             bucket_from = end;
         }
-        bucket.push_back(static_cast<double>(ns) * 1e-9 -
-                         static_cast<double>(latency_us) * 1e-6 - end);
+        bucket.push_back(static_cast<double>(ns) * 1e-9 - static_cast<double>(latency_us) * 1e-6 -
+                         end);
     }
     close_bucket(bucket_from + k_stretch);
     if (r.starts.empty()) return std::nullopt;
