@@ -153,14 +153,12 @@ class ScriptProbe final : public sdl::AppProbe {
 
 }  // namespace
 
-int run_app(const std::vector<std::string>& args) {
-    if (args.size() < 3) return 2;
-    long frames = 0;
-    for (std::size_t i = 3; i + 1 < args.size(); i += 2)
-        if (args[i] == "--frames") frames = std::stol(args[i + 1]);
-    std::ifstream in(args[1]);
+int run_app(const Options& o) {
+    const std::vector<std::string>& args = o.files;
+    const long frames = o.frames;
+    std::ifstream in(args[0]);
     if (!in) {
-        std::fprintf(stderr, "heardcheck: cannot read %s\n", args[1].c_str());
+        std::fprintf(stderr, "heardcheck: cannot read %s\n", args[0].c_str());
         return 2;
     }
     std::multimap<long, Event> events;
@@ -173,7 +171,7 @@ int run_app(const std::vector<std::string>& args) {
         long frame = 0;
         Event e;
         if (!(words >> frame >> e.type)) {
-            std::fprintf(stderr, "heardcheck: %s:%d: not FRAME EVENT\n", args[1].c_str(), line_no);
+            std::fprintf(stderr, "heardcheck: %s:%d: not FRAME EVENT\n", args[0].c_str(), line_no);
             return 2;
         }
         std::string w;
@@ -186,9 +184,9 @@ int run_app(const std::vector<std::string>& args) {
         }
         events.emplace(frame, e);
     }
-    std::ofstream log(args[2]);
+    std::ofstream log(args[1]);
     if (!log) {
-        std::fprintf(stderr, "heardcheck: cannot write %s\n", args[2].c_str());
+        std::fprintf(stderr, "heardcheck: cannot write %s\n", args[1].c_str());
         return 1;
     }
     ScriptProbe probe(std::move(events), log, frames);

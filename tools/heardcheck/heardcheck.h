@@ -8,8 +8,16 @@
 
 namespace lirik::heardcheck {
 
-int run_app(const std::vector<std::string>& args);
-int record(const std::vector<std::string>& args);
-int measure(const std::vector<std::string>& args);
+struct Options {
+    std::vector<std::string> files;  // the operands after the mode
+    long frames = 0;                 // app: 0 runs until the player is left
+    std::string times;               // measure: the recorder's reads of a raw recording
+    int channels = 2;                // measure: a raw recording's channels
+    std::string content;             // measure: the pack
+};
+
+int run_app(const Options& o);
+int record(const Options& o);
+int measure(const Options& o);
 
 }  // namespace lirik::heardcheck

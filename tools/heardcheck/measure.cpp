@@ -289,15 +289,11 @@ double median_of(std::vector<double> v) {
 
 }  // namespace
 
-int measure(const std::vector<std::string>& args) {
-    if (args.size() < 3) return 2;
-    std::string times, content_dir = LIRIK_CONTENT_DIR;
-    int channels = 2;
-    for (std::size_t i = 3; i + 1 < args.size(); i += 2) {
-        if (args[i] == "--times") times = args[i + 1];
-        if (args[i] == "--channels") channels = std::stoi(args[i + 1]);
-        if (args[i] == "--content") content_dir = args[i + 1];
-    }
+int measure(const Options& o) {
+    const std::vector<std::string> args{"measure", o.files[0], o.files[1]};
+    const std::string& times = o.times;
+    const std::string& content_dir = o.content;
+    const int channels = o.channels;
     int slot = 0;
     const std::vector<Frame> frames = read_trace(args[1], slot);
     if (frames.empty() || slot == 0) {

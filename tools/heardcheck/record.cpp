@@ -32,14 +32,13 @@ std::int64_t now_ns() {
 
 }  // namespace
 
-int record(const std::vector<std::string>& args) {
-    if (args.size() < 4) return 2;
-    const std::string device = args[1];
-    std::FILE* raw = std::fopen(args[2].c_str(), "wb");
-    std::FILE* times = std::fopen(args[3].c_str(), "w");
+int record(const Options& o) {
+    const std::string& device = o.files[0];
+    std::FILE* raw = std::fopen(o.files[1].c_str(), "wb");
+    std::FILE* times = std::fopen(o.files[2].c_str(), "w");
     if (!raw || !times) {
-        std::fprintf(stderr, "heardcheck: cannot write %s or %s\n", args[2].c_str(),
-                     args[3].c_str());
+        std::fprintf(stderr, "heardcheck: cannot write %s or %s\n", o.files[1].c_str(),
+                     o.files[2].c_str());
         return 1;
     }
     pa_sample_spec spec{};
