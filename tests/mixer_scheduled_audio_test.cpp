@@ -285,5 +285,23 @@ TEST(ScheduledAudio, a_track_ends_in_the_frame_the_model_reaches_its_length) {
     EXPECT_EQ(frames, 29) << "one second is 30 frames: the play's own and 29 more";
 }
 
+// A page whose sound is not unlocked takes no output: what it is owed reaches the mixer all the
+// same, so the commands and their decoders do not pile up frame after frame.
+TEST(ScheduledAudio, an_output_that_takes_nothing_still_gets_its_commands) {
+    testing::TempDir dir;
+    Rig rig(dir.path());
+    ScheduledAudio& audio = rig.audio();
+    audio.play("a");
+    for (long n = 0; n < 300; ++n) {
+        audio.begin_frame(n * k_frame, ScheduledAudio::Run::same);
+        if (n % 2 == 0)
+            audio.pause_all();
+        else
+            audio.resume_all();
+        audio.end_frame();
+    }
+    EXPECT_EQ(audio.device_positions("a").size(), 1U) << "the play reached the mixer";
+}
+
 }  // namespace
 }  // namespace lirik

@@ -26,6 +26,8 @@ constexpr double k_follow_from_seconds = 0.002;
 // way a voice that plays goes on as it was: what it drifted is taken back at its next replay,
 // as the resynchroniser means it to be, with no cut of its own.
 constexpr double k_reanchor_seconds = 0.008;
+// Far more than a lead's worth of frames ever gives the output.
+constexpr std::size_t k_most_queued = 256;
 
 }  // namespace
 
@@ -219,6 +221,12 @@ void ScheduledAudio::publish(std::int64_t at) {
     for (Command& c : m_pending) {
         c.at = at;
         m_queue.push_back(std::move(c));
+    }
+    // An output that takes nothing (a page whose sound is not unlocked yet) gets what it owes
+    // all at once, so the commands and their decoders do not pile up.
+    while (m_queue.size() > k_most_queued) {
+        apply(m_queue.front());
+        m_queue.pop_front();
     }
     unlock();
     m_pending.clear();
