@@ -156,6 +156,17 @@ class Rig {
         m_new_run = true;
     }
 
+    // Hidden, a page's sound is suspended: the device takes nothing, and takes up again later
+    // on, its output heard that much later.
+    void suspend(Nanos length) {
+        m_audio->hold(true);
+        m_shown.push_back({m_now, 0.0, false});
+        m_now += length;
+        m_heard_zero += length;
+        m_schedule.start(m_now);
+        m_new_run = true;
+    }
+
     void set_paused(bool p) { m_paused = p; }
     long checked() const { return m_checked; }
 
@@ -283,6 +294,28 @@ TEST(ScheduledAudio, a_track_ends_in_the_frame_the_model_reaches_its_length) {
         ++frames;
     }
     EXPECT_EQ(frames, 29) << "one second is 30 frames: the play's own and 29 more";
+}
+
+// A page hidden for ten seconds: its sound was suspended, and what the device said before no
+// longer places it. The sound is back within a few frames, near the clock, and nothing waits
+// behind a command placed by the old word.
+TEST(ScheduledAudio, a_suspended_output_takes_up_again_at_once) {
+    testing::TempDir dir;
+    Rig rig(dir.path());
+    rig.start();
+    ScheduledAudio& audio = rig.audio();
+    rig.frame(false, [&] { audio.play("a"); });
+    for (int n = 0; n < 30; ++n)
+        rig.frame(false, [] {});
+    rig.suspend(10'000 * k_ms);
+    const double before = audio.device_positions("a").at(0);
+    for (int n = 0; n < 5; ++n)
+        rig.frame(false, [] {});
+    const std::vector<double> after = audio.device_positions("a");
+    ASSERT_EQ(after.size(), 1U);
+    EXPECT_GT(after[0], before + 0.05 * k_rate) << "the sound goes on within five frames";
+    const double model = audio.model_positions("a").at(0);
+    EXPECT_NEAR(after[0] / k_rate, model + k_lead, 0.1) << "and near the clock";
 }
 
 // A page whose sound is not unlocked takes no output: what it is owed reaches the mixer all the

@@ -28,6 +28,11 @@ constexpr double k_follow_from_seconds = 0.002;
 constexpr double k_reanchor_seconds = 0.008;
 // Far more than a lead's worth of frames ever gives the output.
 constexpr std::size_t k_most_queued = 256;
+// Reports older than this no longer place the output.
+constexpr double k_stale_seconds = 1.0;
+// A command due further ahead than this was placed by what the output said before it moved:
+// it takes effect at once rather than hold back every command behind it.
+constexpr double k_furthest_seconds = 2.0;
 
 }  // namespace
 
@@ -126,10 +131,16 @@ void ScheduledAudio::hold(bool on) {
     publish(m_target);
 }
 
-std::optional<std::int64_t> ScheduledAudio::mapped(Nanos due) const {
+std::optional<std::int64_t> ScheduledAudio::mapped(Nanos due) {
     // The output frame heard at `due` + the lead, from when the device's reports say frame 0 is
     // heard; none before the device has said anything.
     lock();
+    // An output that said nothing for a while was stopped (a page's sound suspended while it
+    // was hidden): what it said before no longer places it.
+    if (!m_heard.empty() && static_cast<double>(due - m_last_heard) > k_stale_seconds * k_ns) {
+        m_heard.clear();
+        m_heard_next = 0;
+    }
     std::vector<double> heard = m_heard;
     const bool latest = m_latest;
     unlock();
@@ -263,7 +274,10 @@ void ScheduledAudio::render(float* out, int frames) {
     const int channels = format().channels;
     int done = 0;
     while (true) {
-        while (!m_queue.empty() && m_queue.front().at <= m_rendered) {
+        const auto furthest =
+            m_rendered + static_cast<std::int64_t>(k_furthest_seconds * format().rate);
+        while (!m_queue.empty() &&
+               (m_queue.front().at <= m_rendered || m_queue.front().at > furthest)) {
             Command& c = m_queue.front();
             if (c.at < m_rendered) {
                 ++m_figures.late;
@@ -284,6 +298,7 @@ void ScheduledAudio::render(float* out, int frames) {
 }
 
 void ScheduledAudio::heard_at(std::int64_t index, Nanos heard) {
+    m_last_heard = heard;
     const double zero =
         static_cast<double>(heard) - static_cast<double>(index) / format().rate * k_ns;
     if (m_heard.size() < k_heard_reports) {

@@ -113,7 +113,7 @@ class ScheduledAudio : public MixerAudio {
     // Stops every device voice and starts each again where its model voice stands.
     void replace_voices();
     // The output frame heard `lead` after `due`, from what the device said.
-    std::optional<std::int64_t> mapped(Nanos due) const;
+    std::optional<std::int64_t> mapped(Nanos due);
     std::int64_t on_grid(Nanos due) const;
 
     Nanos m_lead;
@@ -136,6 +136,7 @@ class ScheduledAudio : public MixerAudio {
     std::deque<Command> m_queue;
     std::int64_t m_rendered = 0;
     std::vector<double> m_heard;  // recent heard times of output frame 0, nanoseconds
+    Nanos m_last_heard = 0;
     std::size_t m_heard_next = 0;
     bool m_latest = false;
     Figures m_figures;
