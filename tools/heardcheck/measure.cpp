@@ -214,10 +214,6 @@ std::vector<Match> match(const Recording& rec, const std::vector<float>& track,
          j += hop) {
         const double heard = rec.heard(j);
         const auto c = clock.at(heard);
-        if (!c) {
-            last_q = -1;
-            continue;
-        }
         const float* a = rec.samples.data() + j;
         double ea = 0;
         for (int i = 0; i < k_window; ++i)
@@ -240,12 +236,14 @@ std::vector<Match> match(const Recording& rec, const std::vector<float>& track,
             }
             return std::pair{best, at};
         };
+        // The sound goes on from where it was (through a stall too, while no frame shows the
+        // clock); after a cut it is looked for near the clock.
         std::pair<double, std::int64_t> found{-1, -1};
         if (last_q >= 0) {
             const std::int64_t guess = last_q + (j - last_j);
             found = search(guess - 3, guess + 3);
         }
-        if (found.first < k_accept) {
+        if (found.first < k_accept && c) {
             const auto centre = static_cast<std::int64_t>(*c * rec.rate);
             found = search(centre - wide, centre + wide);
         }
@@ -255,6 +253,7 @@ std::vector<Match> match(const Recording& rec, const std::vector<float>& track,
         }
         last_j = j;
         last_q = found.second;
+        if (!c) continue;
         const double place = static_cast<double>(found.second) / rec.rate;
         out.push_back({heard, place, *c - place});
     }
@@ -348,9 +347,14 @@ int measure(const Options& o) {
     };
     std::printf("slot %d %.*s: %zu windows matched\n", slot, static_cast<int>(track.size()),
                 track.data(), matches.size());
-    for (const Ev& e : events) {
+    // Before an event: the second and a half up to it; after: from 0.3 s on (what was mixed
+    // before it has been heard) to 1.8 s, or to the next event if that comes sooner.
+    std::sort(events.begin(), events.end(), [](const Ev& a, const Ev& b) { return a.at < b.at; });
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const Ev& e = events[i];
+        const double next = i + 1 < events.size() ? events[i + 1].before_from : 1e300;
         const double before = window(e.before_from - 1.5, e.before_from - 0.02);
-        const double after = window(e.at + 0.3, e.at + 1.8);
+        const double after = window(e.at + 0.3, std::min(e.at + 1.8, next));
         std::printf("  %-7s at %7.2f s: %+7.1f ms -> %+7.1f ms, moves %+6.1f ms\n", e.kind.c_str(),
                     e.at - frames.front().due, before * 1e3, after * 1e3, (after - before) * 1e3);
     }
