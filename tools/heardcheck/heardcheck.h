@@ -14,6 +14,7 @@ struct Options {
     std::string times;               // measure: the recorder's reads of a raw recording
     int channels = 2;                // measure: a raw recording's channels
     std::string content;             // measure: the pack
+    std::string windows;             // measure: where to write every window's match
 };
 
 int run_app(const Options& o);

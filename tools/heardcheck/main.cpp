@@ -41,6 +41,9 @@ int main(int argc, char** argv) {
     cli.whole("--channels", "N", "measure: the channels of a raw RECORDING (default 2)", o.channels,
               1, 8);
     cli.text("--content", "DIR", "measure: the content pack (default: the build's)", o.content);
+    cli.text("--windows", "FILE",
+             "measure: write each matched window (heard at, track place, offset; seconds)",
+             o.windows);
     cli.operands(operands, {"MODE", "FILE", "FILE", "FILE"}, 3);
     const std::optional<int> status = cli.parse(argc, argv, [&] {
         const std::string& mode = operands.front();

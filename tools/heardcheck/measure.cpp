@@ -313,6 +313,11 @@ int measure(const Options& o) {
     }
     const Clock clock{frames};
     const std::vector<Match> matches = match(*rec, bare->samples, clock);
+    if (!o.windows.empty()) {
+        std::ofstream w(o.windows);
+        for (const Match& m : matches)
+            w << m.heard - frames.front().due << ' ' << m.place << ' ' << m.offset << '\n';
+    }
 
     // Events: replays, resumes (a pause ends), holds and stalls (the app's notes).
     struct Ev {
@@ -332,7 +337,9 @@ int measure(const Options& o) {
             continue;
         }
         if (f.play) events.push_back({f.due, f.due, "replay"});
-        if (!f.note.empty()) events.push_back({f.due, p.due, f.note});
+        // No frame for a while: the loop stalled (the app's note says so) or the app was held.
+        if (f.due - p.due > 0.15)
+            events.push_back({f.due, p.due, f.note == "stall" ? "stall" : "hold"});
         if (!f.running && p.running) paused_from = f.due;
         if (f.running && !p.running && paused_from >= 0) {
             events.push_back({f.due, paused_from, "pause"});
