@@ -71,7 +71,7 @@ class Rig {
             testing::encode_ogg(testing::test_signal(k_rate, k_track_seconds, 0.2, 7), k_rate));
         m_tracks.push_back(
             {"a", dir / "a.ogg", k_track_seconds, 0, std::filesystem::canonical(dir)});
-        m_bank = std::make_unique<mixer::TrackBank>(m_tracks, mixer::read_whole_file);
+        m_bank = std::make_unique<mixer::TrackBank>(m_tracks);
         m_audio = std::make_unique<ScheduledAudio>(*m_bank, mixer::OutputFormat{k_rate, 1}, k_lead);
         m_out.resize(k_buffer);
     }

@@ -1,6 +1,7 @@
 #include "files/output_file.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,19 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int k_name_tries = 64;
+
+// Moves `from` to `to` only if nothing stands at `to`, in one step: a hard link fails with
+// EEXIST when the name is taken. renameat2 does it directly where the kernel and the file system
+// offer it; the page's file system has neither, and some file systems refuse the flag.
+int move_without_replacing(const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return -1;
+#endif
+    if (::link(from.c_str(), to.c_str()) != 0) return -1;
+    ::unlink(from.c_str());
+    return 0;
+}
 
 std::string kind_of(mode_t mode) {
     if (S_ISDIR(mode)) return "a folder";
@@ -103,7 +117,7 @@ bool OutputFile::write(const void* data, std::size_t size) {
     return true;
 }
 
-bool OutputFile::commit(std::string& error) {
+bool OutputFile::commit(std::string& error, bool replace) {
     const std::string name = m_target.string();
     if (m_fd >= 0 && ::close(m_fd) != 0) fail(std::strerror(errno));
     m_fd = -1;
@@ -118,8 +132,14 @@ bool OutputFile::commit(std::string& error) {
         drop();
         return false;
     }
-    if (::rename(m_temp.c_str(), m_target.c_str()) != 0) {
-        error = name + ": cannot put the file in place: " + std::strerror(errno);
+    // Without leave to replace, a file that appeared at the name meanwhile stays as it is.
+    const int moved = replace ? ::rename(m_temp.c_str(), m_target.c_str())
+                              : move_without_replacing(m_temp, m_target);
+    if (moved != 0) {
+        error =
+            name + (errno == EEXIST && !replace
+                        ? std::string(": is there already; not replaced (--force replaces it)")
+                        : ": cannot put the file in place: " + std::string(std::strerror(errno)));
         drop();
         return false;
     }

@@ -27,7 +27,6 @@ class Mixer::Voice {
         : m_track(std::move(track)),
           m_decoder(std::move(decoder)),
           m_total(m_decoder->format().frames),
-          m_source_channels(m_decoder->format().channels),
           m_step(static_cast<double>(m_decoder->format().rate) / out.rate),
           m_pos(static_cast<double>(start_frame)),
           m_block_start(start_frame),
@@ -167,10 +166,13 @@ class Mixer::Voice {
         const int room = k_block_frames - m_block_count;
         if (room <= 0) return false;
         float** planes = nullptr;
-        const int n = m_decoder->read(planes, room);
+        int channels = 0;
+        const int n = m_decoder->read(planes, channels, room);
         if (n <= 0) return false;
+        // Each link of a chained track has channels of its own: a mono link after a stereo one
+        // has no second plane.
         const float* left = planes[0];
-        const float* right = m_source_channels > 1 ? planes[1] : planes[0];
+        const float* right = channels > 1 ? planes[1] : planes[0];
         float* dst = m_block.data() + static_cast<std::size_t>(m_block_count) * 2;
         for (int i = 0; i < n; ++i) {
             dst[2 * i] = left[i];
@@ -183,7 +185,6 @@ class Mixer::Voice {
     std::string m_track;
     std::unique_ptr<Decoder> m_decoder;
     std::int64_t m_total;
-    int m_source_channels;
     double m_step;
     double m_pos;
     std::vector<float> m_block;  // decoded frames, left and right interleaved
