@@ -231,6 +231,10 @@ void Mixer::resume_all() {
     m_paused = false;
 }
 
+void Mixer::hold(bool on) {
+    m_held = on;
+}
+
 bool Mixer::is_playing(std::string_view track) const {
     return std::any_of(m_voices.begin(), m_voices.end(), [&](const auto& v) {
         return v->track() == track && v->state() == Voice::State::playing;
@@ -238,10 +242,10 @@ bool Mixer::is_playing(std::string_view track) const {
 }
 
 void Mixer::follow_pause() {
-    if (m_paused == m_pause_marked) return;
-    m_pause_marked = m_paused;
+    if (silent() == m_pause_marked) return;
+    m_pause_marked = silent();
     for (auto& v : m_voices) {
-        if (m_paused)
+        if (m_pause_marked)
             v->mark();
         else
             v->back_to_mark();
@@ -267,7 +271,7 @@ void Mixer::mix(float* out, int frames) {
         return static_cast<float>(m_level) / static_cast<float>(m_fade_frames);
     };
     int active = 0;
-    if (!m_paused) {
+    if (!silent()) {
         for (; active < frames; ++active) {
             m_level = std::min(m_fade_frames, m_level + 1);
             m_scratch[static_cast<std::size_t>(active)] = gain();
@@ -286,7 +290,7 @@ void Mixer::mix(float* out, int frames) {
 
 void Mixer::skip(int frames) {
     follow_pause();
-    if (m_paused) {
+    if (silent()) {
         m_level = 0;
         return;
     }

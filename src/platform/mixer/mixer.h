@@ -36,6 +36,9 @@ class Mixer {
     void pause_all();
     void resume_all();
     bool paused() const { return m_paused; }
+    // Holds every voice as a pause does, whatever the pause says, while the app is held (covered,
+    // minimised, hidden): a hold and a pause each end without ending the other.
+    void hold(bool on);
     bool is_playing(std::string_view track) const;
     std::size_t voice_count() const { return m_voices.size(); }
     // Where each voice of the track stands, in frames of the track.
@@ -54,11 +57,13 @@ class Mixer {
 
     // Marks every voice where a pause begins, and takes them back there when it ends.
     void follow_pause();
+    bool silent() const { return m_paused || m_held; }
 
     OutputFormat m_format;
     int m_fade_frames;
     std::vector<std::unique_ptr<Voice>> m_voices;
     bool m_paused = false;
+    bool m_held = false;
     bool m_pause_marked = false;  // the voices hold the place where the pause began
     int m_level;  // master gain in fade steps: down to 0 on pause and back, so a pause does not
                   // click

@@ -30,10 +30,14 @@ MixerAudio::MixerAudio(TrackBank& bank, OutputFormat format) : m_bank(bank), m_m
 
 MixerAudio::~MixerAudio() = default;
 
-void MixerAudio::play(std::string_view track) {
+std::unique_ptr<Decoder> MixerAudio::open_track(std::string_view track) {
     std::string error;
+    return Decoder::open(m_bank.open(track), 0, error, m_bank.extent());
+}
+
+void MixerAudio::play(std::string_view track) {
     // Open and seek outside the lock: the callback never waits for a seek.
-    auto probe_decoder = Decoder::open(m_bank.open(track), 0, error, m_bank.extent());
+    auto probe_decoder = open_track(track);
     if (!probe_decoder) return;
     const auto rate = probe_decoder->format().rate;
     const auto start = static_cast<std::int64_t>(std::llround(start_position(track) * rate));

@@ -59,6 +59,8 @@ class MixerAudio : public Voices {
     virtual void lock() const {}
     virtual void unlock() const {}
     Mixer& mixer() { return m_mixer; }
+    // A decoder of the track at its start, or null when the track is unknown or does not open.
+    std::unique_ptr<Decoder> open_track(std::string_view track);
 
   private:
     TrackBank& m_bank;
