@@ -71,6 +71,7 @@ void MixerAudio::play(std::string_view track) {
     m_mixer.reap();
     m_mixer.add(std::string(track), std::move(probe_decoder), start);
     unlock();
+    decode_ahead();
 }
 
 void MixerAudio::stop(std::string_view track) {
@@ -128,6 +129,11 @@ void MixerAudio::end_frame() {
     lock();
     m_mixer.reap();
     unlock();
+    decode_ahead();
+}
+
+void MixerAudio::decode_ahead() {
+    if (heard()) m_mixer.decode_ahead(*this);
 }
 
 VirtualMixerAudio::VirtualMixerAudio(TrackBank& bank, OutputFormat format, bool keep_output)

@@ -41,7 +41,7 @@ class TrackBank {
     std::list<std::pair<std::string, std::shared_ptr<const TrackBytes>>> m_recent;
 };
 
-class MixerAudio : public Audio {
+class MixerAudio : public Audio, protected Guard {
   public:
     MixerAudio(TrackBank& bank, OutputFormat format);
     ~MixerAudio() override;
@@ -65,8 +65,13 @@ class MixerAudio : public Audio {
 
   protected:
     // Held around every use of the mixer; a device's callback takes the same lock.
-    virtual void lock() const {}
-    virtual void unlock() const {}
+    void lock() const override {}
+    void unlock() const override {}
+    // Whether what the mixer plays is heard: a clock with no device moves the voices on
+    // without decoding them.
+    virtual bool heard() const { return true; }
+    // Decodes ahead of the voices that run short, so that the mix only adds decoded frames.
+    void decode_ahead();
     Mixer& mixer() { return m_mixer; }
 
   private:

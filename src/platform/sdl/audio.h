@@ -50,6 +50,7 @@ class DeviceAudio final : public mixer::MixerAudio {
   protected:
     void lock() const override;
     void unlock() const override;
+    bool heard() const override { return m_device != 0; }
 
   private:
     DeviceAudio(mixer::TrackBank& bank, mixer::OutputFormat format);
