@@ -30,3 +30,14 @@ if(NOT LIRIK_INTERSTITIAL_UNIT_ACCOUNT STREQUAL LIRIK_BANNER_UNIT_ACCOUNT)
     "(${LIRIK_INTERSTITIAL_UNIT_ACCOUNT} and ${LIRIK_BANNER_UNIT_ACCOUNT}); both units "
     "must belong to one account")
 endif()
+
+# The desktop's house service fills an interstitial at most once in this many minutes (the app's
+# running minutes, at 30 frames a second), as a real ad service caps how often it serves one
+# user. 0 fills every load.
+set(LIRIK_HOUSE_AD_MINUTES "3" CACHE STRING
+    "Minutes between two interstitials of the desktop's house ad service (0 to 1440)")
+if(NOT LIRIK_HOUSE_AD_MINUTES MATCHES "^[0-9]+$" OR LIRIK_HOUSE_AD_MINUTES GREATER 1440)
+  message(FATAL_ERROR
+    "LIRIK_HOUSE_AD_MINUTES is '${LIRIK_HOUSE_AD_MINUTES}': expected a whole number of minutes "
+    "from 0 to 1440")
+endif()

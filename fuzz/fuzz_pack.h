@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 
 class FixedLengthProbe final : public content::TrackProbe {
   public:
-    content::TrackLength measure(const fs::path&) const override { return {400.0, {}}; }
+    content::TrackLength measure(const content::PackFile&) const override { return {400.0, {}}; }
 };
 
 // A folder removed when the process ends.

@@ -15,7 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fs::path file = scratch.dir / "track.ogg";
     write_file(file, data, size);
     static const lirik::mixer::VorbisTrackProbe probe;
-    const lirik::content::TrackLength length = probe.measure(file);
+    static const fs::path folder = fs::canonical(scratch.dir);
+    const auto opened = lirik::content::PackFile::open(file, folder);
+    const lirik::content::TrackLength length = probe.measure(opened);
     if (length.problem.empty() && !(std::isfinite(length.seconds) && length.seconds > 0)) {
         __builtin_trap();  // a whole track of no length
     }

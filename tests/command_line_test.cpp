@@ -174,7 +174,7 @@ TEST(ToolCommandLines, a_usage_error_exits_2_naming_the_program_and_the_option_a
         {"devicecheck", "--seconds nan", "--seconds: expected seconds from 1 to 86400, got 'nan'"},
         {"devicecheck", "--buffer", "--buffer: expected a value"},
         {"lirik", "--bogus", "unknown option '--bogus'"},
-        {"lirik", "--content", "unknown option '--content'"},
+        {"lirik", "--content", "--content: expected a value"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.program + " " + c.args);

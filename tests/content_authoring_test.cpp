@@ -50,6 +50,7 @@ std::unique_ptr<fonts::TtfFonts> pack_fonts() {
         std::string file, hinting;
         cols >> def.name >> file >> def.point_size >> hinting;
         def.file = fs::exists(k_pack / "fonts" / file) ? k_pack / "fonts" / file : k_dejavu / file;
+        def.folder = fs::canonical(def.file.parent_path());
         def.hinting = hinting == "none" ? Hinting::none : Hinting::light;
         defs.push_back(def);
     }

@@ -48,11 +48,25 @@ std::string chunk(std::string_view type, std::string_view body) {
     return be32(static_cast<std::uint32_t>(body.size())) + typed + be32(crc32(typed));
 }
 
-// A small PNG file whose header claims `width` x `height` RGBA pixels.
-std::string png_claiming(std::uint32_t width, std::uint32_t height) {
+// The compressed image data of `rows` rows of `row_bytes` bytes each, all clear.
+std::string clear_rows(std::size_t rows, std::size_t row_bytes) {
+    const std::string raw(rows * (1 + row_bytes), '\0');
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    std::string out(size, '\0');
+    compress(reinterpret_cast<Bytef*>(out.data()), &size,
+             reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()));
+    out.resize(size);
+    return out;
+}
+
+// A PNG file whose header claims `width` x `height` RGBA pixels; its image data is real only
+// when `whole`, so an image refused before decoding is refused whatever its data.
+std::string png_claiming(std::uint32_t width, std::uint32_t height, bool whole = false) {
     const std::string header = be32(width) + be32(height) + std::string("\x08\x06\x00\x00\x00", 5);
-    return std::string("\x89PNG\r\n\x1A\n", 8) + chunk("IHDR", header) +
-           chunk("IDAT", std::string(16 * 1024, 'x')) + chunk("IEND", "");
+    const std::string data =
+        whole ? clear_rows(height, 4 * std::size_t{width}) : std::string(16 * 1024, 'x');
+    return std::string("\x89PNG\r\n\x1A\n", 8) + chunk("IHDR", header) + chunk("IDAT", data) +
+           chunk("IEND", "");
 }
 
 struct Fixture {
@@ -177,7 +191,7 @@ TEST(PackFaults, an_image_larger_than_the_catalogue_needs_is_refused_before_any_
         Fixture f;
         write_bytes(f.pack() / "images.tsv",
                     "sprite5\tdots.png\t" + std::to_string(c.frames) + "\t0\t0\n");
-        write_bytes(f.pack() / "images/dots.png", png_claiming(c.width, c.height));
+        write_bytes(f.pack() / "images/dots.png", png_claiming(c.width, c.height, c.accepted));
         const LoadResult result = load(f);
         if (c.accepted) {
             ASSERT_TRUE(result.pack) << joined(result.errors);
@@ -201,6 +215,14 @@ struct Broken {
     std::function<void(const fs::path& pack)> make;
     std::string expected;
 };
+
+// The 12 x 5 RGBA dots of the tiny pack, rebuilt with other chunks after its header: checksums
+// all valid, so that only a decoder sees what is wrong.
+std::string dots_with(std::string_view after_header) {
+    const std::string header = be32(12) + be32(5) + std::string("\x08\x06\x00\x00\x00", 5);
+    return std::string("\x89PNG\r\n\x1A\n", 8) + chunk("IHDR", header) + std::string(after_header) +
+           chunk("IEND", "");
+}
 
 std::string flipped(std::string bytes, std::size_t at) {
     bytes.at(at) = static_cast<char>(bytes.at(at) ^ 0x55);
@@ -230,6 +252,32 @@ const std::vector<Broken>& broken_files() {
                          read_bytes(pack / "images/dots.png").substr(0, 60));
          },
          "dots.png': PNG image cut short"},
+        {"a PNG whose compressed data is broken under valid checksums",
+         [](const fs::path& pack) {
+             write_bytes(pack / "images/dots.png", dots_with(chunk("IDAT", "not compressed")));
+         },
+         "dots.png': corrupt PNG image: broken compressed image data"},
+        {"a PNG whose image data ends early",
+         [](const fs::path& pack) {
+             write_bytes(pack / "images/dots.png", dots_with(chunk("IDAT", clear_rows(4, 48))));
+         },
+         "dots.png': corrupt PNG image: its image data ends early"},
+        {"a palette PNG without a palette",
+         [](const fs::path& pack) {
+             const std::string header = be32(12) + be32(5) + std::string("\x08\x03\x00\x00\x00", 5);
+             write_bytes(pack / "images/dots.png",
+                         std::string("\x89PNG\r\n\x1A\n", 8) + chunk("IHDR", header) +
+                             chunk("IDAT", clear_rows(5, 12)) + chunk("IEND", ""));
+         },
+         "dots.png': corrupt PNG image: a palette image without a palette"},
+        {"a named pipe as the window's icon",
+         [](const fs::path& pack) { ASSERT_EQ(::mkfifo((pack / "icon.png").c_str(), 0644), 0); },
+         "icon.png: expected a regular file, got a named pipe"},
+        {"a window's icon that does not decode",
+         [](const fs::path& pack) {
+             write_bytes(pack / "icon.png", dots_with(chunk("IDAT", "not compressed")));
+         },
+         "icon.png: corrupt PNG image: broken compressed image data"},
         {"a track cut in half",
          [](const fs::path& pack) {
              const std::vector<std::uint8_t> ogg =

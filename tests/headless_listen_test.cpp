@@ -16,7 +16,7 @@ namespace {
 // The track decoded whole from `start_frame`, mono, for comparing with what the mixer played.
 std::vector<float> decode_from(const content::Pack& pack, const std::string& track,
                                std::int64_t start_frame, int frames) {
-    auto bytes = mixer::read_whole_file(pack.track(track)->file);
+    auto bytes = mixer::read_whole_file(*pack.track(track));
     std::string error;
     auto decoder = mixer::Decoder::open(
         std::make_shared<const mixer::TrackBytes>(std::move(*bytes)), start_frame, error);

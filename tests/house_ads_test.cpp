@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "assembly/assembly.h"
@@ -115,6 +116,48 @@ TEST(HouseAds, drops_the_answer_of_a_banner_removed_while_it_loads) {
     ads.remove_banner();
     EXPECT_TRUE(frames(ads, 30).empty());
     EXPECT_FALSE(ads.banner_image());
+}
+
+// Frames of the service alone from where it stands, each load asked at its frame; the frames at
+// which a load was answered as filled.
+std::vector<long> fills_of(HouseAdsOptions options, const std::vector<long>& loads,
+                           const std::vector<long>& shows, long until) {
+    HouseAds ads(options);
+    ads.init(presentation::k_interstitial_unit);
+    std::vector<long> fills;
+    for (long f = 0; f < until; ++f) {
+        if (std::find(loads.begin(), loads.end(), f) != loads.end()) ads.load_interstitial();
+        if (std::find(shows.begin(), shows.end(), f) != shows.end()) {
+            ads.show_interstitial();
+            ads.dismiss();
+        }
+        for (const AdRecord& r : ads.take_records())
+            if (type_of(r) == "interstitial_load" && loaded_of(r) == 1.0) fills.push_back(f);
+        ads.end_frame();
+    }
+    return fills;
+}
+
+// At most one fill in the gap, counted from the fill and again from its showing; the loads in
+// between are answered, as failed, so the app's outstanding load ends as with any service.
+TEST(HouseAds, fills_an_interstitial_at_most_once_in_its_gap_counted_again_from_the_show) {
+    const struct {
+        const char* name;
+        int gap;
+        std::vector<long> loads, shows;
+        std::vector<long> fills;
+    } cases[] = {
+        {"back-to-back loads with no gap all fill", 0, {0, 70, 140}, {}, {60, 130, 200}},
+        {"loads within the gap of a fill do not fill", 300, {0, 70, 200}, {}, {60}},
+        {"a load answered once the gap has passed fills", 300, {0, 299, 300}, {}, {60, 360}},
+        {"the gap starts again when the card is shown", 300, {0, 330}, {100}, {60}},
+        {"and ends that long after the show", 300, {0, 340}, {100}, {60, 400}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fills_of({60, 15, true, c.gap}, c.loads, c.shows, 600), c.fills);
+    }
+    EXPECT_EQ(HouseAdsOptions{}.fill_gap_frames, 3 * 60 * 30) << "three minutes unless set";
 }
 
 // A card up and shown: the service made ready, then asked to show.
@@ -243,11 +286,11 @@ TEST(AdCard, lets_every_frame_through_while_no_card_is_up) {
 struct HouseApp {
     content::Pack pack = player_pack();
     TestServices backends{{.track_seconds = 600}};
-    HouseAds ads{HouseAdsOptions{1, 1, true}};
+    HouseAds ads;
     assembly::Assembly app{backends.with(ads), pack};
     house_ads::AdCard card{ads};
 
-    HouseApp() { app.start(); }
+    explicit HouseApp(HouseAdsOptions options = {1, 1, true}) : ads(options) { app.start(); }
     bool frame(InputFrame in = {}) {
         const bool covered = card.take(in);
         if (!covered) app.world().run_frame(in);
@@ -312,6 +355,37 @@ TEST(HouseAds, serves_the_apps_advertising_kinds_through_the_frame_loop) {
     t.frames(45);
     EXPECT_EQ(t.globals.interLoading, 0) << "the answer came in the frame loop";
     EXPECT_EQ(ads.interstitial_status(), "Ready");
+}
+
+// A user who plays one song after another, pausing each once: with the house service as the
+// desktop builds it, the card comes up at most once in three minutes of the app's frames, on a
+// return to the list or at a pause, and does come up again once they have passed.
+TEST(HouseAds, a_session_of_songs_and_pauses_sees_the_card_at_most_once_in_three_minutes) {
+    HouseApp h(HouseAdsOptions{});
+    h.frame();                // boot: the list follows
+    std::vector<long> cards;  // the world's frame at which each card came up
+    auto run = [&](int n, InputFrame in = {}) {
+        for (int i = 0; i < n; ++i) {
+            h.frame(i == 0 ? in : InputFrame{});
+            if (h.ads.covering()) {
+                cards.push_back(h.app.world().frame());
+                ASSERT_TRUE(h.frame(key_release(k_key_back))) << "Escape closes the card";
+            }
+        }
+    };
+    while (h.app.world().frame() < 8 * 60 * 30) {
+        run(30);  // on the list
+        h.app.globals().flag(1) = 1;
+        h.app.world().enter_screen("room3");
+        run(300);
+        run(30, key_release(k_key_pause));
+        run(300, key_release(k_key_pause));
+        run(10, key_release(k_key_back));
+        ASSERT_EQ(h.app.world().screen_name(), "room_menu");
+    }
+    ASSERT_GE(cards.size(), 2u) << "the card comes back after the gap";
+    for (std::size_t i = 1; i < cards.size(); ++i)
+        EXPECT_GE(cards[i] - cards[i - 1], 3 * 60 * 30) << "cards " << i - 1 << " and " << i;
 }
 
 }  // namespace

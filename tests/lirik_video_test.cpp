@@ -275,7 +275,13 @@ TEST(LirikVideo, paints_at_twice_the_size_with_scale_2) {
 TEST(LirikVideo, interrupted_removes_the_part_written_file) {
     TempDir dir;
     const fs::path out = dir.path() / "song.mp4";
-    const fs::path part = dir.path() / "song.mp4.part";
+    // The temporary beside it: song.mp4.XXXXXX.part.
+    const auto part_size = [&]() -> std::uintmax_t {
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(dir.path(), ec))
+            if (e.path().extension() == ".part") return fs::file_size(e.path(), ec);
+        return 0;
+    };
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -285,19 +291,16 @@ TEST(LirikVideo, interrupted_removes_the_part_written_file) {
     }
     // Wait for the film to be under way: the file exists and has grown past its header.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    std::error_code ec;
-    while (std::chrono::steady_clock::now() < deadline &&
-           !(fs::exists(part, ec) && fs::file_size(part, ec) > 100'000))
+    while (std::chrono::steady_clock::now() < deadline && part_size() <= 100'000)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    const bool under_way = fs::exists(part, ec);
+    const bool under_way = part_size() > 0;
     ::kill(pid, SIGINT);
     int status = 0;
     ::waitpid(pid, &status, 0);
     ASSERT_TRUE(under_way);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 130);
-    EXPECT_FALSE(fs::exists(out));
-    EXPECT_FALSE(fs::exists(part));
+    EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
 }  // namespace

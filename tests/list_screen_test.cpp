@@ -472,11 +472,57 @@ TEST(Touch, each_scenario_moves_the_list_and_chooses_the_row_as_the_user_sees_th
          "1 press 400 130\n2 release 400 130\n",
          {300, 0},
          4},
-        {"a tap that slides off the bottom edge chooses the row it left, not the one below",
+        {"a tap that slides off the bottom edge is no tap: it chooses nothing",
          16,
          "1 press 400 497\n2 release 400 503\n",
-         {16, 0},
-         5},
+         {16, 16},
+         std::nullopt},
+        {"a finger that dips into the bar below and comes back within a frame is no tap",
+         16,
+         "1 press 400 490\n2 move 400 520\n2 move 400 490\n3 release 400 490\n",
+         {16, 16, 16},
+         std::nullopt},
+        {"a flick from row 4 to row 2 within one frame is a drag, not a tap on row 2",
+         0,
+         "1 press 400 399\n1 move 400 243\n1 release 400 243\n",
+         {0, 0},
+         std::nullopt},
+        {"a press, a move in its own frame, a hold and a lift: the travel counts from the press",
+         0,
+         "1 press 400 399\n1 move 400 243\n4 release 400 243\n",
+         {0, 0, 0, 0},
+         std::nullopt},
+        {"a press held while the wheel scrolls three rows chooses nothing",
+         0,
+         "1 press 400 243\n2 scroll rows 3\n3 release 400 243\n",
+         {0, 234, 234},
+         std::nullopt},
+        {"a press held while Down steps three rows, and a step in the press's own frame",
+         0,
+         "1 press 400 243\n1 scroll rows 1\n2 scroll rows 1\n3 scroll rows 1\n"
+         "4 release 400 243\n",
+         {78, 156, 234, 234},
+         std::nullopt},
+        {"a step just after the lift leaves the tap a tap",
+         0,
+         "1 press 400 243\n2 release 400 243\n2 scroll rows 3\n",
+         {0, 0},
+         2},
+        {"a tap on row 1's text, scrolled 40 units, where the header has faded out, chooses it",
+         40,
+         "1 press 400 118\n2 release 400 118\n",
+         {40, 0},
+         1},
+        {"a tap on the last line where the header is opaque chooses nothing",
+         300,
+         "1 press 400 83\n2 release 400 83\n",
+         {300, 300},
+         std::nullopt},
+        {"a tap on the first line below the header's opaque part chooses the row there",
+         300,
+         "1 press 400 84\n2 release 400 84\n",
+         {300, 0},
+         4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -533,6 +579,48 @@ TEST(SongButton, highlights_the_row_under_a_resting_finger_behind_the_rows_text)
     EXPECT_TRUE(highlights().empty()) << "a drag shows no row as chosen";
     app.run(ListApp::line(1, "release 400 200"), 1);
     EXPECT_TRUE(highlights().empty());
+}
+
+// The pressed highlight follows the rule of the lift: a row shows pressed only while lifting the
+// finger there would open it.
+TEST(SongButton, shows_a_row_pressed_only_where_its_lift_would_choose_it) {
+    const struct {
+        const char* name;
+        double start_top;
+        std::string script;  // relative frames; the highlight is read after the last one
+        long frames;
+        std::optional<int> highlighted;
+    } cases[] = {
+        {"resting on row 2", 0, "1 press 400 243\n", 1, 2},
+        {"under the header's opaque part, over row 4", 300, "1 press 400 60\n", 1, std::nullopt},
+        {"on row 1 where the header has faded out", 40, "1 press 400 118\n", 1, 1},
+        {"moved from row 4 to row 2 in the press's own frame", 0,
+         "1 press 400 399\n1 move 400 243\n", 1, std::nullopt},
+        {"held while the wheel scrolled the list", 0, "1 press 400 243\n2 scroll rows 1\n", 2,
+         std::nullopt},
+        {"slid off the display below row 5", 16, "1 press 400 497\n2 move 400 503\n", 2,
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListApp app;
+        if (c.start_top > 0) app.scroll_to(c.start_top);
+        app.run(c.script, c.frames);
+        std::vector<std::optional<int>> shown;
+        for (const DrawOp& op : app.sim().world().last_drawing().ops) {
+            const auto* image = std::get_if<ImageOp>(&op.what);
+            if (!image || image->image != "sprite0" || op.by != "song_button") continue;
+            std::optional<int> slot;
+            for (const auto& e : app.sim().world().entities())
+                if (e->kind() == "song_button" && e->y + e->area.y == image->y) slot = e->slot();
+            shown.push_back(slot);
+        }
+        if (c.highlighted) {
+            EXPECT_EQ(shown, std::vector<std::optional<int>>{c.highlighted});
+        } else {
+            EXPECT_TRUE(shown.empty());
+        }
+    }
 }
 
 TEST(SongList, shows_from_the_top_again_after_a_visit_of_the_player) {

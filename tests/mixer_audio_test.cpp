@@ -28,7 +28,8 @@ class MixerTest : public ::testing::Test {
         add("b", testing::test_signal(k_rate, 2.0, 0.2, 2), k_rate);
         add("fast", testing::test_signal(2 * k_rate, 0.5, 0.2, 3), 2 * k_rate);
         std::ofstream(dir.path() / "broken.ogg") << "not a track";
-        tracks.push_back({"broken", dir.path() / "broken.ogg", 1.0, 0});
+        tracks.push_back(
+            {"broken", dir.path() / "broken.ogg", 1.0, 0, std::filesystem::canonical(dir.path())});
         bank = std::make_unique<TrackBank>(tracks, mixer::read_whole_file);
         audio = std::make_unique<VirtualMixerAudio>(*bank, OutputFormat{k_rate, 1}, true);
         ref_a = testing::decode_all(dir.path() / "a.ogg");
@@ -40,7 +41,8 @@ class MixerTest : public ::testing::Test {
 
     void add(const std::string& name, const std::vector<float>& signal, int rate) {
         testing::write_bytes(dir.path() / (name + ".ogg"), testing::encode_ogg(signal, rate));
-        tracks.push_back({name, dir.path() / (name + ".ogg"), 0.0, 0});
+        tracks.push_back(
+            {name, dir.path() / (name + ".ogg"), 0.0, 0, std::filesystem::canonical(dir.path())});
     }
     void frames(int n) {
         for (int i = 0; i < n; ++i)

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+#include <SDL_image.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
 
 #include "catalogue/catalogue.h"
+#include "core/screens.h"
 #include "platform/headless/simulator.h"
 #include "platform/house_ads/house_ads.h"
 #include "presentation/backdrop.h"
@@ -313,6 +317,37 @@ TEST(App, the_shipped_pack_holds_every_image_the_backdrops_overlays_and_house_ad
     EXPECT_EQ(band->frame_width, 850);
     EXPECT_EQ(band->height, presentation::k_header_band_height);
     EXPECT_LE(presentation::k_header_band_height, *catalogue::slot_info(1).row_y);
+}
+
+// What looks tappable is tappable: the band hides the rows (every pixel opaque) exactly down
+// to the line where rows start taking taps, and lets them show through from there on.
+TEST(App, the_header_band_is_opaque_exactly_where_the_rows_take_no_tap) {
+    ASSERT_TRUE(shipped_pack().pack) << load_errors(shipped_pack());
+    const content::ImageDef* band = shipped_pack().pack->image(presentation::k_header_band_image);
+    ASSERT_NE(band, nullptr);
+    SDL_Surface* loaded = IMG_Load(band->file.string().c_str());
+    ASSERT_NE(loaded, nullptr) << IMG_GetError();
+    SDL_Surface* image = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    ASSERT_NE(image, nullptr);
+    // The most transparent pixel of each row, over every frame.
+    std::vector<int> least_alpha;
+    for (int y = 0; y < image->h; ++y) {
+        const auto* row = static_cast<const Uint8*>(image->pixels) + y * image->pitch;
+        int least = 255;
+        for (int x = 0; x < image->w; ++x)
+            least = std::min<int>(least, row[4 * x + 3]);
+        least_alpha.push_back(least);
+    }
+    SDL_FreeSurface(image);
+    const int edge = static_cast<int>(core::k_list_header_height);
+    ASSERT_LT(edge, static_cast<int>(least_alpha.size()));
+    for (int y = 0; y < edge; ++y)
+        EXPECT_EQ(least_alpha[static_cast<std::size_t>(y)], 255) << "row " << y << " shows a row";
+    // Below the edge the rows show through at once: within a couple of lines the band is no
+    // longer opaque, and it is clear at its last line.
+    EXPECT_LT(least_alpha[static_cast<std::size_t>(edge) + 2], 255);
+    EXPECT_LT(least_alpha.back(), 8);
 }
 
 }  // namespace

@@ -296,6 +296,48 @@ TEST(FrameModel, an_on_screen_key_raises_its_code_when_the_touch_lifts_not_while
     }
 }
 
+// A touch that leaves the display is no tap, on an on-screen key as on a row: the key goes up
+// without raising its code, even where the key reaches beyond the layout.
+TEST(FrameModel, an_on_screen_key_held_by_a_touch_that_leaves_the_display_raises_nothing) {
+    const struct {
+        const char* name;
+        std::vector<TouchFrame> frames;
+        std::vector<std::string> events;
+    } cases[] = {
+        {"slid off the bottom edge and lifted there",
+         {{true, true, false, 760, 480},
+          {false, true, false, 760, 520},
+          {false, false, true, 760, 520}},
+         {}},
+        {"off the edge and back on the key within one frame",
+         {{true, true, false, 760, 480},
+          {false, true, false, 760, 480, {{760, 520}, {760, 480}}},
+          {false, false, true, 760, 480}},
+         {}},
+        {"held at the edge without leaving",
+         {{true, true, false, 760, 480},
+          {false, true, false, 760, 499},
+          {false, false, true, 760, 499}},
+         {"f3 key 75"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestWorld t;
+        t.add_kind("listener", [&](Probe& p) {
+            p.key = [&](Probe&, Context&, int k) { t.note("key " + std::to_string(k)); };
+        });
+        t.start({screen("only", {placed("listener")}, [](Context& ctx) {
+            ctx.add_on_screen_key({730, 390, 200, 200}, 75);
+        })});
+        for (const TouchFrame& f : c.frames) {
+            InputFrame in;
+            in.touch = f;
+            t.frame(in);
+        }
+        EXPECT_EQ(t.events, c.events);
+    }
+}
+
 TEST(FrameModel, entering_a_screen_directly_replaces_a_change_still_to_come) {
     TestWorld t;
     t.add_kind("leaver",

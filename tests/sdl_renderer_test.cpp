@@ -4,20 +4,27 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/fonts/ttf_metrics.h"
+#include "platform/house_ads/house_ads.h"
 #include "platform/sdl/input.h"
+#include "platform/sdl/pack_places.h"
 #include "platform/sdl/shell.h"
+#include "platform/sdl/startup_errors.h"
 #include "platform/sdl/surface_target.h"
 #include "support/packs.h"
 #include "support/temp_dir.h"
 
 namespace lirik {
 namespace {
+
+namespace fs = std::filesystem;
 
 struct Rgb {
     int r, g, b;
@@ -42,7 +49,7 @@ class RendererTest : public ::testing::Test {
         IMG_SavePNG(img, (dir.path() / "dot.png").string().c_str());
         SDL_FreeSurface(img);
         pack = testing::minimal_pack();
-        pack.images.push_back({"dot", dir.path() / "dot.png", 2, 4, 4, 2, 2});
+        pack.images.push_back({"dot", dir.path() / "dot.png", 2, 4, 4, 2, 2, 0, folder()});
         std::string error;
         fonts = fonts::TtfFonts::open(pack.fonts, error);
         ASSERT_TRUE(fonts) << error;
@@ -68,6 +75,8 @@ class RendererTest : public ::testing::Test {
     }
 
     testing::TempDir dir;  // first, so it goes last
+    // The folder the pack's images must resolve inside, as a loaded pack holds it.
+    std::filesystem::path folder() const { return std::filesystem::canonical(dir.path()); }
     content::Pack pack;
     std::unique_ptr<fonts::TtfFonts> fonts;
     std::unique_ptr<sdl::SurfaceTarget> target;
@@ -102,6 +111,38 @@ TEST_F(RendererTest, draws_a_line_of_text_with_its_left_edge_and_top_at_the_op_l
     EXPECT_LE(min_x, 104);
     EXPECT_GE(min_y, 150);
     EXPECT_LE(max_y, 150 + fonts->line_height("font0"));
+}
+
+// Without an audio device the desktop says so in the window: a line of its own at the bottom
+// left, over whatever the app drew, and not in the app's own draw list.
+TEST_F(RendererTest, the_no_sound_notice_stands_dark_at_the_bottom_left_over_the_frame) {
+    house_ads::HouseAds ads;
+    EXPECT_FALSE(sdl::overlay_of(ads).notice);
+    const sdl::Overlay silent = sdl::overlay_of(ads, false);
+    ASSERT_TRUE(silent.notice);
+    EXPECT_EQ(*silent.notice, sdl::k_no_sound_notice);
+
+    sdl::SdlRenderer& r = target->renderer();
+    FrameDrawing white = frame_with({});
+    white.clear_colour = 0xFFFFFF;
+    r.set_overlay(silent);
+    r.render(white);
+    SDL_Surface* s = target->surface();
+    int dark = 0, light = 0;
+    for (int y = 455; y < 492; ++y)
+        for (int x = 8; x < 200; ++x) {
+            const Rgb p = pixel(s, x, y);
+            if (p.r < 100) ++dark;
+            if (p.r > 200) ++light;
+        }
+    EXPECT_GT(dark, 192 * 37 / 2) << "a dark band behind the notice";
+    EXPECT_GT(light, 100) << "the notice's white letters";
+    EXPECT_EQ(pixel(s, 600, 480).r, 255) << "the rest of the frame as the app drew it";
+    EXPECT_EQ(pixel(s, 100, 300).r, 255);
+
+    r.set_overlay(sdl::overlay_of(ads));
+    r.flush();
+    EXPECT_EQ(pixel(s, 20, 480).r, 255) << "gone with the notice";
 }
 
 TEST_F(RendererTest, a_steady_screen_is_neither_rasterised_nor_painted_again) {
@@ -162,7 +203,8 @@ TEST_F(RendererTest, text_over_the_byte_budget_goes_but_never_a_line_the_frame_s
 
 TEST_F(RendererTest, the_image_cache_keeps_the_frames_images_and_a_few_recent_ones) {
     for (int i = 0; i < 8; ++i)
-        pack.images.push_back({"dot" + std::to_string(i), dir.path() / "dot.png", 2, 4, 4, 2, 2});
+        pack.images.push_back(
+            {"dot" + std::to_string(i), dir.path() / "dot.png", 2, 4, 4, 2, 2, 0, folder()});
     constexpr std::size_t recent = sdl::SdlRenderer::k_recent_images;
     SDL_Renderer* sdl_renderer = SDL_CreateSoftwareRenderer(target->surface());
     {
@@ -205,7 +247,7 @@ TEST_F(RendererTest, a_strip_keeps_only_the_frames_drawn_until_a_second_one_is_d
     }
     IMG_SavePNG(img, (dir.path() / "strip.png").string().c_str());
     SDL_FreeSurface(img);
-    pack.images.push_back({"strip", dir.path() / "strip.png", 7, 4, 4, 0, 0});
+    pack.images.push_back({"strip", dir.path() / "strip.png", 7, 4, 4, 0, 0, 0, folder()});
     sdl::SdlRenderer& r = target->renderer();
     SDL_Surface* s = target->surface();
     const auto draw = [&](int frame, double x) {
@@ -238,7 +280,8 @@ TEST_F(RendererTest, a_frame_paints_the_same_pixels_over_an_old_frame_as_on_a_bl
     }
     IMG_SavePNG(img, (dir.path() / "backdrop.png").string().c_str());
     SDL_FreeSurface(img);
-    pack.images.push_back({"backdrop", dir.path() / "backdrop.png", 1, 850, 500, 0, 0});
+    pack.images.push_back(
+        {"backdrop", dir.path() / "backdrop.png", 1, 850, 500, 0, 0, 0, folder()});
 
     const struct {
         double x, y;
@@ -289,6 +332,36 @@ TEST(SdlInput, maps_the_desktop_and_device_keys_to_the_app_codes) {
                  {SDLK_DOWN, std::nullopt}};
     for (const auto& c : cases)
         EXPECT_EQ(sdl::key_code_for(c.key), c.code) << SDL_GetKeyName(c.key);
+}
+
+// Pressed and released through the pump, each of these keys gives the app exactly what its main
+// key gives: media Play/Pause pauses, the keypad's arrows, Page Up/Down, Home and End scroll.
+TEST(SdlInput, the_media_play_pause_key_and_the_keypad_do_what_their_main_keys_do) {
+    const struct {
+        SDL_Keycode key, main;
+    } cases[] = {{SDLK_AUDIOPLAY, SDLK_SPACE}, {SDLK_KP_8, SDLK_UP},       {SDLK_KP_2, SDLK_DOWN},
+                 {SDLK_KP_9, SDLK_PAGEUP},     {SDLK_KP_3, SDLK_PAGEDOWN}, {SDLK_KP_7, SDLK_HOME},
+                 {SDLK_KP_1, SDLK_END}};
+    const sdl::Viewport same{{850, 500}, 1};
+    auto press_and_release = [&](SDL_Keycode key) {
+        sdl::InputPump pump;
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = key;
+        pump.feed(e, same, {850, 500});
+        e.type = SDL_KEYUP;
+        pump.feed(e, same, {850, 500});
+        return pump.take(same);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(SDL_GetKeyName(c.key));
+        const InputFrame got = press_and_release(c.key);
+        const InputFrame want = press_and_release(c.main);
+        EXPECT_FALSE(want.key_releases.empty() && want.scrolls.empty())
+            << "the main key does something";
+        EXPECT_EQ(got.key_releases, want.key_releases);
+        EXPECT_EQ(got.scrolls, want.scrolls);
+    }
 }
 
 // The wheel and the navigation keys become scroll steps in the order they came, never a touch
@@ -517,6 +590,57 @@ TEST(DesktopWindow, its_title_names_the_open_song_and_only_while_the_player_show
             g.flag(slot) = 1;
         EXPECT_EQ(sdl::window_title(c.screen, g, pack), c.title) << c.screen;
     }
+}
+
+// The pack the app plays: the folder --content names and no other; otherwise beside the
+// executable, the source tree's when it runs from the build tree, and the installed one beside
+// the installed executable, for any prefix.
+TEST(SdlApp, looks_for_its_pack_given_beside_itself_in_its_build_tree_or_where_it_was_installed) {
+    const sdl::PackLayout layout{"/src/build/app", "/src/content", "../share/lirik/content"};
+    const struct {
+        const char* name;
+        std::optional<fs::path> given;
+        fs::path exe_dir;
+        std::vector<fs::path> places;
+    } cases[] = {
+        {"given", fs::path("/packs/mine"), "/usr/bin", {"/packs/mine"}},
+        {"installed", std::nullopt, "/usr/bin/", {"/usr/bin/content", "/usr/share/lirik/content"}},
+        {"installed under a prefix of its own",
+         std::nullopt,
+         "/opt/lirik/bin",
+         {"/opt/lirik/bin/content", "/opt/lirik/share/lirik/content"}},
+        {"nowhere known", std::nullopt, "", {"/src/content"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(sdl::pack_places(c.given, c.exe_dir, layout), c.places);
+    }
+    // The build tree's own folder, however it is spelt, also plays the source tree's pack.
+    testing::TempDir dir;
+    const fs::path app = dir.path() / "build" / "app";
+    fs::create_directories(app);
+    const sdl::PackLayout built{app, "/src/content", "../share/lirik/content"};
+    EXPECT_EQ(sdl::pack_places(std::nullopt, dir.path() / "build" / "." / "app" / "", built),
+              (std::vector<fs::path>{dir.path() / "build" / "." / "app" / "content", "/src/content",
+                                     dir.path() / "build" / "share/lirik/content"}));
+}
+
+TEST(SdlApp, a_start_up_failure_in_the_message_box_shows_its_first_lines_and_counts_the_rest) {
+    sdl::StartupErrors few;
+    few.say("content/fonts.tsv: missing file");
+    few.say("the content pack at content cannot be used");
+    EXPECT_EQ(few.box_text(),
+              "content/fonts.tsv: missing file\nthe content pack at content cannot be used\n");
+
+    sdl::StartupErrors many;
+    for (int i = 1; i <= 15; ++i)
+        many.say("slots/" + std::to_string(i) + "/row.txt:1: empty row");
+    many.say("no content pack found; looked for\n  /a\n  /b");
+    const std::string text = many.box_text();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 13);
+    EXPECT_NE(text.find("slots/12/row.txt"), std::string::npos);
+    EXPECT_EQ(text.find("slots/13/row.txt"), std::string::npos);
+    EXPECT_NE(text.find("... and 6 more lines"), std::string::npos) << text;
 }
 
 }  // namespace

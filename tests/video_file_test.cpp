@@ -115,7 +115,7 @@ TEST(VideoFile, holds_every_picture_in_order_and_the_sound_in_time_in_mp4_and_we
         EXPECT_FALSE(fs::exists(file)) << "the file gets its name when it is finished";
         const video::Status finished = out->finish();
         ASSERT_TRUE(finished.ok()) << finished.error;
-        EXPECT_FALSE(fs::exists(fs::path(file.string() + ".part")));
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 1) << "no temporary left";
 
         std::set<long> all;
         for (long n = 0; n < k_frames; ++n)
@@ -194,9 +194,10 @@ TEST(VideoFile, dropped_before_it_is_finished_leaves_no_file_and_keeps_an_older_
         const auto pixels = picture(0);
         for (int n = 0; n < 10; ++n)
             ASSERT_TRUE(out->add_frame(pixels.data(), k_w * 4).ok());
-        EXPECT_TRUE(fs::exists(fs::path(file.string() + ".part")));
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 2)
+            << "a temporary beside it";
     }
-    EXPECT_FALSE(fs::exists(fs::path(file.string() + ".part")));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 1) << "the older file alone";
     std::ifstream in(file);
     std::string kept;
     in >> kept;

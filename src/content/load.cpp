@@ -10,6 +10,8 @@
 
 #include "content/binary_files.h"
 #include "content/pack.h"
+#include "content/pack_file.h"
+#include "content/png_image.h"
 #include "content/text_source.h"
 #include "content/track_probe.h"
 
@@ -60,7 +62,6 @@ constexpr std::size_t k_max_lyric_line_bytes = 256;
 constexpr std::size_t k_max_row_bytes = 128;  // one row of the 850-unit list
 constexpr std::size_t k_max_caption_lines = 4;
 constexpr std::size_t k_max_caption_line_bytes = 128;
-constexpr std::uintmax_t k_max_binary_bytes = 64u << 20;
 
 // `real` is a canonical path; so is `base`.
 bool lies_within(const fs::path& real, const fs::path& base) {
@@ -84,55 +85,6 @@ std::string kind_of(fs::file_type type) {
         default:
             return "a special file";
     }
-}
-
-enum class Presence { ok, missing, refused };
-
-// Checks a file before anything opens it: a regular file that resolves inside `base` (a
-// canonical folder, named `base_name` in messages). Sets `problem` when refused.
-Presence vet_file(const fs::path& file, const fs::path& base, std::string_view base_name,
-                  std::string& problem) {
-    std::error_code ec;
-    const fs::file_status status = fs::status(file, ec);
-    if (status.type() == fs::file_type::not_found) return Presence::missing;
-    if (ec) {
-        problem = "cannot read: " + ec.message();
-        return Presence::refused;
-    }
-    const fs::path real = fs::canonical(file, ec);
-    if (ec) {
-        problem = "cannot read: " + ec.message();
-        return Presence::refused;
-    }
-    if (!lies_within(real, base)) {
-        problem = "resolves outside " + std::string(base_name) + ", to " +
-                  text::quoted_name(real.generic_string()) +
-                  ": the pack's files must lie inside it";
-        return Presence::refused;
-    }
-    if (!fs::is_regular_file(status)) {
-        problem = "expected a regular file, got " + kind_of(status.type());
-        return Presence::refused;
-    }
-    return Presence::ok;
-}
-
-// Reads a binary file already vetted; returns a problem or an empty string.
-std::string read_binary(const fs::path& file, std::string& bytes) {
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(file, ec);
-    if (ec) return "cannot read " + text::quoted_name(file.generic_string()) + ": " + ec.message();
-    if (size > k_max_binary_bytes) {
-        return "file " + text::quoted_name(file.generic_string()) + " larger than 64 MiB";
-    }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return "cannot read " + text::quoted_name(file.generic_string());
-    bytes.assign(static_cast<std::size_t>(size), '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(size));
-    if (in.bad() || in.gcount() != static_cast<std::streamsize>(size)) {
-        return "cannot read " + text::quoted_name(file.generic_string());
-    }
-    return {};
 }
 
 double seconds_of(std::int64_t hundredths) {
@@ -171,6 +123,7 @@ class Loader final {
         }
         load_fonts();
         load_images();
+        load_icon();
         load_tracks();
         load_slots();
         return finish();
@@ -197,27 +150,26 @@ class Loader final {
 
     // Reads a file of the pack. Returns false when it is missing or unreadable.
     bool read(const fs::path& file, std::string& bytes, bool required) {
-        std::string problem;
-        switch (vet_file(file, m_base, "the pack folder", problem)) {
+        const PackFile opened = PackFile::open(file, m_base);
+        switch (opened.presence()) {
             case Presence::ok:
                 break;
             case Presence::missing:
                 if (required) error(file, 0, "missing file");
                 return false;
             case Presence::refused:
-                error(file, 0, std::move(problem));
+                error(file, 0, opened.problem());
                 return false;
         }
-        switch (text::read_text_file(file, bytes, m_errors)) {
-            case text::ReadOutcome::ok:
-                return true;
-            case text::ReadOutcome::missing:
-                if (required) error(file, 0, "missing file");
-                return false;
-            case text::ReadOutcome::failed:
-                return false;
+        if (opened.size() > k_max_text_bytes) {
+            error(file, 0, "file larger than 16 MiB");
+            return false;
         }
-        return false;
+        if (auto p = opened.read_all(k_max_text_bytes, bytes); !p.empty()) {
+            error(file, 0, std::move(p));
+            return false;
+        }
+        return text::take_text(file, bytes, m_errors);
     }
 
     // Walks the entries of a table file; `form` names the columns for messages.
@@ -284,13 +236,15 @@ class Loader final {
                 FontDef font{std::string(f[0]), {}, static_cast<int>(size.value), hinting, line};
                 const fs::path own = m_root / "fonts" / std::string(f[1]);
                 const fs::path system = fs::path(k_system_font_dir) / std::string(f[1]);
-                std::string problem;
-                Presence found = vet_file(own, m_base, "the pack folder", problem);
+                PackFile opened = PackFile::open(own, m_base);
                 font.file = own;
-                if (found == Presence::missing) {
-                    found = vet_file(system, m_system_fonts, "the system font folder", problem);
+                font.folder = m_base;
+                if (opened.presence() == Presence::missing) {
+                    opened = PackFile::open(system, m_system_fonts, "the system font folder");
                     font.file = system;
+                    font.folder = m_system_fonts;
                 }
+                const Presence found = opened.presence();
                 if (found == Presence::missing) {
                     return "font file " + text::quoted(f[1]) + " found neither in " +
                            text::quoted_name((m_root / "fonts").generic_string() + "/") +
@@ -298,9 +252,11 @@ class Loader final {
                            " (install the Debian package fonts-dejavu-core)";
                 }
                 const std::string shown = text::quoted_name(font.file.generic_string());
-                if (found == Presence::refused) return "font file " + shown + " " + problem;
+                if (found == Presence::refused) {
+                    return "font file " + shown + " " + opened.problem();
+                }
                 std::string font_bytes;
-                if (auto p = read_binary(font.file, font_bytes); !p.empty()) return p;
+                if (auto p = opened.read_all(k_max_binary_bytes, font_bytes); !p.empty()) return p;
                 if (auto p = binary::check_font(font_bytes); !p.empty()) return shown + ": " + p;
                 m_pack.fonts.push_back(std::move(font));
                 return {};
@@ -308,33 +264,34 @@ class Loader final {
         if (m_pack.fonts.empty() && m_errors.empty()) error(file, 0, "no fonts listed");
     }
 
-    // Why an image or a track of the pack cannot be opened; empty when it can.
-    std::string asset_problem(const fs::path& file, std::string_view what,
-                              std::string_view when_missing = {}) {
+    // Opens an image or a track of the pack; why it cannot be opened, or empty.
+    std::string open_asset(PackFile& opened, const fs::path& file, std::string_view what,
+                           std::string_view when_missing = {}) {
         const std::string shown = text::quoted_name(file.generic_string());
-        std::string problem;
-        switch (vet_file(file, m_base, "the pack folder", problem)) {
+        opened = PackFile::open(file, m_base);
+        switch (opened.presence()) {
             case Presence::ok:
                 return {};
             case Presence::missing:
                 return "missing " + std::string(what) + " file " + shown +
                        std::string(when_missing);
             case Presence::refused:
-                return std::string(what) + " file " + shown + " " + problem;
+                return std::string(what) + " file " + shown + " " + opened.problem();
         }
         return {};
     }
 
-    // Width and height of a PNG file whose every chunk is whole.
+    // Width and height of a PNG file that decodes whole, as the renderer will decode it.
     std::string png_size(const fs::path& file, int frames, int& width, int& height) {
-        if (auto p = asset_problem(file, "image"); !p.empty()) return p;
+        PackFile opened;
+        if (auto p = open_asset(opened, file, "image"); !p.empty()) return p;
         const std::string shown = text::quoted_name(file.generic_string());
         std::string bytes;
-        if (auto p = read_binary(file, bytes); !p.empty()) return p;
-        const binary::PngSize size = binary::check_png(bytes, frames);
-        if (!size.problem.empty()) return shown + ": " + size.problem;
-        width = size.width;
-        height = size.height;
+        if (auto p = opened.read_all(k_max_binary_bytes, bytes); !p.empty()) return p;
+        const png::Decoded decoded = png::decode(bytes, frames);
+        if (!decoded.problem.empty()) return shown + ": " + decoded.problem;
+        width = decoded.image.width;
+        height = decoded.image.height;
         return {};
     }
 
@@ -374,7 +331,8 @@ class Loader final {
                                0,
                                numbers[3],
                                numbers[4],
-                               line};
+                               line,
+                               m_base};
                 int width = 0;
                 if (auto p = png_size(image.file, image.frames, width, image.height); !p.empty()) {
                     return p;
@@ -390,11 +348,35 @@ class Loader final {
         if (m_pack.images.empty() && m_errors.empty()) error(file, 0, "no images listed");
     }
 
+    // The window's icon is optional, but a file there is vetted and decoded like the images.
+    void load_icon() {
+        const fs::path file = m_root / "icon.png";
+        const PackFile opened = PackFile::open(file, m_base);
+        if (opened.presence() == Presence::missing) return;
+        if (!opened.ok()) {
+            error(file, 0, opened.problem());
+            return;
+        }
+        std::string bytes;
+        if (auto p = opened.read_all(k_max_binary_bytes, bytes); !p.empty()) {
+            error(file, 0, std::move(p));
+            return;
+        }
+        const png::Decoded decoded = png::decode(bytes, 1);
+        if (!decoded.problem.empty()) {
+            error(file, 0, decoded.problem);
+            return;
+        }
+        m_pack.icon =
+            ImageDef{"icon", file, 1, decoded.image.width, decoded.image.height, 0, 0, 0, m_base};
+    }
+
     std::string track_length(const fs::path& file, double& seconds) {
         const std::string hint =
             "; the tracks are generated: run `" + std::string(k_tracks_command) + "`";
-        if (auto p = asset_problem(file, "track", hint); !p.empty()) return p;
-        const TrackLength length = m_tracks->measure(file);
+        PackFile opened;
+        if (auto p = open_asset(opened, file, "track", hint); !p.empty()) return p;
+        const TrackLength length = m_tracks->measure(opened);
         if (!length.problem.empty()) return length.problem;
         seconds = length.seconds;
         return {};
@@ -408,7 +390,8 @@ class Loader final {
         parse_table(file, bytes, "name file", 2, [&](const Fields& f, int line) -> std::string {
             if (auto p = name_problem(f[0], seen); !p.empty()) return p;
             if (auto p = bare_file_problem(f[1]); !p.empty()) return column_problem(1, "file", p);
-            TrackDef track{std::string(f[0]), m_root / "tracks" / std::string(f[1]), 0.0, line};
+            TrackDef track{std::string(f[0]), m_root / "tracks" / std::string(f[1]), 0.0, line,
+                           m_base};
             if (m_tracks) {
                 if (auto p = track_length(track.file, track.seconds); !p.empty()) return p;
             }

@@ -65,7 +65,8 @@ struct FontDef {
     std::filesystem::path file;
     int point_size = 0;
     Hinting hinting = Hinting::light;
-    int line = 0;  // in fonts.tsv
+    int line = 0;                    // in fonts.tsv
+    std::filesystem::path folder{};  // resolved: the file is opened only if it resolves inside
 };
 
 // An image: a backdrop or a sprite whose frames stand side by side in one file.
@@ -77,14 +78,16 @@ struct ImageDef {
     int height = 0;
     int origin_x = 0;  // the point drawn at the drawing position
     int origin_y = 0;
-    int line = 0;  // in images.tsv
+    int line = 0;                    // in images.tsv
+    std::filesystem::path folder{};  // resolved: the file is opened only if it resolves inside
 };
 
 struct TrackDef {
     std::string name;  // sound10, ...
     std::filesystem::path file;
-    double seconds = 0.0;  // length of the audio; 0 when the tracks were not read
-    int line = 0;          // in tracks.tsv
+    double seconds = 0.0;            // length of the audio; 0 when the tracks were not read
+    int line = 0;                    // in tracks.tsv
+    std::filesystem::path folder{};  // resolved: the file is opened only if it resolves inside
 };
 
 struct Pack {
@@ -93,7 +96,8 @@ struct Pack {
     std::vector<FontDef> fonts;
     std::vector<ImageDef> images;
     std::vector<TrackDef> tracks;
-    bool tracks_read = false;  // the loader opened every track and measured its length
+    std::optional<ImageDef> icon;  // the window's icon, icon.png beside the tables, if there
+    bool tracks_read = false;      // the loader opened every track and measured its length
 
     const SlotContent& slot(int n) const { return slots.at(static_cast<std::size_t>(n)); }
     const FontDef* font(std::string_view name) const;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <fstream>
 #include <system_error>
 
 namespace lirik::content::text {
@@ -91,43 +90,10 @@ bool validate(const fs::path& file, std::string_view bytes, std::vector<LoadErro
 
 }  // namespace
 
-ReadOutcome read_text_file(const fs::path& file, std::string& bytes,
-                           std::vector<LoadError>& errors) {
-    std::error_code ec;
-    const fs::file_status status = fs::status(file, ec);
-    if (status.type() == fs::file_type::not_found) return ReadOutcome::missing;
-    if (ec) {
-        errors.push_back({file, 0, "cannot read: " + ec.message()});
-        return ReadOutcome::failed;
-    }
-    if (!fs::is_regular_file(status)) {
-        errors.push_back({file, 0, "expected a file, got a folder or a special file"});
-        return ReadOutcome::failed;
-    }
-    const std::uintmax_t size = fs::file_size(file, ec);
-    if (ec) {
-        errors.push_back({file, 0, "cannot read: " + ec.message()});
-        return ReadOutcome::failed;
-    }
-    if (size > k_max_file_bytes) {
-        errors.push_back({file, 0, "file larger than 16 MiB"});
-        return ReadOutcome::failed;
-    }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        errors.push_back({file, 0, "cannot open for reading"});
-        return ReadOutcome::failed;
-    }
-    bytes.assign(static_cast<std::size_t>(size), '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(size));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    if (in.bad()) {
-        errors.push_back({file, 0, "read error"});
-        return ReadOutcome::failed;
-    }
+bool take_text(const fs::path& file, std::string& bytes, std::vector<LoadError>& errors) {
     constexpr std::string_view bom = "\xEF\xBB\xBF";
     if (bytes.starts_with(bom)) bytes.erase(0, bom.size());
-    return validate(file, bytes, errors) ? ReadOutcome::ok : ReadOutcome::failed;
+    return validate(file, bytes, errors);
 }
 
 std::vector<Line> split_lines(std::string_view bytes) {

@@ -13,15 +13,12 @@
 
 namespace lirik::content::text {
 
-inline constexpr std::uintmax_t k_max_file_bytes = 16u << 20;
 inline constexpr std::size_t k_max_line_bytes = 1u << 20;
 
-enum class ReadOutcome { ok, missing, failed };
-
-// Reads `file` whole. A missing file is reported by the outcome only, so the caller can say
-// what it expected there; every other problem is added to `errors`.
-ReadOutcome read_text_file(const std::filesystem::path& file, std::string& bytes,
-                           std::vector<LoadError>& errors);
+// Takes the bytes read from a text file of the pack: drops a byte-order mark and checks the
+// encoding, control characters and line lengths. The first problem goes to `errors`.
+bool take_text(const std::filesystem::path& file, std::string& bytes,
+               std::vector<LoadError>& errors);
 
 // One line of a file with its 1-based number. CR LF, LF and a lone CR each end a line.
 struct Line {

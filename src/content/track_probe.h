@@ -2,8 +2,9 @@
 // opens the file with its own decoder.
 #pragma once
 
-#include <filesystem>
 #include <string>
+
+#include "content/pack_file.h"
 
 namespace lirik::content {
 
@@ -15,9 +16,10 @@ struct TrackLength {
 class TrackProbe {
   public:
     virtual ~TrackProbe() = default;
-    // `file` is a regular file inside the pack. A problem reads as the rest of a sentence
-    // about the file ("cannot read ... as OGG Vorbis audio").
-    virtual TrackLength measure(const std::filesystem::path& file) const = 0;
+    // `file` is a regular file of the pack, opened; it is read through its descriptor only. A
+    // problem reads as the rest of a sentence about the file ("cannot read ... as OGG Vorbis
+    // audio").
+    virtual TrackLength measure(const PackFile& file) const = 0;
 };
 
 }  // namespace lirik::content

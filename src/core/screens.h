@@ -17,9 +17,12 @@ inline constexpr std::string_view k_player_screen = "room3";
 
 inline constexpr Size k_interface = k_layout_size;
 inline constexpr double k_list_area_height = 2180;  // row 25's top is at 2026
-// The list's fixed header covers the view's top this far: the rows scroll under it, and a row
-// there takes no tap, since the user cannot see it. Row 1's band starts just below it.
-inline constexpr double k_list_header_height = 124;
+// The list's fixed header band covers the view's top: opaque down to k_list_header_height,
+// where the rows that scroll up under it vanish, then fading to clear by
+// k_list_header_band_height. A row takes a tap (and shows it pressed) from the opaque part's
+// edge down, wherever it can be seen; the band's image (tools/artgen) is drawn to these lines.
+inline constexpr double k_list_header_height = 84;
+inline constexpr double k_list_header_band_height = 124;
 inline constexpr double k_player_area_height = 6600;  // the word cursor reaches y 6079
 
 void boot_setup(Context& ctx);

@@ -38,9 +38,7 @@ void SongButton::on_create(Context&) {
 }
 
 void SongButton::on_touch_release(Context& ctx) {
-    if (ctx.touch().travel > k_tap_travel) return;  // the end of a drag, not a choice
-    if (ctx.touch_point().y - ctx.view().y < core::k_list_header_height)
-        return;  // under the header
+    if (!takes_touch(ctx)) return;
     ctx.goto_screen(core::k_player_screen);
     core::Globals& g = core::globals(ctx);
     for (const catalogue::SlotInfo& other : catalogue::k_catalogue)
@@ -48,15 +46,17 @@ void SongButton::on_touch_release(Context& ctx) {
             g.flag(other.slot) = other.slot == m_info.slot ? 1 : 0;
 }
 
-// Frame 1 of the highlight while the finger rests on the row; nothing otherwise.
+// Frame 1 of the highlight while the finger rests where its lift would choose the row.
 void SongButton::on_draw(Context& ctx) {
-    if (held_over(ctx)) ctx.draw_image("sprite0", 1, x + area.x, y + area.y);
+    if (ctx.touch().held && takes_touch(ctx)) ctx.draw_image("sprite0", 1, x + area.x, y + area.y);
 }
 
-bool SongButton::held_over(Context& ctx) const {
-    const Touch& touch = ctx.touch();
-    if (!touch.held || touch.travel > k_tap_travel) return false;
+// A tap (no drag, no scroll, never off the display) at a point of the row's band that the
+// header does not hide.
+bool SongButton::takes_touch(Context& ctx) const {
+    if (!ctx.touch().tap_within(k_tap_travel)) return false;
     const Point p = ctx.touch_point();
+    if (p.y - ctx.view().y < core::k_list_header_height) return false;
     return Rect{x + area.x, y + area.y, area.w, area.h}.contains(p.x, p.y);
 }
 

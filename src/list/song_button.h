@@ -25,7 +25,7 @@ class SongButton final : public Entity {
     void on_draw(Context& ctx) override;
 
   private:
-    bool held_over(Context& ctx) const;
+    bool takes_touch(Context& ctx) const;
 
     const catalogue::SlotInfo& m_info;
 };

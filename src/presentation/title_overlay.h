@@ -12,7 +12,7 @@ namespace lirik::presentation {
 // The header band: the top of each list backdrop, opaque behind the title plate and fading to
 // clear below it. Frame i belongs to the i-th of the picker's backdrops.
 inline constexpr std::string_view k_header_band_image = "sprite9";
-inline constexpr double k_header_band_height = core::k_list_header_height;  // clear from here down
+inline constexpr double k_header_band_height = core::k_list_header_band_height;  // clear below
 
 class TitleOverlay final : public ViewDrawer {
   public:

@@ -24,7 +24,7 @@ Random& Context::random() {
     return m_world.m_services.random;
 }
 const Touch& Context::touch() const {
-    return m_world.m_touch;
+    return m_world.m_touch.touch();
 }
 const std::vector<ScrollStep>& Context::scrolls() const {
     return m_world.m_input.scrolls;

@@ -15,6 +15,7 @@
 #include "runtime/kinds.h"
 #include "runtime/system.h"
 #include "runtime/text_layout.h"
+#include "runtime/touch_reader.h"
 
 namespace lirik {
 
@@ -26,17 +27,6 @@ class World;
 class SharedState {
   public:
     virtual ~SharedState() = default;
-};
-
-// Touch 0 as a handler sees it. Raw positions are display pixels, always on the display (a
-// touch that went down off it is not seen at all); travel is the farthest the touch has been
-// from where it went down, in screen units.
-struct Touch {
-    bool pressed = false;
-    bool held = false;
-    bool released = false;
-    double raw_x = 0, raw_y = 0;
-    double travel = 0;
 };
 
 class Context {

@@ -8,11 +8,17 @@
 namespace lirik {
 
 // Touch 0 in display pixels. `released` means it lifted during this frame and is no longer held.
+// (x, y) is where the frame left it; `trail` is every point it passed in the frame, in order
+// (its press point first in the frame of its press), so a flick that goes and comes back
+// between two frames still counts how far it went. An empty trail means (x, y) alone.
 struct TouchFrame {
     bool pressed = false;
     bool held = false;
     bool released = false;
     double x = 0, y = 0;
+    std::vector<Point> trail = {};
+    // The list was scrolled by a step (wheel, keys) while this touch was down.
+    bool scrolled = false;
 };
 
 // A move of the list's view that a desktop asks for besides the drag: the wheel, the touchpad

@@ -5,9 +5,10 @@
 namespace lirik {
 
 TouchFrame TouchSequence::take() {
-    const TouchFrame frame = m_touch;
+    TouchFrame frame = m_touch;
     m_touch.pressed = false;
     m_touch.released = false;
+    m_touch.trail.clear();
     for (const Event& event : std::exchange(m_waiting, {}))
         add(event);
     return frame;
@@ -22,12 +23,13 @@ bool TouchSequence::apply(const Event& event) {
     switch (event.type) {
         case Type::press:
             if (m_touch.released) return false;
-            m_touch = TouchFrame{true, true, false, event.x, event.y};
+            m_touch = TouchFrame{true, true, false, event.x, event.y, {{event.x, event.y}}};
             return true;
         case Type::move:
             if (m_touch.held) {
                 m_touch.x = event.x;
                 m_touch.y = event.y;
+                m_touch.trail.push_back({event.x, event.y});
             }
             return true;
         case Type::lift:
@@ -37,6 +39,10 @@ bool TouchSequence::apply(const Event& event) {
             m_touch.released = true;
             m_touch.x = event.x;
             m_touch.y = event.y;
+            m_touch.trail.push_back({event.x, event.y});
+            return true;
+        case Type::scroll:
+            if (m_touch.held) m_touch.scrolled = true;
             return true;
     }
     return true;

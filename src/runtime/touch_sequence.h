@@ -17,12 +17,15 @@ class TouchSequence {
     // Moves a held touch; a pointer that moves with nothing held touches nothing.
     void move(double x, double y) { add({Type::move, x, y}); }
     void lift(double x, double y) { add({Type::lift, x, y}); }
+    // The list scrolled by a step (wheel, keys): a touch down at that moment is a scroll, not a
+    // tap, as a drag would be.
+    void scroll() { add({Type::scroll, 0, 0}); }
 
     // Touch 0 in the frame that runs now; what waited opens the next one.
     TouchFrame take();
 
   private:
-    enum class Type { press, move, lift };
+    enum class Type { press, move, lift, scroll };
     struct Event {
         Type type;
         double x, y;

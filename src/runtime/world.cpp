@@ -1,8 +1,6 @@
 #include "runtime/world.h"
 
 #include <algorithm>
-#include <cmath>
-#include <numeric>
 #include <stdexcept>
 
 namespace lirik {
@@ -54,48 +52,19 @@ void World::begin_frame(const InputFrame& input) {
     m_input = input;
     m_display = input.display;
 
-    const TouchFrame t = on_display(input.touch);
-    if (t.pressed) {
-        m_touch_down_x = t.x;
-        m_touch_down_y = t.y;
-        m_touch.travel = 0;
-    }
-    if (t.held || t.released || t.pressed) {
-        const Point d = display_to_layer({t.x - m_touch_down_x, t.y - m_touch_down_y}, m_display,
-                                         {m_view.w, m_view.h});
-        m_touch.travel = std::max(m_touch.travel, std::hypot(d.x, d.y));
-    }
-    m_touch.pressed = t.pressed;
-    m_touch.held = t.held;
-    m_touch.released = t.released;
-    m_touch.raw_x = t.x;
-    m_touch.raw_y = t.y;
+    const Touch& t = m_touch.read(input.touch, m_display, {m_view.w, m_view.h});
 
     // On-screen keys go down while touch 0 holds them and raise their code when it lets go. A
-    // touch that goes down and lifts within one frame has still pressed the key.
+    // touch that goes down and lifts within one frame has still pressed the key; one that
+    // leaves the display lets the key go without raising it.
     m_key_releases = input.key_releases;
-    const Point in_interface = display_to_layer({t.x, t.y}, m_display, m_interface);
+    const Point in_interface = display_to_layer({t.raw_x, t.raw_y}, m_display, m_interface);
     for (OnScreenKey& key : m_keys) {
         const bool inside = key.rect.contains(in_interface.x, in_interface.y);
         const bool was_down = key.down || (t.pressed && inside);
-        key.down = t.held && inside;
-        if (was_down && !key.down) m_key_releases.push_back(key.key);
+        key.down = t.held && inside && !t.left_display;
+        if (was_down && !key.down && !t.left_display) m_key_releases.push_back(key.key);
     }
-}
-
-// Touch 0 as far as the display shows the layout: a touch that goes down off it touches
-// nothing until it lifts, and a point of a touch that leaves it is held at its last pixel, so
-// a release never lands on what lies beyond the view.
-TouchFrame World::on_display(TouchFrame t) {
-    const bool on = t.x >= 0 && t.x < m_display.w && t.y >= 0 && t.y < m_display.h;
-    if (t.pressed) m_touch_off_display = !on;
-    if (m_touch_off_display) {
-        m_touch_off_display = t.held && !t.released;
-        return TouchFrame{false, false, false, m_touch.raw_x, m_touch.raw_y};
-    }
-    t.x = std::clamp(t.x, 0.0, std::max(0.0, m_display.w - 1));
-    t.y = std::clamp(t.y, 0.0, std::max(0.0, m_display.h - 1));
-    return t;
 }
 
 bool World::takes_part(const Entity& e) const {
@@ -131,7 +100,7 @@ void World::run_key_releases() {
 }
 
 void World::run_touch_releases() {
-    if (!m_touch.released) return;
+    if (!m_touch.touch().released) return;
     const Point p = touch_point();
     for (std::size_t i = 0; i < m_entities.size(); ++i) {
         Entity& e = *m_entities[i];
@@ -236,7 +205,8 @@ std::unique_ptr<Entity> World::make(const KindName& kind) const {
 }
 
 Point World::touch_point() const {
-    return display_to_screen({m_touch.raw_x, m_touch.raw_y}, m_display, m_view);
+    const Touch& t = m_touch.touch();
+    return display_to_screen({t.raw_x, t.raw_y}, m_display, m_view);
 }
 
 Entity* World::create(const KindName& kind, double x, double y) {

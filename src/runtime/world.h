@@ -14,6 +14,7 @@
 #include "runtime/kinds.h"
 #include "runtime/screen.h"
 #include "runtime/text_layout.h"
+#include "runtime/touch_reader.h"
 
 namespace lirik {
 
@@ -73,7 +74,6 @@ class World {
     friend class Context;
 
     void begin_frame(const InputFrame& input);
-    TouchFrame on_display(TouchFrame t);
     void run_timers();
     void run_key_releases();
     void run_touch_releases();
@@ -120,9 +120,7 @@ class World {
     std::vector<OnScreenKey> m_keys;
 
     InputFrame m_input;
-    Touch m_touch;
-    double m_touch_down_x = 0, m_touch_down_y = 0;
-    bool m_touch_off_display = false;  // the touch now down went down off the display
+    TouchReader m_touch;
     std::vector<int> m_key_releases;
 
     DrawState m_draw_state;

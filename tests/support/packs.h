@@ -10,13 +10,15 @@
 
 namespace lirik::testing {
 
+inline constexpr const char* k_dejavu_dir = "/usr/share/fonts/truetype/dejavu";
 inline constexpr const char* k_dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 // Just the two fonts: enough for the app to run with no songs.
 inline content::Pack minimal_pack() {
     content::Pack pack;
-    pack.fonts.push_back({"font0", k_dejavu, 25, content::Hinting::light});
-    pack.fonts.push_back({"font1", k_dejavu, 20, content::Hinting::light});
+    const std::filesystem::path fonts = std::filesystem::canonical(k_dejavu_dir);
+    pack.fonts.push_back({"font0", k_dejavu, 25, content::Hinting::light, 0, fonts});
+    pack.fonts.push_back({"font1", k_dejavu, 20, content::Hinting::light, 0, fonts});
     for (int slot = catalogue::k_first_slot; slot <= catalogue::k_last_slot; ++slot)
         pack.slots[static_cast<std::size_t>(slot)].slot = slot;
     return pack;

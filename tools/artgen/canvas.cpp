@@ -1,10 +1,12 @@
 #include "artgen/canvas.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <cstdint>
 #include <limits>
+
+#include "files/output_file.h"
+#include "platform/sdl/surface_target.h"
 
 namespace lirik::artgen {
 
@@ -163,10 +165,14 @@ void Canvas::scale_alpha(const std::function<double(Vec)>& factor) {
     }
 }
 
-bool Canvas::save_png(const std::filesystem::path& file, bool with_alpha) const {
+bool Canvas::save_png(const std::filesystem::path& file, bool with_alpha,
+                      std::string& error) const {
     const Uint32 format = with_alpha ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_RGB24;
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, m_width, m_height, 0, format);
-    if (surface == nullptr) return false;
+    if (surface == nullptr) {
+        error = SDL_GetError();
+        return false;
+    }
     const int bytes = with_alpha ? 4 : 3;
     auto* base = static_cast<std::uint8_t*>(surface->pixels);
     const auto byte = [](double v) {
@@ -185,9 +191,10 @@ bool Canvas::save_png(const std::filesystem::path& file, bool with_alpha) const 
             if (with_alpha) px[3] = byte(c.a);
         }
     }
-    const bool ok = IMG_SavePNG(surface, file.c_str()) == 0;
+    std::string png;
+    const bool encoded = lirik::sdl::encode_png(surface, png, error);
     SDL_FreeSurface(surface);
-    return ok;
+    return encoded && lirik::files::write_file(file, png, error);
 }
 
 Paint vertical(std::vector<Colour> stops, double top, double bottom) {

@@ -90,7 +90,8 @@ class Canvas final {
     void scale_alpha(const std::function<double(Vec)>& factor);
 
     // Writes an 8-bit PNG, with or without an alpha channel. False on failure.
-    bool save_png(const std::filesystem::path& file, bool with_alpha) const;
+    // Written whole or not at all; `error` says why not.
+    bool save_png(const std::filesystem::path& file, bool with_alpha, std::string& error) const;
 
   private:
     void blend(int x, int y, Colour c, double coverage);

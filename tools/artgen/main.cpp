@@ -12,14 +12,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <numbers>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "artgen/canvas.h"
 #include "command_line/command_line.h"
+#include "core/screens.h"
+#include "files/output_file.h"
 #include "runtime/layout.h"
 
 namespace fs = std::filesystem;
@@ -365,10 +367,11 @@ Canvas list_title() {
 
 // The list's header band: for each list backdrop, its own top, opaque behind the title plate and
 // fading to clear below it, so rows that scroll up melt into the backdrop instead of running
-// across the plate. One frame per backdrop, in the order of `backdrops`.
+// across the plate. One frame per backdrop, in the order of `backdrops`. Opaque exactly where
+// the rows take no tap, just under the plate and its shadow.
 Canvas header_band(const std::vector<Canvas>& backdrops) {
-    constexpr int k_band_height = 124;  // the app's k_header_band_height
-    constexpr double k_opaque_to = 84;  // just under the plate and its shadow
+    constexpr int k_band_height = static_cast<int>(lirik::core::k_list_header_band_height);
+    constexpr double k_opaque_to = lirik::core::k_list_header_height;
     Canvas c(k_width * static_cast<int>(backdrops.size()), k_band_height);
     for (std::size_t i = 0; i < backdrops.size(); ++i)
         c.paste(backdrops[i], {static_cast<double>(k_width * static_cast<int>(i)), 0});
@@ -545,25 +548,26 @@ int main(int argc, char** argv) {
     entries.push_back({"sprite9", header_band(list_backdrops), true,
                        static_cast<int>(list_backdrops.size()), 0, 0});
 
-    std::ofstream table(pack / "images.tsv", std::ios::binary | std::ios::trunc);
+    std::ostringstream table;
     table << "# name\tfile\tframes\torigin_x\torigin_y  (drawn by tools/artgen)\n";
     int failures = 0;
+    std::string error;
     for (const auto& e : entries) {
         const std::string file = e.name + ".png";
-        if (!e.canvas.save_png(images / file, e.alpha)) {
-            std::fprintf(stderr, "artgen: cannot write %s: %s\n", file.c_str(), SDL_GetError());
+        if (!e.canvas.save_png(images / file, e.alpha, error)) {
+            std::fprintf(stderr, "artgen: cannot write %s: %s\n", file.c_str(), error.c_str());
             ++failures;
         }
         table << e.name << '\t' << file << '\t' << e.frames << '\t' << e.origin_x << '\t'
               << e.origin_y << '\n';
     }
-    if (!table) {
-        std::fprintf(stderr, "artgen: cannot write images.tsv\n");
+    if (!lirik::files::write_file(pack / "images.tsv", table.str(), error)) {
+        std::fprintf(stderr, "artgen: %s\n", error.c_str());
         ++failures;
     }
     // The icon is the window's, not the frames': it stands beside the table, not in it.
-    if (!app_icon().save_png(pack / "icon.png", true)) {
-        std::fprintf(stderr, "artgen: cannot write icon.png: %s\n", SDL_GetError());
+    if (!app_icon().save_png(pack / "icon.png", true, error)) {
+        std::fprintf(stderr, "artgen: cannot write icon.png: %s\n", error.c_str());
         ++failures;
     }
     if (words.failed()) ++failures;

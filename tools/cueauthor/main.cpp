@@ -11,6 +11,7 @@
 #include "cueauthor/song_source.h"
 #include "cueauthor/text_metrics.h"
 #include "cueauthor/verify.h"
+#include "files/output_file.h"
 
 #include <cstdio>
 #include <fstream>
@@ -175,9 +176,8 @@ int run(int argc, char** argv) {
             continue;
         }
         fs::create_directories(path.parent_path());
-        std::ofstream out(path, std::ios::binary);
-        out << bytes;
-        if (!out) throw SourceError{path.string() + ": cannot write"};
+        std::string error;
+        if (!lirik::files::write_file(path, bytes, error)) throw SourceError{error};
     }
     for (const auto& f : failures)
         std::cerr << f << "\n";

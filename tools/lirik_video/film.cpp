@@ -146,6 +146,13 @@ bool Film::next(std::string& error) {
     }
 }
 
+std::string Film::missing_image() const {
+    const auto& failures = m_target->renderer().failures();
+    if (failures.empty()) return {};
+    return "frame " + std::to_string(app_frame()) + " is drawn without image " +
+           failures.front().image + ": " + failures.front().message;
+}
+
 bool Film::finished_after_step() {
     const World& w = m_sim->world();
     // The player's set-up starts the song in the frame of the tap's release.

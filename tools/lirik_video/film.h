@@ -73,6 +73,9 @@ class Film {
     long song_frame() const { return m_song_frame; }
 
     headless::Simulator& simulator() { return *m_sim; }
+    // Why the frames painted so far are not what the app shows: an image the renderer had to
+    // leave out (replaced since the pack was loaded); empty while they are.
+    std::string missing_image() const;
 
   private:
     enum class Phase { to_list, on_list, dragging, tapping, playing, done };

@@ -183,6 +183,11 @@ int main(int argc, char** argv) {
             return 1;
         }
         progress.update(film->film_frames(), film->expected_frames());
+        if (const std::string missing = film->missing_image(); !missing.empty()) {
+            progress.close();
+            std::cerr << "lirik-video: " << missing << "; " << args.out << " was not written\n";
+            return 3;
+        }
         if (g_interrupted) {
             progress.close();
             std::cerr << "lirik-video: interrupted; " << args.out << " was not written\n";

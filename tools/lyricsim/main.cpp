@@ -22,6 +22,7 @@
 #include "content/load_checked.h"
 #include "content/pack.h"
 #include "content/text_source.h"
+#include "files/output_file.h"
 #include "platform/fonts/ttf_metrics.h"
 #include "platform/headless/simulator.h"
 #include "platform/mixer/mixer_audio.h"
@@ -125,16 +126,17 @@ std::optional<int> parse_args(int argc, char** argv, Args& a) {
 }
 
 // 16-bit mono PCM: what any player opens.
-bool write_wav(const std::string& path, const std::vector<float>& samples, int rate) {
-    std::ofstream out(path, std::ios::binary);
+std::string wav_bytes(const std::vector<float>& samples, int rate) {
+    std::string out;
     auto put = [&](std::uint32_t v, int bytes) {
         for (int i = 0; i < bytes; ++i)
-            out.put(static_cast<char>((v >> (8 * i)) & 0xFF));
+            out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
     };
     const auto data = static_cast<std::uint32_t>(samples.size() * 2);
-    out.write("RIFF", 4);
+    out.reserve(44 + data);
+    out.append("RIFF", 4);
     put(36 + data, 4);
-    out.write("WAVEfmt ", 8);
+    out.append("WAVEfmt ", 8);
     put(16, 4);
     put(1, 2);  // PCM
     put(1, 2);  // mono
@@ -142,15 +144,28 @@ bool write_wav(const std::string& path, const std::vector<float>& samples, int r
     put(static_cast<std::uint32_t>(rate) * 2, 4);
     put(2, 2);
     put(16, 2);
-    out.write("data", 4);
+    out.append("data", 4);
     put(data, 4);
     for (float s : samples) {
         const float clamped = std::clamp(s, -1.0F, 1.0F);
         put(static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(clamped * 32767))), 2);
     }
-    out.close();  // a full disk shows only when the last bytes go out
-    return !out.fail();
+    return out;
 }
+
+// The images the renderer had to leave out, and the first frame written without each: the
+// frames are not what the app shows.
+struct Missing {
+    std::size_t reported = 0;
+    std::vector<std::string> lines;
+    void note(const sdl::SdlRenderer& renderer, long frame) {
+        const auto& failures = renderer.failures();
+        for (; reported < failures.size(); ++reported)
+            lines.push_back("frames from " + std::to_string(frame) +
+                            " on are drawn without image " + failures[reported].image + ": " +
+                            failures[reported].message);
+    }
+};
 
 }  // namespace
 
@@ -186,28 +201,35 @@ int main(int argc, char** argv) {
     }
     sim->set_script(std::move(events));
 
-    std::ofstream trace_file;
+    std::unique_ptr<files::OutputFile> trace_file;
+    std::unique_ptr<files::OutputStream> trace_stream;
     std::ostream* trace = nullptr;
     if (args.trace) {
         if (*args.trace == "-") {
             trace = &std::cout;
         } else {
-            trace_file.open(*args.trace);
+            trace_file = files::OutputFile::create(*args.trace, error);
             if (!trace_file) {
-                std::cerr << "lyricsim: cannot write trace "
-                          << content::text::shown_path(*args.trace) << "\n";
-                return 2;
+                std::cerr << "lyricsim: cannot write trace " << error << "\n";
+                return 1;
             }
-            trace = &trace_file;
+            trace_stream = std::make_unique<files::OutputStream>(*trace_file);
+            trace = trace_stream.get();
         }
     }
 
     // The frames drawn by the app's own renderer, on a surface: no window, no display.
     std::unique_ptr<fonts::TtfFonts> render_fonts;
     std::unique_ptr<sdl::SurfaceTarget> target;
+    Missing missing;
     if (args.render) {
         std::error_code ec;
         std::filesystem::create_directories(*args.render, ec);
+        if (!std::filesystem::is_directory(*args.render, ec)) {
+            std::cerr << "lyricsim: --render: cannot make the folder "
+                      << content::text::shown_path(*args.render) << "\n";
+            return 1;
+        }
         render_fonts = fonts::TtfFonts::open(loaded.pack->fonts, error);
         if (render_fonts)
             target = sdl::SurfaceTarget::create(k_layout_width, k_layout_height, *loaded.pack,
@@ -227,30 +249,33 @@ int main(int argc, char** argv) {
             char name[32];
             std::snprintf(name, sizeof name, "frame_%06ld.png", sim->frame());
             target->paint(sim->world().last_drawing());
+            missing.note(target->renderer(), sim->frame());
             if (!target->save_png(std::filesystem::path(*args.render) / name, error)) {
                 std::cerr << "lyricsim: " << error << "\n";
-                return 2;
+                return 1;
             }
         }
     }
     if (trace) {
         trace->flush();
-        if (trace_file.is_open()) trace_file.close();
-        if (trace->fail()) {
-            std::cerr << "lyricsim: cannot write trace "
-                      << (trace == &std::cout ? std::string("to standard output")
-                                              : content::text::shown_path(*args.trace))
-                      << "\n";
+        if (trace == &std::cout && trace->fail()) {
+            std::cerr << "lyricsim: cannot write trace to standard output\n";
+            return 1;
+        }
+        if (trace_file && !trace_file->commit(error)) {
+            std::cerr << "lyricsim: cannot write trace " << error << "\n";
             return 1;
         }
     }
     if (args.listen) {
         const mixer::VirtualMixerAudio& heard = *sim->listened();
-        if (!write_wav(*args.listen, heard.output(), heard.format().rate)) {
-            std::cerr << "lyricsim: cannot write " << content::text::shown_path(*args.listen)
-                      << "\n";
+        if (!files::write_file(*args.listen, wav_bytes(heard.output(), heard.format().rate),
+                               error)) {
+            std::cerr << "lyricsim: cannot write " << error << "\n";
             return 1;
         }
     }
-    return 0;
+    for (const std::string& line : missing.lines)
+        std::cerr << "lyricsim: " << line << "\n";
+    return missing.lines.empty() ? 0 : 3;
 }

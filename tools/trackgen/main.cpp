@@ -35,6 +35,7 @@
 
 #include "command_line/command_line.h"
 #include "content/pack.h"
+#include "files/output_file.h"
 #include "trackgen/encode.h"
 #include "trackgen/listen.h"
 #include "trackgen/plan.h"
@@ -91,33 +92,14 @@ bool same_contents(const fs::path& file, const std::vector<std::uint8_t>& bytes)
     return old == bytes;
 }
 
-// Written to a new temporary beside the target and renamed over it, so a reader never sees half
-// a file. The temporary's name is this run's own: runs without the lock cannot meet there.
+// Written to a new temporary beside the target and renamed over it (files::write_file), so a
+// reader never sees half a file.
 bool write_file(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
-    static std::atomic<unsigned> next_temp{0};
-    std::error_code ec;
-    const auto status = fs::symlink_status(file, ec);
-    if (fs::exists(status) && !fs::is_regular_file(status)) return false;
-    fs::path temp;
-    int fd = -1;
-    for (int tries = 0; fd < 0 && tries < 100; ++tries) {
-        temp = fs::path(file).concat("." + std::to_string(::getpid()) + "-" +
-                                     std::to_string(next_temp++) + ".part");
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return false;
-    }
-    if (fd < 0) return false;
-    bool ok = true;
-    for (std::size_t done = 0; ok && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        done += ok ? static_cast<std::size_t>(n) : 0;
-    }
-    ok = ::close(fd) == 0 && ok;
-    if (ok) fs::rename(temp, file, ec);
-    if (!ok || ec) fs::remove(temp, ec);
-    return ok && !ec;
+    std::string error;
+    const bool ok = lirik::files::write_file(
+        file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error);
+    if (!ok) std::fprintf(stderr, "trackgen: %s\n", error.c_str());
+    return ok;
 }
 
 // The output folder, held for the run: exclusively to write, shared to check. The lock goes

@@ -2,6 +2,8 @@
 
 #include <SDL_ttf.h>
 
+#include "content/pack_file.h"
+
 namespace lirik::fonts {
 
 namespace {
@@ -17,7 +19,21 @@ std::unique_ptr<TtfFonts> TtfFonts::open(const std::vector<content::FontDef>& fo
     }
     std::unique_ptr<TtfFonts> out(new TtfFonts());
     for (const content::FontDef& def : fonts) {
-        TTF_Font* font = TTF_OpenFont(def.file.string().c_str(), def.point_size);
+        // Opened as the loader vets it, and read from the descriptor: the face reads its bytes
+        // from memory for as long as it lives.
+        const content::PackFile file = content::PackFile::open(def.file, def.folder);
+        auto bytes = std::make_unique<std::string>();
+        if (!file.ok()) {
+            error = def.file.string() + ": cannot open font " + def.name + ": " +
+                    (file.problem().empty() ? "missing file" : file.problem());
+            return nullptr;
+        }
+        if (auto p = file.read_all(content::k_max_binary_bytes, *bytes); !p.empty()) {
+            error = p;
+            return nullptr;
+        }
+        TTF_Font* font = TTF_OpenFontRW(
+            SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), 1, def.point_size);
         if (!font) {
             error = def.file.string() + ": cannot open font " + def.name + ": " + TTF_GetError();
             return nullptr;
@@ -25,6 +41,7 @@ std::unique_ptr<TtfFonts> TtfFonts::open(const std::vector<content::FontDef>& fo
         TTF_SetFontHinting(
             font, def.hinting == content::Hinting::none ? TTF_HINTING_NONE : TTF_HINTING_LIGHT);
         Face face;
+        face.bytes = std::move(bytes);
         face.font = font;
         face.line_height = TTF_FontLineSkip(font);
         out->m_faces.emplace(def.name, std::move(face));

@@ -33,6 +33,7 @@ class TtfFonts final : public FontMetrics {
     TtfFonts() = default;
 
     struct Face {
+        std::unique_ptr<std::string> bytes;  // the font file, read by the face as it needs
         TTF_Font* font = nullptr;
         double line_height = 0;
         mutable std::unordered_map<std::string, double> widths;

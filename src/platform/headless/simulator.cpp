@@ -96,6 +96,7 @@ InputFrame Simulator::input_for(long frame) {
                 break;
             case ScriptEvent::Type::scroll:
                 input.scrolls.push_back(ev.scroll);
+                m_touch.scroll();
                 break;
         }
     }

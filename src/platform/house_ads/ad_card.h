@@ -5,6 +5,7 @@
 
 #include "platform/house_ads/house_ads.h"
 #include "runtime/input.h"
+#include "runtime/touch_reader.h"
 
 namespace lirik::house_ads {
 
@@ -14,13 +15,15 @@ class AdCard {
 
     // True while the card covers the app: the frame's input went to the card, and the world
     // must not run this frame. Back (Escape), the pause key (Space), Enter, or a touch released
-    // on a close button or outside the card's message closes it; the app runs again from the
-    // next frame. A touch that went down on the card stays the card's until it lifts: `input`
-    // comes back without it, so the app never sees half a tap.
+    // on a close button or outside the card's message closes it, unless it went down on a
+    // letterbox bar or left the layout on its way; the app runs again from the next frame. A
+    // touch that went down on the card stays the card's until it lifts: `input` comes back
+    // without it, so the app never sees half a tap.
     bool take(InputFrame& input);
 
   private:
     HouseAds& m_ads;
+    TouchReader m_touch;
     bool m_touch_taken = false;
 };
 

@@ -40,6 +40,15 @@ void HouseAds::show_interstitial() {
     if (!m_ready || m_interstitial_up) return;
     m_ready = false;
     m_interstitial_up = true;
+    hold_fills();
+}
+
+void HouseAds::hold_fills() {
+    m_quiet_until = m_frame + m_options.fill_gap_frames;
+}
+
+bool HouseAds::may_fill() const {
+    return !m_quiet_until || m_frame >= *m_quiet_until;
 }
 
 // A new banner replaces the old one and loads afresh.
@@ -70,8 +79,12 @@ std::vector<AdRecord> HouseAds::take_records() {
             continue;
         }
         if (it->answer == Answer::interstitial) {
-            if (it->loaded) m_ready = true;
-            due.push_back(record("interstitial_load", it->loaded));
+            const bool loaded = it->loaded && may_fill();
+            if (loaded) {
+                m_ready = true;
+                hold_fills();
+            }
+            due.push_back(record("interstitial_load", loaded));
         } else {
             if (it->loaded && m_banner) m_banner->loaded = true;
             due.push_back(record("banner_load", it->loaded));

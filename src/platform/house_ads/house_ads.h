@@ -12,10 +12,21 @@
 
 namespace lirik::house_ads {
 
+// How seldom the service fills an interstitial: the build's setting LIRIK_HOUSE_AD_MINUTES
+// (CMake cache variable, 3 minutes unless set), in the app's frames.
+#ifndef LIRIK_HOUSE_AD_MINUTES
+#define LIRIK_HOUSE_AD_MINUTES 3
+#endif
+inline constexpr int k_house_fill_gap_frames = LIRIK_HOUSE_AD_MINUTES * 60 * 30;
+
 struct HouseAdsOptions {
     int interstitial_load_frames = 60;  // about 2 s at 30 frames a second
     int banner_load_frames = 15;        // about 0.5 s
     bool fill = true;                   // false: every load is answered as failed
+    // As a real service caps how often it serves one user, an interstitial is filled at most
+    // once in this many frames, counted from the last fill and again from its showing; a load
+    // inside that gap is answered as failed (no fill). 0: every load fills.
+    int fill_gap_frames = k_house_fill_gap_frames;
 };
 
 class HouseAds final : public Ads {
@@ -71,12 +82,17 @@ class HouseAds final : public Ads {
         bool loaded = false;
     };
 
+    // Starts the gap in which no interstitial is filled.
+    void hold_fills();
+    bool may_fill() const;
+
     HouseAdsOptions m_options;
     long m_frame = 0;
     std::optional<std::string> m_unit;
     std::deque<Pending> m_pending;
     bool m_ready = false;
     bool m_interstitial_up = false;
+    std::optional<long> m_quiet_until;  // no fill before this frame
     std::optional<Banner> m_banner;
 };
 

@@ -1,8 +1,8 @@
 #include "platform/mixer/mixer_audio.h"
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
+
+#include "content/pack_file.h"
 
 #include "runtime/layout.h"
 
@@ -15,16 +15,19 @@ constexpr std::size_t k_recent_tracks = 2;
 
 }  // namespace
 
-std::optional<TrackBytes> read_whole_file(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    return TrackBytes(std::istreambuf_iterator<char>(in), {});
+std::optional<TrackBytes> read_whole_file(const content::TrackDef& track) {
+    const content::PackFile file = content::PackFile::open(track.file, track.folder);
+    if (!file.ok() || file.size() > content::k_max_binary_bytes) return std::nullopt;
+    TrackBytes bytes(static_cast<std::size_t>(file.size()));
+    if (file.read_at(0, bytes.data(), bytes.size()) != static_cast<long>(bytes.size()))
+        return std::nullopt;
+    return bytes;
 }
 
 TrackBank::TrackBank(const std::vector<content::TrackDef>& tracks, ReadFile read)
     : m_read(std::move(read)) {
     for (const content::TrackDef& t : tracks)
-        m_files.emplace(t.name, t.file);
+        m_files.emplace(t.name, t);
 }
 
 std::shared_ptr<const TrackBytes> TrackBank::get(std::string_view track) {

@@ -21,9 +21,11 @@
 
 namespace lirik::mixer {
 
-using ReadFile = std::function<std::optional<TrackBytes>(const std::filesystem::path&)>;
+using ReadFile = std::function<std::optional<TrackBytes>(const content::TrackDef&)>;
 
-std::optional<TrackBytes> read_whole_file(const std::filesystem::path& file);
+// The track's file opened as the loader vets it (content::PackFile), at every read: a file
+// replaced since the pack was loaded by anything the loader refuses reads as nothing.
+std::optional<TrackBytes> read_whole_file(const content::TrackDef& track);
 
 // Compressed bytes of the tracks by name, read on first use. Beyond the voices that hold a
 // track, only the last few tracks stay in memory, so the bank does not grow with the pack.
@@ -36,7 +38,7 @@ class TrackBank {
     std::optional<TrackFormat> first_format();
 
   private:
-    std::map<std::string, std::filesystem::path, std::less<>> m_files;
+    std::map<std::string, content::TrackDef, std::less<>> m_files;
     ReadFile m_read;
     std::list<std::pair<std::string, std::shared_ptr<const TrackBytes>>> m_recent;
 };

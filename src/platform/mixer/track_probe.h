@@ -8,7 +8,7 @@ namespace lirik::mixer {
 
 class VorbisTrackProbe final : public content::TrackProbe {
   public:
-    content::TrackLength measure(const std::filesystem::path& file) const override;
+    content::TrackLength measure(const content::PackFile& file) const override;
 };
 
 }  // namespace lirik::mixer

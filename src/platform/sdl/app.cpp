@@ -1,11 +1,12 @@
 #include "platform/sdl/app.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <clocale>
+#include <cstdio>
 #include <vector>
 
+#include "content/png_image.h"
 #include "platform/sdl/pacer.h"
 #include "platform/sdl/window_app.h"
 #include "runtime/layout.h"
@@ -16,19 +17,18 @@ namespace lirik::sdl {
 
 namespace {
 
-std::vector<fs::path> pack_candidates(const fs::path& build_pack) {
-    std::vector<fs::path> where;
-    if (char* base = SDL_GetBasePath()) {
-        where.push_back(fs::path(base) / "content");
-        SDL_free(base);
+// The app's icon, drawn by artgen beside the pack's images and decoded as they are; a window
+// without one is no fault.
+void set_icon(SDL_Window* window, const std::optional<content::ImageDef>& def) {
+    if (!def) return;
+    content::png::Decoded decoded = content::png::decode_image(*def);
+    if (!decoded.problem.empty()) {
+        std::fprintf(stderr, "lirik: the window has no icon: %s\n", decoded.problem.c_str());
+        return;
     }
-    where.push_back(build_pack);
-    return where;
-}
-
-// The app's icon, drawn by artgen beside the pack's images; a window without one is no fault.
-void set_icon(SDL_Window* window, const fs::path& pack_root) {
-    SDL_Surface* icon = IMG_Load((pack_root / "icon.png").string().c_str());
+    content::png::Image& img = decoded.image;
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+        img.pixels.data(), img.width, img.height, 32, img.width * 4, SDL_PIXELFORMAT_ARGB8888);
     if (!icon) return;
     SDL_SetWindowIcon(window, icon);
     SDL_FreeSurface(icon);
@@ -36,17 +36,17 @@ void set_icon(SDL_Window* window, const fs::path& pack_root) {
 
 }  // namespace
 
-int run_app(const fs::path& build_pack) {
+int run_app(const std::vector<fs::path>& pack_places) {
     // Xlib passes window titles through the C library's character type: in the plain C locale a
     // title with anything beyond ASCII (the dash, a song's own letters) never reaches the window
     // manager. Where C.UTF-8 does not exist this changes nothing.
     std::setlocale(LC_CTYPE, "C.UTF-8");
     WindowOptions options;
-    options.packs = pack_candidates(build_pack);
+    options.packs = pack_places;
     int status = 0;
     const auto app = WindowApp::open(std::move(options), status);
     if (!app) return status;
-    set_icon(app->window(), app->pack().root);
+    set_icon(app->window(), app->pack().icon);
 
     // Back from minimised or hidden, the frames go on from a new schedule instead of catching up.
     FramePacer pacer(k_frames_per_second);

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <filesystem>
+#include <vector>
 
 namespace lirik::sdl {
 
-// Runs the app; the pack is looked for beside the executable, then at `build_pack`. Returns the
-// process's exit status (3 for a pack that cannot be used); every failure is explained on stderr.
-int run_app(const std::filesystem::path& build_pack);
+// Runs the app on the first of `pack_places` that is there (pack_places.h). Returns the
+// process's exit status (3 for a pack that cannot be used); every failure is explained on
+// stderr, and in a message box when there is a display to show one on.
+int run_app(const std::vector<std::filesystem::path>& pack_places);
 
 }  // namespace lirik::sdl

@@ -11,6 +11,7 @@ std::optional<int> key_code_for(int sdl_keycode) {
     switch (sdl_keycode) {
         case SDLK_SPACE:
         case SDLK_k:
+        case SDLK_AUDIOPLAY:  // a keyboard's media Play/Pause
             return k_key_pause;
         case SDLK_ESCAPE:
         case SDLK_BACKSPACE:
@@ -24,19 +25,26 @@ std::optional<int> key_code_for(int sdl_keycode) {
     }
 }
 
+// The keypad's keys as their main keys, whatever Num Lock says: the app takes no digits.
 std::optional<ScrollStep> scroll_for_key(int sdl_keycode) {
     switch (sdl_keycode) {
         case SDLK_UP:
+        case SDLK_KP_8:
             return ScrollStep{ScrollBy::rows, -1};
         case SDLK_DOWN:
+        case SDLK_KP_2:
             return ScrollStep{ScrollBy::rows, 1};
         case SDLK_PAGEUP:
+        case SDLK_KP_9:
             return ScrollStep{ScrollBy::pages, -1};
         case SDLK_PAGEDOWN:
+        case SDLK_KP_3:
             return ScrollStep{ScrollBy::pages, 1};
         case SDLK_HOME:
+        case SDLK_KP_7:
             return ScrollStep{ScrollBy::top, 0};
         case SDLK_END:
+        case SDLK_KP_1:
             return ScrollStep{ScrollBy::bottom, 0};
         default:
             return std::nullopt;
@@ -138,11 +146,11 @@ void InputPump::feed(const SDL_Event& event, const Viewport& viewport, Size layo
             if (event.key.keysym.sym == SDLK_F11 && !event.key.repeat)
                 m_fullscreen_toggle = !m_fullscreen_toggle;
             // Scrolling goes on while a navigation key is held, with the system's repeat.
-            if (auto step = scroll_for_key(event.key.keysym.sym)) m_scrolls.push_back(*step);
+            if (auto step = scroll_for_key(event.key.keysym.sym)) add_scroll(*step);
             break;
         case SDL_MOUSEWHEEL:
             if (event.wheel.which != SDL_TOUCH_MOUSEID && event.wheel.preciseY != 0)
-                m_scrolls.push_back(scroll_for_wheel(event.wheel.preciseY));
+                add_scroll(scroll_for_wheel(event.wheel.preciseY));
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
@@ -182,6 +190,12 @@ void InputPump::feed(const SDL_Event& event, const Viewport& viewport, Size layo
         default:
             break;
     }
+}
+
+// A touch down while the list scrolls is a scroll, not a tap.
+void InputPump::add_scroll(const ScrollStep& step) {
+    m_scrolls.push_back(step);
+    m_touch.scroll();
 }
 
 InputFrame InputPump::take(const Viewport& viewport) {

@@ -51,6 +51,8 @@ class InputPump {
     bool take_fullscreen_toggle();
 
   private:
+    void add_scroll(const ScrollStep& step);
+
     // Touch 0 in pixels of the layout, from its corner; points over the bars lie outside it.
     TouchSequence m_touch;
     std::vector<int> m_keys;

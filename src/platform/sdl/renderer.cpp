@@ -1,7 +1,6 @@
 #include "platform/sdl/renderer.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <SDL_ttf.h>
 
 #include <algorithm>
@@ -38,7 +37,8 @@ SDL_Color colour_of(std::uint32_t c) {
 }  // namespace
 
 bool same_overlay(const Overlay& a, const Overlay& b) {
-    return same_optional_image(a.banner, b.banner) && same_optional_image(a.card, b.card);
+    return same_optional_image(a.banner, b.banner) && same_optional_image(a.card, b.card) &&
+           a.notice == b.notice;
 }
 
 bool same_drawing(const FrameDrawing& a, const FrameDrawing& b) {
@@ -108,6 +108,7 @@ void SdlRenderer::paint() {
             draw_image(std::get<ImageOp>(op.what), v.x, v.y);
     }
     if (m_overlay.banner) draw_image(*m_overlay.banner, 0, 0);
+    if (m_overlay.notice) draw_notice(*m_overlay.notice);
     if (m_overlay.card) draw_image(*m_overlay.card, 0, 0);
 
     SDL_RenderPresent(m_renderer);
@@ -153,7 +154,9 @@ SdlRenderer::Image* SdlRenderer::image(const std::string& name) {
         img.frames.resize(static_cast<std::size_t>(std::max(1, img.def->frames)));
     } else {
         img.failed = true;
-        std::fprintf(stderr, "lirik: no image named %s in the pack\n", name.c_str());
+        // A pack made small on purpose (a test's) lacks images; said once, and no failure.
+        if (m_unknown.insert(name).second)
+            std::fprintf(stderr, "lirik: no image named %s in the pack\n", name.c_str());
     }
     return &m_images.emplace(name, std::move(img)).first->second;
 }
@@ -168,22 +171,23 @@ const SdlRenderer::Frame* SdlRenderer::frame_of(Image& img, int frame) {
 }
 
 // Decodes the image and makes the frame asked for; an image whose second frame is asked for is
-// animating, so then every frame is made from the one decoding.
+// animating, so then every frame is made from the one decoding. The file is opened and decoded
+// as the loader did: one replaced since by anything the loader refuses is not drawn.
 void SdlRenderer::make_frames(Image& img, int frame) {
     ++m_image_loads;
     const content::ImageDef& d = *img.def;
-    SDL_Surface* loaded = IMG_Load(d.file.string().c_str());
-    // Opaque images (the backdrops) are copied, not blended, in the renderer's own pixel
-    // format: blending a full-screen image costs a software renderer many milliseconds.
-    const bool opaque = loaded && loaded->format->Amask == 0;
-    SDL_Surface* surface =
-        loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
-    if (loaded) SDL_FreeSurface(loaded);
+    content::png::Decoded decoded = content::png::decode_image(d);
+    std::string problem = std::move(decoded.problem);
+    const content::png::Image& pixels = decoded.image;
     const bool all = img.decoded;
-    if (surface) {
-        img.opaque = opaque;
+    if (problem.empty()) {
+        // Opaque images (the backdrops) are copied, not blended, in the renderer's own pixel
+        // format: blending a full-screen image costs a software renderer many milliseconds.
+        img.opaque = pixels.opaque;
         img.decoded = true;
-        const SDL_Rect whole{0, 0, surface->w, surface->h};
+        const SDL_Rect whole{0, 0, pixels.width, pixels.height};
+        const int pitch = pixels.width * 4;
+        auto* base = const_cast<std::uint32_t*>(pixels.pixels.data());
         for (std::size_t i = 0; i < img.frames.size(); ++i) {
             Frame& f = img.frames[i];
             if (f.texture || (!all && static_cast<int>(i) != frame)) continue;
@@ -191,25 +195,37 @@ void SdlRenderer::make_frames(Image& img, int frame) {
             SDL_Rect clip;
             if (!SDL_IntersectRect(&cell, &whole, &clip)) continue;
             // The frame's pixels in place, rows a whole strip apart: copied once into its texture.
-            SDL_Surface* part = SDL_CreateRGBSurfaceWithFormatFrom(
-                static_cast<Uint8*>(surface->pixels) + clip.y * surface->pitch + clip.x * 4, clip.w,
-                clip.h, 32, surface->pitch, SDL_PIXELFORMAT_ARGB8888);
+            SDL_Surface* part =
+                SDL_CreateRGBSurfaceWithFormatFrom(base + clip.y * pixels.width + clip.x, clip.w,
+                                                   clip.h, 32, pitch, SDL_PIXELFORMAT_ARGB8888);
             if (!part) continue;
             f.texture = SDL_CreateTextureFromSurface(m_renderer, part);
             SDL_FreeSurface(part);
             if (!f.texture) continue;
             f.w = clip.w;
             f.h = clip.h;
-            SDL_SetTextureBlendMode(f.texture, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+            SDL_SetTextureBlendMode(f.texture,
+                                    img.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
             SDL_SetTextureScaleMode(f.texture, SDL_ScaleModeLinear);
         }
-        SDL_FreeSurface(surface);
+        if (!img.frames[static_cast<std::size_t>(frame)].texture)
+            problem = std::string("cannot make a texture: ") + SDL_GetError();
     }
-    if (!img.frames[static_cast<std::size_t>(frame)].texture) {
+    if (!problem.empty()) {
         img.failed = true;
-        std::fprintf(stderr, "lirik: %s: cannot load image %s: %s\n", d.file.string().c_str(),
-                     d.name.c_str(), IMG_GetError());
+        report(d.name, problem);
     }
+}
+
+void SdlRenderer::report(const std::string& image, const std::string& message) {
+    const bool first = m_failed.empty();
+    const bool known = std::find_if(m_failed.begin(), m_failed.end(), [&](const auto& f) {
+                           return f.image == image;
+                       }) != m_failed.end();
+    if (known) return;
+    m_failed.push_back({image, message});
+    std::fprintf(stderr, "lirik: cannot draw image %s: %s%s\n", image.c_str(), message.c_str(),
+                 first ? "; it is left out of every frame that shows it" : "");
 }
 
 void SdlRenderer::destroy(Image& img) {
@@ -306,6 +322,31 @@ const SdlRenderer::Text* SdlRenderer::text(const TextOp& op) {
     m_lru.emplace_front(m_key, t);
     m_texts.emplace(m_key, m_lru.begin());
     return &m_lru.front().second;
+}
+
+// White on a dark band at the layout's bottom left, clear of the pause key at the right.
+void SdlRenderer::draw_notice(const std::string& notice) {
+    constexpr double k_margin = 8, k_padding = 6;
+    const std::string font = "font1";
+    const double w = m_fonts.text_width(font, notice);
+    const double h = m_fonts.line_height(font);
+    const double left = k_margin + k_padding;
+    const double top = m_logical_h - k_margin - k_padding - h;
+    const SDL_FRect band{static_cast<float>(k_margin), static_cast<float>(top - k_padding),
+                         static_cast<float>(w + 2 * k_padding),
+                         static_cast<float>(h + 2 * k_padding)};
+    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 215);
+    SDL_RenderFillRectF(m_renderer, &band);
+    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
+    TextOp op;
+    op.text = notice;
+    op.x = op.left = left;
+    op.y = top;
+    op.width = w;
+    op.font = font;
+    op.colour = k_white;
+    draw_text(op, 0, 0);
 }
 
 void SdlRenderer::draw_text(const TextOp& op, double dx, double dy) {

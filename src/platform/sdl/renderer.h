@@ -9,11 +9,13 @@
 #include <list>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "content/pack.h"
+#include "content/png_image.h"
 #include "platform/fonts/ttf_metrics.h"
 #include "runtime/drawing.h"
 
@@ -22,10 +24,12 @@ struct SDL_Texture;
 
 namespace lirik::sdl {
 
-// What stands over the app's frame on the display, in interface-layer units: the ads.
+// What stands over the app's frame on the display, in interface-layer units: the ads, and a
+// notice of the desktop's own (a line of text at the bottom left, over the app, under the card).
 struct Overlay {
     std::optional<ImageOp> banner;
     std::optional<ImageOp> card;
+    std::optional<std::string> notice;
 };
 
 bool same_overlay(const Overlay& a, const Overlay& b);
@@ -69,6 +73,14 @@ class SdlRenderer final : public Renderer {
     // Frames of images held as textures: only those drawn since the image was decoded.
     std::size_t cached_frames() const;
 
+    // An image of the pack that could not be drawn: gone, or no longer what the loader checked.
+    // Each is reported once on stderr and left out of every frame after.
+    struct Failure {
+        std::string image;
+        std::string message;  // the file and why
+    };
+    const std::vector<Failure>& failures() const { return m_failed; }
+
   private:
     // A texture per frame, made when the frame is first drawn: a strip of frames of which a
     // screen shows one costs the memory of that one.
@@ -95,9 +107,11 @@ class SdlRenderer final : public Renderer {
     void paint();
     void draw_image(const ImageOp& op, double dx, double dy);
     void draw_text(const TextOp& op, double dx, double dy);
+    void draw_notice(const std::string& notice);
     Image* image(const std::string& name);
     const Frame* frame_of(Image& img, int frame);
     void make_frames(Image& img, int frame);
+    void report(const std::string& image, const std::string& message);
     static void destroy(Image& img);
     const Text* text(const TextOp& op);
     void trim_images();
@@ -124,6 +138,8 @@ class SdlRenderer final : public Renderer {
     long m_text_renders = 0;
     long m_image_loads = 0;
     long m_paint = 0;
+    std::vector<Failure> m_failed;
+    std::set<std::string, std::less<>> m_unknown;
     int m_logical_w = 0, m_logical_h = 0;
     int m_output_w = -1, m_output_h = -1;  // asked again after invalidate()
 };

@@ -28,6 +28,7 @@ Shell::Shell(const ShellParts& parts, house_ads::HouseAdsOptions ads)
       m_system(parts.system),
       m_input(parts.input),
       m_window(parts.window),
+      m_sound(parts.sound),
       m_ads(ads),
       m_assembly(
           Services{parts.audio, m_ads, parts.system, parts.random, parts.fonts, parts.renderer},
@@ -48,7 +49,7 @@ bool Shell::step() {
     m_audio.hold(covered);
     // The ads as they stand when the frame begins go over it, so the world's own render paints
     // and presents the frame once; flush() paints only a frame the world did not.
-    m_renderer.set_overlay(overlay_of(m_ads));
+    m_renderer.set_overlay(overlay_of(m_ads, m_sound));
     if (!covered) {
         world.run_frame(*input);
         if (world.ended() || m_system.ended()) {
@@ -84,8 +85,9 @@ void Shell::name_window() {
     SDL_SetWindowTitle(m_window, m_title.c_str());
 }
 
-Overlay overlay_of(const house_ads::HouseAds& ads) {
+Overlay overlay_of(const house_ads::HouseAds& ads, bool sound) {
     Overlay o;
+    if (!sound) o.notice = std::string(k_no_sound_notice);
     if (auto banner = ads.banner_image()) {
         const Rect r = ads.banner_rect();
         o.banner = ImageOp{*banner, 0, r.x, r.y};

@@ -41,6 +41,7 @@ struct ShellParts {
     Random& random;
     InputSource& input;
     SDL_Window* window = nullptr;  // its title names the open song; none on a surface
+    bool sound = true;             // false: no audio device, and the window says so
 };
 
 class Shell {
@@ -71,6 +72,7 @@ class Shell {
     DeviceSystem& m_system;
     InputSource& m_input;
     SDL_Window* m_window;
+    bool m_sound;
     house_ads::HouseAds m_ads;
     house_ads::AdCard m_card{m_ads};
     assembly::Assembly m_assembly;
@@ -79,8 +81,10 @@ class Shell {
     bool m_ended = false;
 };
 
-// What the renderer shows over the app's frame: the house banner, and the card while it is up.
-Overlay overlay_of(const house_ads::HouseAds& ads);
+// What the renderer shows over the app's frame: the house banner, the card while it is up, and
+// without an audio device (`sound` false) a notice that the app plays silently.
+Overlay overlay_of(const house_ads::HouseAds& ads, bool sound = true);
+inline constexpr std::string_view k_no_sound_notice = "No sound: no audio device was found";
 
 // The window's title: the app's name, and the open song's title while the player shows it
 // ("Lirik — Payung Kuning"); a row without a singer is its title alone.

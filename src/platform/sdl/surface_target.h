@@ -11,6 +11,9 @@ struct SDL_Surface;
 
 namespace lirik::sdl {
 
+// The surface as a PNG file's bytes; false, with `error`, when it cannot be encoded.
+bool encode_png(SDL_Surface* surface, std::string& bytes, std::string& error);
+
 class SurfaceTarget {
   public:
     // Null, with `error`, when the software renderer cannot start.
@@ -24,6 +27,7 @@ class SurfaceTarget {
     // Paints the frame whatever the last one was.
     void paint(const FrameDrawing& frame);
     SDL_Surface* surface() const { return m_surface; }
+    // Written whole or not at all (files::write_file); `error` names the file.
     bool save_png(const std::filesystem::path& file, std::string& error) const;
 
   private:

@@ -4,7 +4,6 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
-#include <cstdio>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -18,6 +17,7 @@
 #include "platform/sdl/event_watch.h"
 #include "platform/sdl/input.h"
 #include "platform/sdl/renderer.h"
+#include "platform/sdl/startup_errors.h"
 #include "platform/sdl/system.h"
 #include "runtime/layout.h"
 
@@ -26,10 +26,6 @@ namespace fs = std::filesystem;
 namespace lirik::sdl {
 
 namespace {
-
-void fail(const std::string& message) {
-    std::fprintf(stderr, "lirik: %s\n", message.c_str());
-}
 
 // SDL's own state, torn down last.
 struct SdlSession {
@@ -137,20 +133,21 @@ std::optional<std::string> open_window(Window& win, bool software) {
 }
 
 // The pack the app plays, or nothing once every reason it cannot be used has been said.
-std::optional<content::Pack> load_app_pack(const std::vector<fs::path>& where) {
+std::optional<content::Pack> load_app_pack(const std::vector<fs::path>& where,
+                                           StartupErrors& errors) {
     const auto dir = find_pack(where);
     if (!dir) {
         std::string looked;
         for (const fs::path& d : where)
             looked += "\n  " + content::text::shown_path(d);
-        fail("no content pack found; looked for" + looked +
-             "\nbuild it from the source tree with `cmake --build --preset release`");
+        errors.say("no content pack found; looked for" + looked +
+                   "\nbuild it from the source tree with `cmake --build --preset release`");
         return std::nullopt;
     }
     // What the checker refuses the app refuses too.
     const mixer::VorbisTrackProbe probe;
     content::LoadResult loaded = content::load_checked(*dir, probe);
-    if (!loaded.pack) std::fputs(content::refusal("lirik", *dir, loaded.errors).c_str(), stderr);
+    if (!loaded.pack) errors.write(content::refusal("lirik", *dir, loaded.errors));
     return std::move(loaded.pack);
 }
 
@@ -187,30 +184,36 @@ WindowApp::~WindowApp() = default;
 std::unique_ptr<WindowApp> WindowApp::open(WindowOptions options, int& status) {
     auto p = std::make_unique<Parts>();
     status = 1;
+    // Said on stderr, and once there is a display, in a message box too: someone who started
+    // the app from a menu has no terminal to read.
+    StartupErrors errors;
     // The window opens first and shows while the pack loads, most of the start. A pack that
     // cannot be used is refused (status 3) all the same, and before the display's own problem
     // when there is no display to open a window on.
     if (auto why = start_display()) {
-        if (!load_app_pack(options.packs)) {
+        if (!load_app_pack(options.packs, errors)) {
             status = 3;
             return nullptr;
         }
-        fail(*why);
+        errors.say(*why);
         return nullptr;
     }
     if (auto why = open_window(p->win, paints_in_software(options.painting, p->system.os()))) {
-        fail(*why);
+        errors.say(*why);
+        errors.show(nullptr);
         return nullptr;
     }
-    p->pack = load_app_pack(options.packs);
+    p->pack = load_app_pack(options.packs, errors);
     if (!p->pack) {
+        errors.show(p->win.window);
         status = 3;
         return nullptr;
     }
     std::string error;
     p->fonts = fonts::TtfFonts::open(p->pack->fonts, error);
     if (!p->fonts) {
-        fail(error + " (the fonts come from the Debian package fonts-dejavu-core)");
+        errors.say(error + " (the fonts come from the Debian package fonts-dejavu-core)");
+        errors.show(p->win.window);
         return nullptr;
     }
     p->renderer = std::make_unique<SdlRenderer>(p->win.renderer, *p->pack, *p->fonts);
@@ -223,7 +226,8 @@ std::unique_ptr<WindowApp> WindowApp::open(WindowOptions options, int& status) {
     p->random = options.random ? std::move(options.random) : std::make_unique<DeviceRandom>();
     p->input = std::make_unique<WindowInput>(p->win, *p->renderer, options.full_screen_key);
     p->shell = std::make_unique<Shell>(ShellParts{*p->pack, *p->fonts, *p->renderer, *p->audio,
-                                                  p->system, *p->random, *p->input, p->win.window});
+                                                  p->system, *p->random, *p->input, p->win.window,
+                                                  p->audio->has_device()});
     status = 0;
     return std::unique_ptr<WindowApp>(new WindowApp(std::move(p)));
 }

@@ -36,8 +36,9 @@ struct WindowOptions {
 
 class WindowApp {
   public:
-    // Null once every reason it cannot start has been said on stderr, with `status` the
-    // process's exit status: 3 for a pack that cannot be used, 1 for anything else.
+    // Null once every reason it cannot start has been said on stderr (and, with a display to
+    // show one on, in a message box the user closes), with `status` the process's exit status:
+    // 3 for a pack that cannot be used, 1 for anything else.
     static std::unique_ptr<WindowApp> open(WindowOptions options, int& status);
     ~WindowApp();
     WindowApp(const WindowApp&) = delete;

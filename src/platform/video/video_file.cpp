@@ -11,10 +11,14 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
-#include <system_error>
+#include <cerrno>
 #include <thread>
+
+#include "files/output_file.h"
 
 namespace lirik::video {
 
@@ -68,6 +72,27 @@ int rate_for(const AVCodec* codec, int wanted) {
     return best != 0 ? best : highest;
 }
 
+// The muxer writes through the tools' one file writer: every write checked, the file created
+// afresh beside the target and given its name only when whole.
+int write_cb(void* opaque, std::uint8_t* data, int size) {
+    auto* out = static_cast<files::OutputFile*>(opaque);
+    return out->write(data, static_cast<std::size_t>(size)) ? size : AVERROR(EIO);
+}
+
+std::int64_t seek_cb(void* opaque, std::int64_t offset, int whence) {
+    const int fd = static_cast<files::OutputFile*>(opaque)->fd();
+    if ((whence & AVSEEK_SIZE) != 0) {
+        const off_t here = ::lseek(fd, 0, SEEK_CUR);
+        const off_t end = ::lseek(fd, 0, SEEK_END);
+        ::lseek(fd, here, SEEK_SET);
+        return end;
+    }
+    const off_t at = ::lseek(fd, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
+    return at < 0 ? AVERROR(errno) : at;
+}
+
+constexpr int k_io_buffer = 1 << 16;
+
 int encoder_threads() {
     const unsigned cores = std::thread::hardware_concurrency();
     return static_cast<int>(std::clamp(cores, 1U, 8U));
@@ -84,7 +109,8 @@ Container container_for(const fs::path& file) {
 
 struct VideoFile::State {
     fs::path target;
-    fs::path temp;
+    std::unique_ptr<files::OutputFile> out;
+    AVIOContext* io = nullptr;
     VideoSettings settings;
     std::string video_name;
     std::string audio_name;
@@ -106,7 +132,6 @@ struct VideoFile::State {
 
     std::int64_t frames = 0;
     std::int64_t samples_sent = 0;
-    bool file_open = false;
     bool finished = false;
     bool failed = false;
 
@@ -121,12 +146,9 @@ struct VideoFile::State {
         sws_freeContext(sws);
         avcodec_free_context(&video);
         avcodec_free_context(&audio);
-        if (format && file_open) avio_closep(&format->pb);
         avformat_free_context(format);
-        if (!finished && file_open) {
-            std::error_code ec;
-            fs::remove(temp, ec);
-        }
+        if (io) av_freep(&io->buffer);
+        avio_context_free(&io);
     }
 
     Status fail(std::string what) {
@@ -214,8 +236,7 @@ std::unique_ptr<VideoFile> VideoFile::open(const fs::path& file, const VideoSett
         return failed("the picture must have an even, positive width and height");
     if (settings.fps <= 0 || settings.sample_rate <= 0 || settings.channels <= 0)
         return failed("the frame rate, sample rate and channels must be positive");
-    std::error_code ec;
-    if (fs::is_directory(file, ec)) return failed("is a folder");
+    if (auto p = files::replace_problem(file); !p.empty()) return failed(p);
 
     av_log_set_level(AV_LOG_ERROR);
     const Container container = container_for(file);
@@ -236,14 +257,14 @@ std::unique_ptr<VideoFile> VideoFile::open(const fs::path& file, const VideoSett
 
     auto s = std::make_unique<State>();
     s->target = file;
-    s->temp = file;
-    s->temp += ".part";
     s->settings = settings;
     s->video_name = video_name;
     s->audio_name = audio_name;
 
+    s->out = files::OutputFile::create(file, error);
+    if (!s->out) return nullptr;
     int rc = avformat_alloc_output_context2(&s->format, nullptr, choice.format,
-                                            s->temp.string().c_str());
+                                            s->out->temporary().string().c_str());
     if (rc < 0 || !s->format) return failed("cannot make a " + kind + " file: " + av_error(rc));
     const bool global_header = (s->format->oformat->flags & AVFMT_GLOBALHEADER) != 0;
 
@@ -299,9 +320,16 @@ std::unique_ptr<VideoFile> VideoFile::open(const fs::path& file, const VideoSett
         avcodec_parameters_from_context(s->audio_stream->codecpar, a) < 0)
         return failed("out of memory");
 
-    rc = avio_open(&s->format->pb, s->temp.string().c_str(), AVIO_FLAG_WRITE);
-    if (rc < 0) return failed("cannot write: " + av_error(rc));
-    s->file_open = true;
+    auto* buffer = static_cast<unsigned char*>(av_malloc(k_io_buffer));
+    if (buffer)
+        s->io =
+            avio_alloc_context(buffer, k_io_buffer, 1, s->out.get(), nullptr, write_cb, seek_cb);
+    if (!s->io) {
+        av_free(buffer);
+        return failed("out of memory");
+    }
+    s->format->pb = s->io;
+    s->format->flags |= AVFMT_FLAG_CUSTOM_IO;
     AVDictionary* muxer_options = nullptr;
     // The index at the front, so a player or a site can start before the whole file is there.
     if (container == Container::mp4) av_dict_set(&muxer_options, "movflags", "+faststart", 0);
@@ -375,20 +403,14 @@ Status VideoFile::finish() {
             return st;
     if (Status st = s.send(s.audio, s.audio_stream, nullptr); !st.ok()) return st;
     if (Status st = s.send(s.video, s.video_stream, nullptr); !st.ok()) return st;
-    int rc = av_write_trailer(s.format);
+    const int rc = av_write_trailer(s.format);
     if (rc < 0) return s.fail("cannot write: " + av_error(rc));
-    rc = avio_closep(&s.format->pb);
-    s.file_open = false;
-    if (rc < 0) {
-        std::error_code ec;
-        fs::remove(s.temp, ec);
-        return s.fail("cannot write: " + av_error(rc));
-    }
-    std::error_code ec;
-    fs::rename(s.temp, s.target, ec);
-    if (ec) {
-        fs::remove(s.temp, ec);
-        return s.fail("cannot put the file in place: " + ec.message());
+    avio_flush(s.io);
+    if (s.io->error < 0) s.out->fail(av_error(s.io->error));
+    std::string error;
+    if (!s.out->commit(error)) {
+        s.failed = true;
+        return Status{error};
     }
     s.finished = true;
     return {};

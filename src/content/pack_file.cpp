@@ -1,0 +1,149 @@
+#include "content/pack_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+#include <utility>
+
+#include "content/text_source.h"
+
+namespace lirik::content {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// `real` is a resolved path; so is `base`.
+bool lies_within(const fs::path& real, const fs::path& base) {
+    const auto [b, r] = std::mismatch(base.begin(), base.end(), real.begin(), real.end());
+    return b == base.end();
+}
+
+std::string kind_of(mode_t mode) {
+    if (S_ISREG(mode)) return "a file";
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a named pipe";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISBLK(mode) || S_ISCHR(mode)) return "a device";
+    return "a special file";
+}
+
+}  // namespace
+
+PackFile PackFile::open(const fs::path& file, const fs::path& folder,
+                        std::string_view folder_name) {
+    PackFile f;
+    f.m_path = file;
+    auto refuse = [&](std::string problem) {
+        f.close();
+        f.m_presence = Presence::refused;
+        f.m_problem = std::move(problem);
+        return std::move(f);
+    };
+    if (folder.empty()) return refuse("belongs to no loaded pack");
+    // The kind first, so that nothing is opened that is not a file (a device may act when
+    // opened); then the descriptor, whose file must be the one the check saw.
+    struct stat before {};
+    if (::stat(file.c_str(), &before) != 0) {
+        if (errno == ENOENT) {
+            f.m_presence = Presence::missing;
+            return f;
+        }
+        return refuse(std::string("cannot read: ") + std::strerror(errno));
+    }
+    std::error_code ec;
+    const fs::path real = fs::canonical(file, ec);
+    if (ec) return refuse("cannot read: " + ec.message());
+    if (!lies_within(real, folder)) {
+        return refuse("resolves outside " + std::string(folder_name) + ", to " +
+                      text::quoted_name(real.generic_string()) +
+                      ": the pack's files must lie inside it");
+    }
+    if (!S_ISREG(before.st_mode)) {
+        return refuse("expected a regular file, got " + kind_of(before.st_mode));
+    }
+    f.m_fd = ::open(real.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
+    if (f.m_fd < 0) return refuse(std::string("cannot read: ") + std::strerror(errno));
+    struct stat opened {};
+    if (::fstat(f.m_fd, &opened) != 0) {
+        return refuse(std::string("cannot read: ") + std::strerror(errno));
+    }
+    if (!S_ISREG(opened.st_mode)) {
+        return refuse("expected a regular file, got " + kind_of(opened.st_mode));
+    }
+    if (opened.st_dev != before.st_dev || opened.st_ino != before.st_ino) {
+        return refuse("changed while it was opened");
+    }
+    f.m_size = static_cast<std::uintmax_t>(opened.st_size);
+    f.m_presence = Presence::ok;
+    return f;
+}
+
+PackFile::~PackFile() {
+    close();
+}
+
+PackFile::PackFile(PackFile&& other) noexcept
+    : m_path(std::move(other.m_path)),
+      m_presence(other.m_presence),
+      m_problem(std::move(other.m_problem)),
+      m_fd(std::exchange(other.m_fd, -1)),
+      m_size(other.m_size) {}
+
+PackFile& PackFile::operator=(PackFile&& other) noexcept {
+    if (this != &other) {
+        close();
+        m_path = std::move(other.m_path);
+        m_presence = other.m_presence;
+        m_problem = std::move(other.m_problem);
+        m_fd = std::exchange(other.m_fd, -1);
+        m_size = other.m_size;
+    }
+    return *this;
+}
+
+void PackFile::close() {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
+}
+
+long PackFile::read_at(std::uint64_t offset, void* out, std::size_t n) const {
+    for (;;) {
+        const ssize_t got = ::pread(m_fd, out, n, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) continue;
+        return static_cast<long>(got);
+    }
+}
+
+std::string PackFile::read_all(std::uintmax_t max_bytes, std::string& bytes) const {
+    const std::string shown = text::quoted_name(m_path.generic_string());
+    if (m_fd < 0) return "cannot read " + shown;
+    if (m_size > max_bytes) return too_large(m_path, max_bytes);
+    bytes.assign(static_cast<std::size_t>(m_size), '\0');
+    std::size_t done = 0;
+    // One byte past the size seen at open: a file that grew since is noticed, not cut.
+    char past = 0;
+    for (;;) {
+        char* at = done < bytes.size() ? bytes.data() + done : &past;
+        const std::size_t want = done < bytes.size() ? bytes.size() - done : 1;
+        const long got = read_at(done, at, want);
+        if (got < 0) return "cannot read " + shown + ": " + std::strerror(errno);
+        if (got == 0) break;
+        if (at == &past) return "file " + shown + " changed while it was read";
+        done += static_cast<std::size_t>(got);
+    }
+    if (done != bytes.size()) return "file " + shown + " changed while it was read";
+    return {};
+}
+
+std::string too_large(const fs::path& file, std::uintmax_t max_bytes) {
+    return "file " + text::quoted_name(file.generic_string()) + " larger than " +
+           std::to_string(max_bytes >> 20) + " MiB";
+}
+
+}  // namespace lirik::content

@@ -1,0 +1,21 @@
+# Every library target of the tree has its row in docs/architecture.md's layer table, so the map
+# stays complete as layers are added. Run as: cmake -DROOT=<source dir> -P targets_listed.cmake
+file(GLOB_RECURSE lists "${ROOT}/src/CMakeLists.txt" "${ROOT}/tools/*/CMakeLists.txt"
+     "${ROOT}/app/CMakeLists.txt")
+file(READ "${ROOT}/docs/architecture.md" doc)
+set(missing "")
+foreach(list_file ${lists})
+  file(STRINGS "${list_file}" lines REGEX "^[ \t]*(lirik_layer|add_library)\\(lirik_[a-z_]+")
+  foreach(line ${lines})
+    string(REGEX REPLACE "^[ \t]*(lirik_layer|add_library)\\((lirik_[a-z_]+).*" "\\2" target "${line}")
+    string(FIND "${doc}" "`${target}`" at)
+    if(at EQUAL -1)
+      file(RELATIVE_PATH where "${ROOT}" "${list_file}")
+      list(APPEND missing "${target} (${where})")
+    endif()
+  endforeach()
+endforeach()
+if(missing)
+  list(JOIN missing ", " text)
+  message(FATAL_ERROR "docs/architecture.md has no row for: ${text}")
+endif()
