@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -45,7 +46,8 @@ class DecodeAheadTest : public ::testing::Test {
 
     void add(const std::string& name, const std::vector<float>& signal, int rate) {
         testing::write_bytes(dir.path() / (name + ".ogg"), testing::encode_ogg(signal, rate));
-        tracks.push_back({name, dir.path() / (name + ".ogg"), 0.0, 0});
+        tracks.push_back(
+            {name, dir.path() / (name + ".ogg"), 0.0, 0, std::filesystem::canonical(dir.path())});
     }
     std::unique_ptr<mixer::Decoder> open(const std::string& track, std::int64_t start) {
         std::string error;
