@@ -174,6 +174,29 @@ TEST(OutputFile, a_write_past_the_disk_fails_the_commit_and_keeps_the_older_file
     EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"out"});
 }
 
+// Without leave to replace, the commit takes the name only while nothing stands there: a file
+// that appeared after the writer began is left as it is, and so is the new one's absence.
+TEST(OutputFile, a_commit_without_replace_leaves_a_file_that_appeared_meanwhile) {
+    TempDir dir;
+    const fs::path target = dir.path() / "out";
+    std::string error;
+    auto fresh = OutputFile::create(target, error);
+    ASSERT_TRUE(fresh) << error;
+    ASSERT_TRUE(fresh->write("new"));
+    EXPECT_TRUE(fresh->commit(error, false)) << error;
+    EXPECT_EQ(read_text(target), "new");
+
+    auto late = OutputFile::create(target, error);
+    ASSERT_TRUE(late) << error;
+    ASSERT_TRUE(late->write("newer"));
+    write_text(target, "appeared");
+    EXPECT_FALSE(late->commit(error, false));
+    EXPECT_NE(error.find(target.string() + ": is there already; not replaced"), std::string::npos)
+        << error;
+    EXPECT_EQ(read_text(target), "appeared");
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"out"});
+}
+
 TEST(ToolOutputs, lyricsim_writes_no_part_of_a_trace_frame_or_wav_that_did_not_fit_and_exits_1) {
     const std::string lyricsim = (k_tools / "lyricsim/lyricsim").string();
     const struct {
@@ -213,7 +236,7 @@ TEST(ToolOutputs, the_tools_refuse_an_output_that_is_not_a_regular_file_and_leav
         const std::vector<std::string> names = entries(dir.path());
         const std::string out = (dir.path() / "out").string();
         const std::vector<std::vector<std::string>> runs = {
-            {video, "22", out, "--end", "1"},
+            {video, "22", out, "--format", "mp4", "--end", "1"},
             {lyricsim, "--no-check", "--content", k_tiny_pack, "--frames", "3", "--trace", out},
             {lyricsim, "--no-check", "--content", k_tiny_pack, "--frames", "3", "--listen", out},
         };

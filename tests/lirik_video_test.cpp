@@ -10,16 +10,20 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "catalogue/catalogue.h"
 #include "lirik_video/film.h"
+#include "platform/fonts/ttf_metrics.h"
 #include "platform/headless/simulator.h"
 #include "support/packs.h"
 #include "support/temp_dir.h"
 #include "support/video_reader.h"
+#include "timings/formats.h"
+#include "timings/timed_lyrics.h"
 #include "trackgen/listen.h"
 #include "trackgen/plan.h"
 
@@ -112,11 +116,12 @@ TEST(LirikVideo, films_row_22_opened_from_the_list_frame_for_frame_with_each_mar
     ASSERT_TRUE(shipped_pack().pack) << load_errors(shipped_pack());
     TempDir dir;
     const fs::path out = dir.path() / "row22.mp4";
-    const Ran ran = run_tool("22 " + out.string() + " --start 2 --end 11");
+    const Ran ran = run_tool("22 " + out.string() + " --from-launch --start 2 --end 11");
     ASSERT_EQ(ran.status, 0) << ran.output;
 
     film::FilmOptions options;
     options.slot = 22;
+    options.from_launch = true;
     options.start = 2;
     options.end = 11;
     const Reference ref = film_of(options);
@@ -158,7 +163,7 @@ TEST(LirikVideo, films_row_22_opened_from_the_list_frame_for_frame_with_each_mar
 
     // The file's sound is the mixer's, in time with the pictures: every onset where the
     // mixer made it.
-    ASSERT_EQ(read->sample_rate, ref.rate);
+    ASSERT_EQ(read->sample_rate, 48000);
     std::vector<double> heard = trackgen::find_onsets({read->sound, read->sample_rate});
     for (double& t : heard)
         t += read->sound_start - read->first_picture;
@@ -272,35 +277,328 @@ TEST(LirikVideo, paints_at_twice_the_size_with_scale_2) {
     EXPECT_EQ(read->frames, film::k_script_tail_frames);
 }
 
-TEST(LirikVideo, interrupted_removes_the_part_written_file) {
+TEST(LirikVideo, interrupted_by_int_term_or_hup_removes_the_part_written_file) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE("signal " + std::to_string(signal));
+        TempDir dir;
+        const fs::path out = dir.path() / "song.mp4";
+        // The temporary beside it: song.mp4.XXXXXX.part.
+        const auto part_size = [&]() -> std::uintmax_t {
+            std::error_code ec;
+            for (const auto& e : fs::directory_iterator(dir.path(), ec))
+                if (e.path().extension() == ".part") return fs::file_size(e.path(), ec);
+            return 0;
+        };
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            std::freopen("/dev/null", "w", stderr);
+            ::execl(k_tool.c_str(), k_tool.c_str(), "22", out.c_str(), nullptr);
+            ::_exit(127);
+        }
+        // Wait for the film to be under way: the file exists and has grown past its header.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline && part_size() <= 100'000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const bool under_way = part_size() > 0;
+        ::kill(pid, signal);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(under_way);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 130);
+        EXPECT_TRUE(fs::is_empty(dir.path()));
+    }
+}
+
+// --- the song's film, ready to upload ---------------------------------------------------
+
+Ran shell(const std::string& command) {
+    Ran r;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return r;
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+        r.output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+std::string quoted(const fs::path& p) {
+    return "'" + p.string() + "'";
+}
+
+std::string text_of(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The song's lines on the film's clock, as the tool puts them in.
+timings::TimedLyrics film_lyrics(int slot, double offset, std::optional<double> length) {
+    std::string error;
+    const auto metrics = fonts::TtfFonts::open(shipped_pack().pack->fonts, error);
+    EXPECT_TRUE(metrics) << error;
+    const timings::TimingResult t = timings::time_lyrics(*shipped_pack().pack, slot, *metrics);
+    EXPECT_TRUE(t.lyrics) << t.error;
+    return timings::on_film(*t.lyrics, offset, length);
+}
+
+// The subtitle stream's cues: start (from the first picture's) and length in milliseconds.
+// MP4 fills the gaps between cues with empty samples (two bytes, no text): those are skipped.
+std::vector<std::pair<long long, long long>> subtitle_packets(const fs::path& file) {
+    const Ran first = shell(
+        "ffprobe -v error -select_streams v:0 -show_entries stream=start_time "
+        "-of csv=p=0 " +
+        quoted(file));
+    const long long video_start = std::llround(std::strtod(first.output.c_str(), nullptr) * 1000);
+    const Ran r = shell(
+        "ffprobe -v error -select_streams s:0 -show_entries "
+        "packet=pts,duration,size -of csv=p=0 " +
+        quoted(file));
+    std::vector<std::pair<long long, long long>> out;
+    std::istringstream in(r.output);
+    std::string row;
+    while (std::getline(in, row)) {
+        long long pts = 0, duration = 0, size = 0;
+        if (std::sscanf(row.c_str(), "%lld,%lld,%lld", &pts, &duration, &size) == 3 && size > 2)
+            out.emplace_back(pts - video_start, duration);
+    }
+    return out;
+}
+
+std::string stream_codecs(const fs::path& file) {
+    return shell(
+               "ffprobe -v error -show_entries stream=codec_name,sample_rate,channels "
+               "-of csv=p=0 " +
+               quoted(file))
+        .output;
+}
+
+TEST(LirikVideo, films_the_song_from_its_first_frame_with_its_subtitles_inside_and_beside) {
+    ASSERT_TRUE(shipped_pack().pack) << load_errors(shipped_pack());
+    struct Case {
+        const char* file;
+        double start;
+        const char* codecs;
+    };
+    const Case cases[] = {
+        {"song.mp4", 0, "h264\naac,48000,2\nmov_text\n"},
+        {"song.webm", 0, "vp9\nopus,48000,2\nwebvtt\n"},
+        {"later.mp4", 5, "h264\naac,48000,2\nmov_text\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TempDir dir;
+        const fs::path out = dir.path() / c.file;
+        const fs::path side = dir.path() / "side.srt";
+        const std::string start = std::to_string(c.start);
+        const Ran ran = run_tool("22 " + quoted(out) + " --start " + start +
+                                 " --end 12 --subtitles " + quoted(side));
+        ASSERT_EQ(ran.status, 0) << ran.output;
+        EXPECT_NE(ran.output.find("wrote " + out.string() + ": 0:"), std::string::npos)
+            << ran.output;
+
+        film::FilmOptions options;
+        options.slot = 22;
+        options.start = c.start;
+        options.end = 12;
+        const Reference ref = film_of(options);
+        // The film's first frame is the player's first, or the one --start names: the
+        // readout's seconds begin with it.
+        EXPECT_EQ(ref.first_app_frame, ref.song_frame + 1 + std::lround(c.start * 30));
+        EXPECT_EQ(ref.frames, std::lround((12 - c.start) * 30));
+        std::string error;
+        const auto read = read_video(out, {0}, error);
+        ASSERT_TRUE(read) << error;
+        EXPECT_EQ(read->frames, ref.frames);
+        EXPECT_LT(mean_difference(read->pictures.at(0), ref.pictures.at(0).data(), ref.stride,
+                                  k_layout_width, k_layout_height, true),
+                  3.0);
+        EXPECT_EQ(stream_codecs(out), c.codecs);
+
+        // Inside and beside: the lines the export gives, on the film's clock.
+        const timings::TimedLyrics lyrics = film_lyrics(22, c.start, 12 - c.start);
+        ASSERT_FALSE(lyrics.lines.empty());
+        EXPECT_EQ(text_of(side), timings::write(lyrics, timings::Format::srt));
+        const auto packets = subtitle_packets(out);
+        ASSERT_EQ(packets.size(), lyrics.lines.size());
+        for (std::size_t i = 0; i < packets.size(); ++i) {
+            EXPECT_EQ(packets[i].first, std::llround(lyrics.lines[i].start * 1000));
+            EXPECT_EQ(packets[i].first + packets[i].second,
+                      std::llround(lyrics.lines[i].end * 1000));
+        }
+    }
+    // The first line, sung at 4.7 s, shows from the film's start when it starts at 5 s.
+    EXPECT_EQ(film_lyrics(22, 5, 7).lines.front().start, 0);
+}
+
+// Both channels carry the one mono mix: their difference is silence.
+TEST(LirikVideo, the_sound_is_48_khz_stereo_with_the_same_mix_in_both_channels) {
     TempDir dir;
     const fs::path out = dir.path() / "song.mp4";
-    // The temporary beside it: song.mp4.XXXXXX.part.
-    const auto part_size = [&]() -> std::uintmax_t {
-        std::error_code ec;
-        for (const auto& e : fs::directory_iterator(dir.path(), ec))
-            if (e.path().extension() == ".part") return fs::file_size(e.path(), ec);
-        return 0;
+    ASSERT_EQ(run_tool("22 " + quoted(out) + " --end 8").status, 0);
+    const Ran level = shell("ffmpeg -v info -nostats -i " + quoted(out) +
+                            " -af 'pan=mono|c0=c0-c1,volumedetect' -f null - 2>&1");
+    const Ran plain = shell("ffmpeg -v info -nostats -i " + quoted(out) +
+                            " -af 'pan=mono|c0=c0,volumedetect' -f null - 2>&1");
+    auto max_volume = [](const std::string& log) {
+        const auto at = log.find("max_volume:");
+        return at == std::string::npos ? 0.0 : std::strtod(log.c_str() + at + 11, nullptr);
     };
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        std::freopen("/dev/null", "w", stderr);
-        ::execl(k_tool.c_str(), k_tool.c_str(), "22", out.c_str(), nullptr);
-        ::_exit(127);
+    // What AAC's joint coding leaves of the difference lies some 80 dB below the sound.
+    EXPECT_GT(max_volume(plain.output), -40) << plain.output;
+    EXPECT_LT(max_volume(level.output), max_volume(plain.output) - 60) << level.output;
+}
+
+TEST(LirikVideo, size_1080p_centres_the_layout_at_full_height_between_black_bars) {
+    ASSERT_TRUE(shipped_pack().pack) << load_errors(shipped_pack());
+    TempDir dir;
+    const fs::path out = dir.path() / "big.mp4";
+    const Ran ran = run_tool("22 " + quoted(out) + " --end 1 --size 1080p");
+    ASSERT_EQ(ran.status, 0) << ran.output;
+    film::FilmOptions options;
+    options.slot = 22;
+    options.end = 1;
+    options.height = 1080;
+    const Reference ref = film_of(options);
+    std::string error;
+    const auto read = read_video(out, {0}, error);
+    ASSERT_TRUE(read) << error;
+    ASSERT_EQ(read->width, 1920);
+    ASSERT_EQ(read->height, 1080);
+    constexpr int k_inner = 1836, k_bar = (1920 - k_inner) / 2;
+    const std::vector<std::uint8_t>& rgb = read->pictures.at(0);
+    std::vector<std::uint8_t> inner;
+    int brightest_bar = 0;
+    for (int y = 0; y < 1080; ++y)
+        for (int x = 0; x < 1920; ++x) {
+            const std::uint8_t* p = rgb.data() + 3 * (static_cast<std::size_t>(y) * 1920 + x);
+            if (x < k_bar || x >= k_bar + k_inner)
+                brightest_bar = std::max({brightest_bar, int{p[0]}, int{p[1]}, int{p[2]}});
+            else
+                inner.insert(inner.end(), p, p + 3);
+        }
+    EXPECT_LE(brightest_bar, 8);
+    EXPECT_LT(mean_difference(inner, ref.pictures.at(0).data(), ref.stride, k_inner, 1080, true),
+              3.0);
+}
+
+// The ebur128 filter's summary of a file's sound: integrated loudness and true peak.
+std::pair<double, double> ebur128(const fs::path& file) {
+    const Ran r = shell("ffmpeg -v info -nostats -i " + quoted(file) +
+                        " -af ebur128=peak=true -f null - 2>&1");
+    const auto summary = r.output.rfind("Summary:");
+    const auto i = r.output.find("I:", summary);
+    const auto peak = r.output.find("Peak:", summary);
+    if (summary == std::string::npos || i == std::string::npos || peak == std::string::npos)
+        return {0, 0};
+    return {std::strtod(r.output.c_str() + i + 2, nullptr),
+            std::strtod(r.output.c_str() + peak + 5, nullptr)};
+}
+
+TEST(LirikVideo, loudness_brings_the_song_to_minus_14_lufs_under_a_minus_1_dbtp_ceiling) {
+    TempDir dir;
+    const fs::path plain = dir.path() / "plain.mp4";
+    const fs::path loud = dir.path() / "loud.mp4";
+    ASSERT_EQ(run_tool("3 " + quoted(plain) + " --end 20").status, 0);
+    const Ran ran = run_tool("3 " + quoted(loud) + " --end 20 --loudness");
+    ASSERT_EQ(ran.status, 0) << ran.output;
+    EXPECT_NE(ran.output.find(" LUFS (from "), std::string::npos) << ran.output;
+    const auto [plain_i, plain_peak] = ebur128(plain);
+    const auto [loud_i, loud_peak] = ebur128(loud);
+    EXPECT_LT(plain_i, -20) << "the mix as it is, well below the target";
+    EXPECT_NEAR(loud_i, -14, 0.5);
+    // The ceiling holds before the encoder; AAC may lift a peak by a few tenths.
+    EXPECT_LE(loud_peak, -0.5);
+}
+
+TEST(LirikVideo, keyframes_come_every_two_seconds) {
+    TempDir dir;
+    const fs::path out = dir.path() / "song.mp4";
+    ASSERT_EQ(run_tool("22 " + quoted(out) + " --end 10").status, 0);
+    const Ran frames = shell(
+        "ffprobe -v error -select_streams v:0 -show_entries "
+        "frame=key_frame -of csv=p=0 " +
+        quoted(out));
+    std::vector<long> keys;
+    std::istringstream in(frames.output);
+    long n = 0;
+    for (std::string row; std::getline(in, row);) {
+        if (row.empty()) continue;
+        if (row.starts_with("1")) keys.push_back(n);
+        ++n;
     }
-    // Wait for the film to be under way: the file exists and has grown past its header.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline && part_size() <= 100'000)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    const bool under_way = part_size() > 0;
-    ::kill(pid, SIGINT);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(under_way);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 130);
-    EXPECT_TRUE(fs::is_empty(dir.path()));
+    EXPECT_EQ(n, 300);
+    EXPECT_EQ(keys, (std::vector<long>{0, 60, 120, 180, 240}));
+}
+
+TEST(LirikVideo, outputs_say_what_they_do) {
+    TempDir dir;
+    const fs::path there = dir.path() / "there.mp4";
+    std::ofstream(there) << "an older file";
+    const fs::path script = dir.path() / "s.script";
+    std::ofstream(script) << "# nothing\n";
+    struct Case {
+        std::string args;
+        int status;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"22 " + quoted(dir.path() / "x.avi"), 2,
+         "expected a video name ending in .mp4, .webm (or - with --format)"},
+        {"22 " + quoted(there), 1, "is there already; not replaced (--force replaces it)"},
+        {"22 - --end 1", 1, "say which container with --format mp4 (fragmented) or --format webm"},
+        {"22 " + quoted(dir.path() / "a.mp4") + " --format avi", 2,
+         "--format: expected mp4 or webm"},
+        {"22 " + quoted(dir.path() / "a.mp4") + " --size 720p", 2, "--size: expected 1080p"},
+        {"22 " + quoted(dir.path() / "a.mp4") + " --size 1080p --scale 2", 2, "leave out --scale"},
+        {"22 " + quoted(dir.path() / "a.mp4") + " --subtitles " + quoted(dir.path() / "a.txt"), 2,
+         "--subtitles: expected a name ending in .srt, .vtt, .lrc or .ass"},
+        {"--script " + quoted(script) + " " + quoted(dir.path() / "a.mp4") + " --subtitles " +
+             quoted(dir.path() / "a.srt"),
+         2, "give a SLOT, not --script"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Ran ran = run_tool(c.args);
+        EXPECT_EQ(ran.status, c.status) << ran.output;
+        EXPECT_NE(ran.output.find(c.says), std::string::npos) << ran.output;
+    }
+    EXPECT_EQ(text_of(there), "an older file");
+    const Ran forced = run_tool("22 " + quoted(there) + " --end 1 --force");
+    EXPECT_EQ(forced.status, 0) << forced.output;
+    EXPECT_EQ(std::count(forced.output.begin(), forced.output.end(), '\n'), 1) << forced.output;
+    EXPECT_NE(forced.output.find("wrote " + there.string() + ": 0:01.0, "), std::string::npos)
+        << forced.output;
+    std::string error;
+    EXPECT_TRUE(read_video(there, {}, error)) << error;
+    // Nothing else was left in the folder: no temporaries, no refused outputs.
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"there.mp4", "s.script"}));
+}
+
+TEST(LirikVideo, writes_fragmented_mp4_or_webm_to_standard_output) {
+    for (const std::string format : {"mp4", "webm"}) {
+        SCOPED_TRACE(format);
+        TempDir dir;
+        const fs::path piped = dir.path() / ("piped." + format);
+        const Ran ran =
+            shell(k_tool + " 22 - --format " + format + " --end 2 2>&1 >" + quoted(piped));
+        EXPECT_EQ(ran.status, 0) << ran.output;
+        EXPECT_NE(ran.output.find("wrote standard output: 0:02.0"), std::string::npos)
+            << ran.output;
+        std::string error;
+        const auto read = read_video(piped, {}, error);
+        ASSERT_TRUE(read) << error;
+        EXPECT_EQ(read->frames, 60);
+        // An MP4 that was written front to back: its pictures in fragments, no index at the end.
+        if (format == "mp4") {
+            EXPECT_NE(text_of(piped).find("moof"), std::string::npos);
+        }
+    }
 }
 
 }  // namespace

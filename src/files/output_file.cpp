@@ -1,6 +1,7 @@
 #include "files/output_file.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,7 +104,7 @@ bool OutputFile::write(const void* data, std::size_t size) {
     return true;
 }
 
-bool OutputFile::commit(std::string& error) {
+bool OutputFile::commit(std::string& error, bool replace) {
     const std::string name = m_target.string();
     if (m_fd >= 0 && ::close(m_fd) != 0) fail(std::strerror(errno));
     m_fd = -1;
@@ -118,8 +119,15 @@ bool OutputFile::commit(std::string& error) {
         drop();
         return false;
     }
-    if (::rename(m_temp.c_str(), m_target.c_str()) != 0) {
-        error = name + ": cannot put the file in place: " + std::strerror(errno);
+    // Without leave to replace, a file that appeared at the name meanwhile stays as it is.
+    const int moved = replace ? ::rename(m_temp.c_str(), m_target.c_str())
+                              : ::renameat2(AT_FDCWD, m_temp.c_str(), AT_FDCWD, m_target.c_str(),
+                                            RENAME_NOREPLACE);
+    if (moved != 0) {
+        error =
+            name + (errno == EEXIST && !replace
+                        ? std::string(": is there already; not replaced (--force replaces it)")
+                        : ": cannot put the file in place: " + std::string(std::strerror(errno)));
         drop();
         return false;
     }

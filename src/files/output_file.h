@@ -35,8 +35,9 @@ class OutputFile {
     bool failed() const { return !m_failure.empty(); }
 
     // Closes the temporary and gives it the target's name, if the target is still absent or a
-    // regular file; otherwise removes it. `error` names the target and says why.
-    bool commit(std::string& error);
+    // regular file (absent only, without `replace`); otherwise removes it. `error` names the
+    // target and says why.
+    bool commit(std::string& error, bool replace = true);
 
     const std::filesystem::path& target() const { return m_target; }
     const std::filesystem::path& temporary() const { return m_temp; }

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 
 #include "catalogue/catalogue.h"
 #include "core/screens.h"
@@ -64,8 +65,8 @@ std::unique_ptr<Film> Film::create(const content::Pack& pack, const FilmOptions&
         }
         f->m_track_seconds = def->seconds;
     }
-    if (options.scale < 1) {
-        error = "the scale must be at least 1";
+    if (options.scale < 1 || options.height < 0 || options.height % 2 != 0) {
+        error = "the scale must be at least 1 and the height even";
         return nullptr;
     }
 
@@ -77,18 +78,45 @@ std::unique_ptr<Film> Film::create(const content::Pack& pack, const FilmOptions&
     if (!f->m_sim) return nullptr;
     f->m_fonts = fonts::TtfFonts::open(pack.fonts, error);
     if (!f->m_fonts) return nullptr;
-    f->m_target = sdl::SurfaceTarget::create(f->width(), f->height(), pack, *f->m_fonts, error);
-    if (!f->m_target) return nullptr;
+    if (options.paint) {
+        f->m_target = sdl::SurfaceTarget::create(f->width(), f->height(), pack, *f->m_fonts, error);
+        if (!f->m_target) return nullptr;
+    }
 
-    f->m_first = first_frame_at(options.start);
-    if (options.end) {
-        f->m_last = first_frame_at(*options.end) - 1;
-    } else if (options.slot == 0) {
+    if (f->films_song_time()) {
+        // Known once the song has started (finished_after_step).
+        f->m_first = std::numeric_limits<long>::max();
+    } else {
+        f->m_first = first_frame_at(options.start);
+        if (options.end) f->m_last = first_frame_at(*options.end) - 1;
+    }
+    if (options.slot == 0 && !options.end) {
         const long last_event = options.script.empty() ? 0 : options.script.back().frame;
         f->m_last = last_event + k_script_tail_frames;
     }
     if (options.slot == 0) f->m_sim->set_script(options.script);
     return f;
+}
+
+int Film::height() const {
+    return m_options.height > 0 ? m_options.height : k_layout_height * m_options.scale;
+}
+
+// The layout's shape at the film's height, to an even width.
+int Film::width() const {
+    if (m_options.height <= 0) return k_layout_width * m_options.scale;
+    const double exact = static_cast<double>(k_layout_width) * height() / k_layout_height;
+    return 2 * static_cast<int>(std::lround(exact / 2));
+}
+
+double Film::song_offset() const {
+    if (m_song_frame == 0) return 0;
+    return static_cast<double>(m_first - m_song_frame - 1) / k_frames_per_second;
+}
+
+std::optional<double> Film::fixed_length() const {
+    if (m_last == 0 || m_first == std::numeric_limits<long>::max()) return std::nullopt;
+    return static_cast<double>(m_last - m_first + 1) / k_frames_per_second;
 }
 
 int Film::sample_rate() const {
@@ -117,6 +145,11 @@ long Film::app_frame() const {
 }
 
 long Film::expected_frames() const {
+    if (films_song_time() && m_song_frame == 0) {
+        const auto song = static_cast<long>(std::ceil(m_track_seconds * k_frames_per_second));
+        const long last = m_options.end ? first_frame_at(*m_options.end) - 1 : song;
+        return std::max(m_done, last - first_frame_at(m_options.start) + 1);
+    }
     long last = m_last;
     if (m_options.slot != 0) {
         const auto song = static_cast<long>(std::ceil(m_track_seconds * k_frames_per_second));
@@ -140,7 +173,7 @@ bool Film::next(std::string& error) {
         const bool last = finished_after_step();
         if (last) m_phase = Phase::done;
         if (app_frame() < m_first) continue;
-        m_target->paint(m_sim->world().last_drawing());
+        if (m_options.paint) m_target->paint(m_sim->world().last_drawing());
         ++m_done;
         return true;
     }
@@ -160,6 +193,11 @@ bool Film::finished_after_step() {
         const std::string play = "play " + std::string(catalogue::slot_info(m_options.slot).track);
         for (const std::string& call : m_sim->last_calls())
             if (call.starts_with(play)) m_song_frame = app_frame();
+        // Song seconds count from the player's first frame, the one after the tap's release.
+        if (m_song_frame != 0 && films_song_time()) {
+            m_first = m_song_frame + first_frame_at(m_options.start);
+            if (m_options.end) m_last = m_song_frame + first_frame_at(*m_options.end) - 1;
+        }
     }
     return m_options.slot != 0 && m_phase == Phase::playing &&
            w.last_frame_screen() == core::k_player_screen && w.last_change() == core::k_list_screen;
@@ -242,7 +280,7 @@ void Film::plan_gesture(std::string& error) {
     }
     // Moving the finger up moves the view down the list by as much.
     const double want = ((top + bottom) / 2 - (v.y + v.h / 2)) * sy;
-    const double scale = m_options.scale;
+    const double scale = static_cast<double>(height()) / k_layout_height;
     const double reach = (k_drag_low - k_drag_high) * scale;
     const double travel = std::min(std::abs(want), reach);
     const double from = want > 0 ? k_drag_low * scale : k_drag_high * scale;

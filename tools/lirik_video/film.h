@@ -30,9 +30,17 @@ namespace lirik::film {
 struct FilmOptions {
     int slot = 0;  // 1..25: open its row from the list; 0: play `script` instead
     std::vector<headless::ScriptEvent> script;
-    double start = 0;           // seconds into the run (frame 1, the boot screen's, at 0)
-    std::optional<double> end;  // seconds into the run; none: where the run ends
-    int scale = 1;              // 2 paints at 1700 x 1000
+    // Seconds of the song (the player's first frame at 0 s, as its readout counts), or with
+    // `from_launch` and for a script seconds of the run (frame 1, the boot screen's, at 0).
+    double start = 0;
+    std::optional<double> end;  // none: where the run ends
+    // A song's film from the app's launch: the boot screen, the list and the hand's moves.
+    bool from_launch = false;
+    int scale = 1;  // 2 paints at 1700 x 1000
+    // The picture's height in pixels, the layout's shape kept (1080 paints at 1836 x 1080);
+    // 0: the layout's height times `scale`.
+    int height = 0;
+    bool paint = true;  // false runs the app and its sound only
 };
 
 // The longest film, as the simulator's longest run by default: about nine hours.
@@ -55,8 +63,8 @@ class Film {
     // failure (then `error` says what).
     bool next(std::string& error);
 
-    int width() const { return k_layout_width * m_options.scale; }
-    int height() const { return k_layout_height * m_options.scale; }
+    int width() const;
+    int height() const;
     int sample_rate() const;
     video::PixelLayout pixel_layout() const;
     // The frame just painted, and what the mixer played during it (mono).
@@ -71,6 +79,11 @@ class Film {
     long expected_frames() const;
     // The frame in which the song started, once the player has opened it (0 before).
     long song_frame() const { return m_song_frame; }
+    // Seconds into the song at the film's first frame (negative when the film starts before
+    // it), once the song has started: a song time t stands at t - song_offset() in the film.
+    double song_offset() const;
+    // The film's length in seconds when --end fixes it.
+    std::optional<double> fixed_length() const;
 
     headless::Simulator& simulator() { return *m_sim; }
     // Why the frames painted so far are not what the app shows: an image the renderer had to
@@ -84,6 +97,8 @@ class Film {
     void drive(std::string& error);  // the user's hand on the list, before each frame
     void plan_gesture(std::string& error);
     bool finished_after_step();
+    // Whether start and end count the song's seconds, not the run's.
+    bool films_song_time() const { return m_options.slot != 0 && !m_options.from_launch; }
 
     const content::Pack& m_pack;
     FilmOptions m_options;

@@ -18,8 +18,12 @@
 #include "content/load_checked.h"
 #include "content/pack.h"
 #include "content/text_source.h"
+#include "files/output_file.h"
 #include "lirik_video/film.h"
+#include "lirik_video/outputs.h"
+#include "platform/fonts/ttf_metrics.h"
 #include "platform/mixer/track_probe.h"
+#include "platform/video/loudness.h"
 #include "platform/video/video_file.h"
 #include "runtime/layout.h"
 
@@ -41,24 +45,76 @@ struct Args {
     std::optional<std::string> script;
     std::string content = LIRIK_CONTENT_DIR;
     film::FilmOptions film;
+    // What the file holds beyond the film.
+    std::optional<video::Container> format;
+    std::optional<std::string> subtitles;
+    bool loudness = false;
+    bool force = false;
 };
 
 // --start and --end stay inside the longest film.
 constexpr long k_max_seconds = (film::k_frame_limit - 1) / k_frames_per_second;
 
+// What the options for the file's contents ask of each other and of OUT's name.
+void check_outputs(const Args& a) {
+    if (a.film.height != 0 && a.film.scale != 1)
+        throw cli::UsageError{"--size 1080p paints at its own size; leave out --scale"};
+    if (a.subtitles && a.script)
+        throw cli::UsageError{"--subtitles: the lyrics are a song's; give a SLOT, not --script"};
+    if (a.subtitles && !film::sidecar_format(*a.subtitles))
+        throw cli::UsageError{
+            "--subtitles: expected a name ending in .srt, .vtt, .lrc or .ass, "
+            "got " +
+            cli::shown(*a.subtitles)};
+    if (a.out != "-" && !a.format && !video::container_for(a.out))
+        throw cli::UsageError{cli::shown(a.out) + ": expected a video name ending in " +
+                              video::container_extensions() + " (or - with --format)"};
+}
+
+// The film's sound alone (nothing painted), measured, and the chain that brings it to the
+// upload loudness.
+std::optional<video::Normalised> measure(const content::Pack& pack, film::FilmOptions options,
+                                         std::string& error) {
+    options.paint = false;
+    auto sound = film::Film::create(pack, options, error);
+    if (!sound) return std::nullopt;
+    std::vector<float> samples;
+    while (sound->next(error) && !g_interrupted)
+        samples.insert(samples.end(), sound->sound().begin(), sound->sound().end());
+    if (!error.empty() || g_interrupted) return std::nullopt;
+    if (samples.empty()) {
+        error = "the run is over before --start; nothing to film";
+        return std::nullopt;
+    }
+    return video::normalise(samples, sound->sample_rate(), 1, film::k_output_channels == 2,
+                            film::k_target_loudness, film::k_peak_ceiling, error);
+}
+
 std::optional<int> parse_args(int argc, char** argv, Args& a) {
     cli::CommandLine cli("lirik-video", {"[options] SLOT OUT", "[options] --script FILE OUT"},
-                         "Films a song of the list (SLOT, 1 to 25) or a scripted run as the app "
-                         "shows and plays it,\nand writes it to OUT: MP4 (H.264, AAC), or WebM "
-                         "(VP9, Opus) when OUT ends in .webm.\nExit status 0, 1 on a failure, 2 "
-                         "for a usage or script error, 3 for an invalid content\npack, 130 when "
-                         "interrupted.");
+                         "Films a song of the list (SLOT, 1 to 25) from its first frame, or a "
+                         "scripted run, as the app\nshows and plays it, and writes it to OUT: "
+                         ".mp4 (H.264, AAC, mov_text subtitles) or .webm (VP9,\nOpus, WebVTT "
+                         "subtitles); - writes to standard output, with --format.\nExit status "
+                         "0, 1 on a failure, 2 for a usage or script error, 3 for an invalid "
+                         "content\npack, 130 when interrupted.");
     cli.choice("--scale", "the size: 1 paints at 850 x 500, 2 at 1700 x 1000", a.film.scale,
                {{"1", 1}, {"2", 2}});
-    cli.real("--start", "S", "film from S seconds into the run (frame 1 at 0)", a.film.start, 0,
+    cli.real("--start", "S",
+             "film from S seconds into the song (or the run: --from-launch, --script)",
+             a.film.start, 0, static_cast<double>(k_max_seconds), "seconds");
+    cli.real("--end", "S", "film up to S seconds, counted as --start is", a.film.end, 0,
              static_cast<double>(k_max_seconds), "seconds");
-    cli.real("--end", "S", "film up to S seconds into the run", a.film.end, 0,
-             static_cast<double>(k_max_seconds), "seconds");
+    cli.flag("--from-launch", "film a song's whole run: the boot screen, the list, the tap",
+             a.film.from_launch);
+    cli.choice("--size", "1080p paints at 1836 x 1080 and centres it on 1920 x 1080", a.film.height,
+               {{"1080p", film::k_full_hd_height}});
+    cli.flag("--loudness", "the sound at -14 LUFS, true peaks at most -1 dBTP", a.loudness);
+    cli.text("--subtitles", "FILE",
+             "also write the song's subtitles to FILE (.srt, .vtt, .lrc, .ass)", a.subtitles);
+    cli.choice("--format", "the container, for OUT - (standard output)", a.format,
+               {{"mp4", video::Container::mp4}, {"webm", video::Container::webm}});
+    cli.flag("--force", "replace an OUT that is there already", a.force);
     cli.text("--script", "FILE", "film this run, in lyricsim's script format, instead of a song",
              a.script);
     cli.text("--content", "DIR", "the content pack (default: the build's)", a.content);
@@ -74,6 +130,7 @@ std::optional<int> parse_args(int argc, char** argv, Args& a) {
         a.out = words.back();
         if (a.film.end && *a.film.end <= a.film.start)
             throw cli::UsageError{"--end must come after --start"};
+        check_outputs(a);
     });
 }
 
@@ -150,28 +207,62 @@ int main(int argc, char** argv) {
     }
 
     std::string error;
+    if (const auto refused = film::refuse_out(args.out, args.format, args.force)) {
+        std::cerr << "lirik-video: " << *refused << "\n";
+        return 1;
+    }
+    std::optional<timings::TimedLyrics> lyrics;
+    if (args.slot) {
+        const auto metrics = fonts::TtfFonts::open(loaded.pack->fonts, error);
+        if (!metrics) {
+            std::cerr << "lirik-video: " << error << "\n";
+            return 1;
+        }
+        timings::TimingResult timed = timings::time_lyrics(*loaded.pack, *args.slot, *metrics);
+        if (timed.lyrics) lyrics = std::move(timed.lyrics);
+    }
+
+    std::signal(SIGINT, on_signal);
+    std::signal(SIGTERM, on_signal);
+    std::signal(SIGHUP, on_signal);
+    std::optional<video::Normalised> normalised;
+    if (args.loudness) {
+        normalised = measure(*loaded.pack, args.film, error);
+        if (g_interrupted) return k_interrupted;
+        if (!normalised) {
+            std::cerr << "lirik-video: " << error << "\n";
+            return 1;
+        }
+    }
+
     auto film = film::Film::create(*loaded.pack, args.film, error);
     if (!film) {
         std::cerr << "lirik-video: " << error << "\n";
         return 1;
     }
-    video::VideoSettings settings;
-    settings.width = film->width();
-    settings.height = film->height();
-    settings.fps = k_frames_per_second;
-    settings.pixels = film->pixel_layout();
-    settings.sample_rate = film->sample_rate();
-    settings.channels = 1;
+    video::VideoSettings settings = film::film_settings(*film, args.film);
+    settings.subtitle_track = lyrics.has_value();
+    settings.container = args.format;
+    settings.replace = args.force;
+    if (normalised) settings.audio_filter = normalised->chain;
     auto file = video::VideoFile::open(args.out, settings, error);
     if (!file) {
         std::cerr << "lirik-video: " << error << "\n";
         return 1;
     }
 
-    std::signal(SIGINT, on_signal);
-    std::signal(SIGTERM, on_signal);
     Progress progress(::isatty(STDERR_FILENO) != 0);
+    std::optional<timings::TimedLyrics> on_film;
     while (film->next(error)) {
+        // The song's lines go on the film's clock once the song has started.
+        if (lyrics && !on_film && film->song_frame() != 0) {
+            on_film = timings::on_film(*lyrics, film->song_offset(), film->fixed_length());
+            if (video::Status st = file->add_subtitles(film::subtitle_cues(*on_film)); !st.ok()) {
+                progress.close();
+                std::cerr << "lirik-video: " << st.error << "\n";
+                return 1;
+            }
+        }
         if (video::Status st = file->add_frame(film->pixels(), film->stride()); !st.ok()) {
             progress.close();
             std::cerr << "lirik-video: " << st.error << "\n";
@@ -208,5 +299,24 @@ int main(int argc, char** argv) {
         std::cerr << "lirik-video: " << st.error << "\n";
         return 1;
     }
+    if (args.subtitles && on_film &&
+        !files::write_file(*args.subtitles,
+                           timings::write(*on_film, *film::sidecar_format(*args.subtitles)),
+                           error)) {
+        std::cerr << "lirik-video: " << error << "\n";
+        return 1;
+    }
+    const double length = static_cast<double>(film->film_frames()) / k_frames_per_second;
+    std::string line = "lirik-video: wrote " + (args.out == "-" ? "standard output" : args.out) +
+                       ": " + film::length_text(length) + ", " + film::size_text(file->bytes());
+    if (normalised) {
+        char loud[96];
+        std::snprintf(loud, sizeof loud, ", sound %.1f LUFS (from %.1f), peaks %.1f dBTP",
+                      normalised->after.integrated, normalised->before.integrated,
+                      normalised->after.true_peak);
+        line += loud;
+    }
+    if (args.subtitles && on_film) line += ", subtitles in " + *args.subtitles;
+    std::cerr << line << "\n";
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "content/load_checked.h"
 #include "content/pack.h"
 #include "content/text_source.h"
+#include "export.h"
 #include "platform/mixer/track_probe.h"
 
 namespace {
@@ -63,12 +64,15 @@ int check(const std::string& dir, bool require_tracks) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string_view(argv[1]) == "export") return lyricpack::run_export(argc, argv);
     std::string dir = LIRIK_CONTENT_DIR;
     bool require_tracks = true;
-    lirik::cli::CommandLine cli("lyricpack", {"check [DIR] [--no-tracks]"},
+    lirik::cli::CommandLine cli("lyricpack",
+                                {"check [DIR] [--no-tracks]", lyricpack::k_export_form},
                                 "Loads the content pack in DIR (default: " + dir +
                                     ") and checks it.\nExit status 0 when it holds, 1 on a "
-                                    "problem, 2 on a usage error.");
+                                    "problem, 2 on a usage error.\n'lyricpack export --help' "
+                                    "tells how to write a song's lyric timings.");
     cli.flag("--no-tracks", "skip opening the audio tracks (before they are generated)",
              require_tracks, false);
     std::vector<std::string> words;
