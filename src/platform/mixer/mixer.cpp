@@ -321,6 +321,11 @@ bool Mixer::is_playing(std::string_view track) const {
     });
 }
 
+bool Mixer::has_voice(std::string_view track) const {
+    return std::any_of(m_voices.begin(), m_voices.end(),
+                       [&](const auto& v) { return v->track() == track; });
+}
+
 void Mixer::follow_pause() {
     if (m_paused == m_pause_marked) return;
     m_pause_marked = m_paused;

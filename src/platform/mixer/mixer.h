@@ -48,6 +48,9 @@ class Mixer {
     void resume_all();
     bool paused() const { return m_paused; }
     bool is_playing(std::string_view track) const;
+    // Whether any voice of the track is there, playing or not. The voices come and go only on
+    // the thread that adds and reaps them, so that thread asks this without the guard.
+    bool has_voice(std::string_view track) const;
     std::size_t voice_count() const { return m_voices.size(); }
     // Where each voice of the track stands, in frames of the track.
     std::vector<double> positions(std::string_view track) const;

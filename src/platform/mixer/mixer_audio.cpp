@@ -102,6 +102,8 @@ void MixerAudio::resume_all() {
 }
 
 bool MixerAudio::is_playing(std::string_view track) const {
+    // The end watcher asks for every track each frame; a track with no voice needs no lock.
+    if (!m_mixer.has_voice(track)) return false;
     lock();
     const bool playing = m_mixer.is_playing(track);
     unlock();
@@ -116,11 +118,15 @@ std::vector<double> MixerAudio::positions(std::string_view track) const {
 }
 
 void MixerAudio::set_start_position(std::string_view track, double seconds) {
-    auto it = m_start.find(track);
+    // The resynchroniser sets every track each frame in the tracks' order: the one after the
+    // last set is most often the one asked for.
+    auto it = m_start_next != m_start.end() && m_start_next->first == track ? m_start_next
+                                                                            : m_start.find(track);
     if (it == m_start.end())
-        m_start.emplace(std::string(track), seconds);
+        it = m_start.emplace(std::string(track), seconds).first;
     else
         it->second = seconds;
+    m_start_next = std::next(it);
 }
 
 double MixerAudio::start_position(std::string_view track) const {

@@ -80,6 +80,7 @@ class MixerAudio : public Audio, protected Guard {
     TrackBank& m_bank;
     Mixer m_mixer;
     std::map<std::string, double, std::less<>> m_start;
+    std::map<std::string, double, std::less<>>::iterator m_start_next = m_start.end();
 };
 
 // The mixer on the frame clock: every frame mixes exactly rate / 30 frames of output (the
