@@ -1,4 +1,4 @@
-# The browser build's libraries: SDL2, SDL2_ttf, SDL2_image, libogg and libvorbis built for
+# The browser build's libraries: SDL2, SDL2_ttf, SDL2_image, libpng, libogg and libvorbis built for
 # WebAssembly by scripts/web/deps.sh, found through their pkg-config files.
 set(LIRIK_WEB_DEPS_DEFAULT "$ENV{LIRIK_WEB_DEPS_PREFIX}")
 if(NOT LIRIK_WEB_DEPS_DEFAULT)

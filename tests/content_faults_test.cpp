@@ -1,8 +1,6 @@
 // Hand-made bad packs: links that leave the pack, special files, images too large to decode,
 // files that only look like fonts, images and tracks, blocks past what the layout shows, and
 // names that would split a message. Each is refused with the file and a reason.
-#include <zlib.h>
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,6 +17,7 @@
 #include "platform/sdl/window_app.h"
 #include "support/ogg_fixture.h"
 #include "support/pack_files.h"
+#include "support/png_fixture.h"
 
 namespace lirik::content {
 namespace {
@@ -32,41 +31,18 @@ std::string joined(const std::vector<LoadError>& errors) {
     return out;
 }
 
-// The CRC-32 of hand-built PNG chunks, from zlib rather than the code under test.
-std::uint32_t crc32(std::string_view bytes) {
-    return static_cast<std::uint32_t>(
-        ::crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
-}
-
-std::string be32(std::uint32_t v) {
-    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
-            static_cast<char>(v)};
-}
-
-std::string chunk(std::string_view type, std::string_view body) {
-    const std::string typed = std::string(type) + std::string(body);
-    return be32(static_cast<std::uint32_t>(body.size())) + typed + be32(crc32(typed));
-}
-
-// The compressed image data of `rows` rows of `row_bytes` bytes each, all clear.
-std::string clear_rows(std::size_t rows, std::size_t row_bytes) {
-    const std::string raw(rows * (1 + row_bytes), '\0');
-    uLongf size = compressBound(static_cast<uLong>(raw.size()));
-    std::string out(size, '\0');
-    compress(reinterpret_cast<Bytef*>(out.data()), &size,
-             reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()));
-    out.resize(size);
-    return out;
-}
+using testing::be32;
+using testing::png_chunk;
+using testing::png_file;
+using testing::png_header;
+using testing::png_rows;
 
 // A PNG file whose header claims `width` x `height` RGBA pixels; its image data is real only
 // when `whole`, so an image refused before decoding is refused whatever its data.
 std::string png_claiming(std::uint32_t width, std::uint32_t height, bool whole = false) {
-    const std::string header = be32(width) + be32(height) + std::string("\x08\x06\x00\x00\x00", 5);
     const std::string data =
-        whole ? clear_rows(height, 4 * std::size_t{width}) : std::string(16 * 1024, 'x');
-    return std::string("\x89PNG\r\n\x1A\n", 8) + chunk("IHDR", header) + chunk("IDAT", data) +
-           chunk("IEND", "");
+        whole ? png_rows(height, 4 * std::size_t{width}) : std::string(16 * 1024, 'x');
+    return png_file(png_header(width, height, 8, 6), png_chunk("IDAT", data));
 }
 
 struct Fixture {
@@ -219,9 +195,7 @@ struct Broken {
 // The 12 x 5 RGBA dots of the tiny pack, rebuilt with other chunks after its header: checksums
 // all valid, so that only a decoder sees what is wrong.
 std::string dots_with(std::string_view after_header) {
-    const std::string header = be32(12) + be32(5) + std::string("\x08\x06\x00\x00\x00", 5);
-    return std::string("\x89PNG\r\n\x1A\n", 8) + chunk("IHDR", header) + std::string(after_header) +
-           chunk("IEND", "");
+    return png_file(png_header(12, 5, 8, 6), after_header);
 }
 
 std::string flipped(std::string bytes, std::size_t at) {
@@ -254,30 +228,28 @@ const std::vector<Broken>& broken_files() {
          "dots.png': PNG image cut short"},
         {"a PNG whose compressed data is broken under valid checksums",
          [](const fs::path& pack) {
-             write_bytes(pack / "images/dots.png", dots_with(chunk("IDAT", "not compressed")));
+             write_bytes(pack / "images/dots.png", dots_with(png_chunk("IDAT", "not compressed")));
          },
-         "dots.png': corrupt PNG image: broken compressed image data"},
+         "dots.png': corrupt PNG image: chunk 'IDAT': incorrect header check"},
         {"a PNG whose image data ends early",
          [](const fs::path& pack) {
-             write_bytes(pack / "images/dots.png", dots_with(chunk("IDAT", clear_rows(4, 48))));
+             write_bytes(pack / "images/dots.png", dots_with(png_chunk("IDAT", png_rows(4, 48))));
          },
-         "dots.png': corrupt PNG image: its image data ends early"},
+         "dots.png': corrupt PNG image: not enough image data"},
         {"a palette PNG without a palette",
          [](const fs::path& pack) {
-             const std::string header = be32(12) + be32(5) + std::string("\x08\x03\x00\x00\x00", 5);
              write_bytes(pack / "images/dots.png",
-                         std::string("\x89PNG\r\n\x1A\n", 8) + chunk("IHDR", header) +
-                             chunk("IDAT", clear_rows(5, 12)) + chunk("IEND", ""));
+                         png_file(png_header(12, 5, 8, 3), png_chunk("IDAT", png_rows(5, 12))));
          },
-         "dots.png': corrupt PNG image: a palette image without a palette"},
+         "dots.png': corrupt PNG image: chunk 'IDAT': missing PLTE before IDAT"},
         {"a named pipe as the window's icon",
          [](const fs::path& pack) { ASSERT_EQ(::mkfifo((pack / "icon.png").c_str(), 0644), 0); },
          "icon.png: expected a regular file, got a named pipe"},
         {"a window's icon that does not decode",
          [](const fs::path& pack) {
-             write_bytes(pack / "icon.png", dots_with(chunk("IDAT", "not compressed")));
+             write_bytes(pack / "icon.png", dots_with(png_chunk("IDAT", "not compressed")));
          },
-         "icon.png: corrupt PNG image: broken compressed image data"},
+         "icon.png: corrupt PNG image: chunk 'IDAT': incorrect header check"},
         {"a track cut in half",
          [](const fs::path& pack) {
              const std::vector<std::uint8_t> ogg =

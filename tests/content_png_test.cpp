@@ -1,6 +1,7 @@
-// The pack's PNG decoder against libpng's own decoding, over PngSuite and libpng's test images:
+// The pack's PNG decoder against libpng's plain decoding, over PngSuite and libpng's test images:
 // what libpng decodes we accept with the same pixels, what it refuses we refuse, and the
-// renderer draws each accepted image over a backdrop as those pixels blend onto it.
+// renderer draws each accepted image over a backdrop as those pixels blend onto it. Hand-built
+// files show what libpng on its own would pass with a warning.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -16,6 +17,7 @@
 #include "platform/fonts/ttf_metrics.h"
 #include "platform/sdl/surface_target.h"
 #include "support/pack_files.h"
+#include "support/png_fixture.h"
 
 #include <SDL.h>
 
@@ -156,6 +158,68 @@ TEST(PngDecoder, accepts_what_libpng_decodes_with_its_pixels_and_refuses_what_it
     }
     EXPECT_GT(accepted, 0) << "no corpus in " << k_suite;
     EXPECT_GT(refused, 0) << "no broken image in " << k_suite;
+}
+
+// libpng on its own passes these with a warning and draws what it read; a pack image is whole
+// or refused, with the chunk named.
+TEST(PngDecoder, refuses_what_libpng_would_only_warn_about_naming_the_chunk) {
+    using namespace lirik::testing;
+    const std::string rgb = png_header(4, 3, 8, 2);
+    const std::string rows = png_chunk("IDAT", png_rows(3, 12));
+    const std::string key = png_chunk("tRNS", std::string(6, '\0'));
+    const std::string palette = png_chunk("PLTE", "\1\2\3");
+    const struct {
+        const char* what;
+        std::string file;
+        std::string problem;
+    } cases[] = {
+        {"bytes after the compressed image data",
+         png_file(rgb, png_chunk("IDAT", png_rows(3, 12) + std::string(4, '\0'))),
+         "chunk 'IDAT': extra compressed data"},
+        {"more rows than the image has", png_file(rgb, png_chunk("IDAT", png_rows(5, 12))),
+         "chunk 'IDAT': too much image data"},
+        {"a second transparent colour", png_file(rgb, key + key + rows), "chunk 'tRNS': duplicate"},
+        {"a transparent colour in an image with alpha",
+         png_file(png_header(4, 3, 8, 6), key + png_chunk("IDAT", png_rows(3, 16))),
+         "chunk 'tRNS': invalid with alpha channel"},
+        {"a palette after the image data", png_file(rgb, rows + palette),
+         "chunk 'PLTE': out of place"},
+        {"a palette in a grey image",
+         png_file(png_header(4, 3, 8, 0), palette + png_chunk("IDAT", png_rows(3, 4))),
+         "chunk 'PLTE': ignored in grayscale PNG"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const png::Decoded ours = png::decode(c.file, 1);
+        EXPECT_EQ(ours.problem, "corrupt PNG image: " + c.problem);
+        EXPECT_TRUE(ours.image.pixels.empty());
+    }
+}
+
+// Palettes as libpng reads them: entries past what the bit depth can index are left unused, and
+// an index past a short palette is opaque black.
+TEST(PngDecoder, palettes_short_or_long_for_their_depth_decode_as_libpng_reads_them) {
+    using namespace lirik::testing;
+    const struct {
+        const char* what;
+        int depth;
+        std::string palette;
+        char fill;  // every byte of every row
+        std::uint32_t pixel;
+    } cases[] = {
+        {"an index past a two-colour palette", 2, "\x10\x20\x30\x40\x50\x60", '\xFF', 0xFF000000},
+        {"a three-colour palette for one bit", 1, "\x10\x20\x30\x40\x50\x60\x70\x80\x90", '\xFF',
+         0xFF405060},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file =
+            png_file(png_header(4, 2, c.depth, 3),
+                     png_chunk("PLTE", c.palette) + png_chunk("IDAT", png_rows(2, 1, c.fill)));
+        const png::Decoded ours = png::decode(file, 1);
+        ASSERT_EQ(ours.problem, "");
+        EXPECT_EQ(ours.image.pixels, std::vector<std::uint32_t>(8, c.pixel));
+    }
 }
 
 // The images with a transparent colour or palette entries were drawn opaque, and grey images

@@ -1,8 +1,9 @@
-// The pack's one PNG decoder: the loader decodes every image with it, so an image it accepts is
-// one the renderer draws, and the renderer decodes with it again at draw time. Every colour
-// type, bit depth and interlacing decodes to 8-bit ARGB with the transparency the file gives
-// (an alpha channel, or a transparent colour or palette entries). Samples are drawn as stored:
-// the colour-space chunks (gamma, chromaticity, profiles) are not applied.
+// The pack's one PNG decoder, over libpng: the loader decodes every image with it, so an image it
+// accepts is one the renderer draws, and the renderer decodes with it again at draw time. Every
+// colour type, bit depth and interlacing decodes to 8-bit ARGB with the transparency the file
+// gives (an alpha channel, or a transparent colour or palette entries). Samples are drawn as
+// stored: the colour-space chunks (gamma, chromaticity, profiles) are not applied. An index past
+// a short palette is opaque black, as libpng reads it.
 #pragma once
 
 #include <cstdint>

@@ -17,6 +17,19 @@ namespace {
 
 constexpr int k_name_tries = 64;
 
+// Moves `from` to `to` only if nothing stands at `to`, in one step: a hard link fails with
+// EEXIST when the name is taken. renameat2 does it directly where the kernel and the file system
+// offer it; the page's file system has neither, and some file systems refuse the flag.
+int move_without_replacing(const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return -1;
+#endif
+    if (::link(from.c_str(), to.c_str()) != 0) return -1;
+    ::unlink(from.c_str());
+    return 0;
+}
+
 std::string kind_of(mode_t mode) {
     if (S_ISDIR(mode)) return "a folder";
     if (S_ISFIFO(mode)) return "a named pipe";
@@ -121,8 +134,7 @@ bool OutputFile::commit(std::string& error, bool replace) {
     }
     // Without leave to replace, a file that appeared at the name meanwhile stays as it is.
     const int moved = replace ? ::rename(m_temp.c_str(), m_target.c_str())
-                              : ::renameat2(AT_FDCWD, m_temp.c_str(), AT_FDCWD, m_target.c_str(),
-                                            RENAME_NOREPLACE);
+                              : move_without_replacing(m_temp, m_target);
     if (moved != 0) {
         error =
             name + (errno == EEXIST && !replace
