@@ -95,7 +95,7 @@ void mix_one_second_of_a_song(benchmark::State& state) {
         state.SkipWithError("no content pack with tracks");
         return;
     }
-    mixer::TrackBank bank(loaded.pack->tracks, mixer::read_whole_file);
+    mixer::TrackBank bank(loaded.pack->tracks);
     mixer::OutputFormat format;
     if (auto f = bank.first_format()) format.rate = f->rate;
     mixer::VirtualMixerAudio audio(bank, format, false);

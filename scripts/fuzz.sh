@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer harnesses (clang, AddressSanitizer, UBSan) and runs each for a fixed time,
-# seeded from the shipped pack, the test pack and the test scripts.
+# seeded from the shipped pack, the test pack, the test scripts and tracks encoded for them. The
+# track fuzzers link libogg and libvorbis built with the same instrumentation from Debian's
+# sources (scripts/fuzz/deps.sh; cached per user, a few seconds the first time).
 # Usage: scripts/fuzz.sh [--ci] [--seconds N] [--jobs N] [TARGET...]
 #   --ci       a short run of every target from the seeds alone (10 s each, 5 at a time)
 #   --seconds  seconds per target (default 300 by hand)
 #   --jobs     targets run side by side (default 5)
 # The corpus grows in build/fuzz/corpus/TARGET; a crash lands in build/fuzz/findings/TARGET/
-# and the script exits 1. Each finding becomes a test.
+# (build/fuzz/ci-findings/TARGET/ for --ci) and the script exits 1. Each finding becomes a test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -26,13 +28,16 @@ while [[ $# -gt 0 ]]; do
   shift
 done
 
-scripts/deps.sh clang libclang-rt-14-dev python3
-cmake --preset fuzz >/dev/null
+scripts/deps.sh clang libclang-rt-14-dev python3 dpkg-dev debian-archive-keyring
+# libogg and libvorbis with the fuzzers' instrumentation, built once per user and cached.
+fuzz_deps=$(scripts/fuzz/deps.sh)
+cmake --preset fuzz -DLIRIK_FUZZ_DEPS="$fuzz_deps" >/dev/null
 cmake --build --preset fuzz -j 8
 
 bin=build/fuzz/fuzz
 all=(fonts_tsv images_tsv tracks_tsv row_txt lyrics_txt line_cues_tsv whole_seconds_tsv
-     word_cues_tsv page_steps_txt captions_tsv whole_pack png font track_probe script)
+     word_cues_tsv page_steps_txt captions_tsv whole_pack png font track_probe track_mixer
+     script)
 [[ ${#targets[@]} -eq 0 ]] && targets=("${all[@]}")
 
 # Seeds: each file parser gets every file of its name; the whole-pack loader one edit per file.
@@ -84,15 +89,22 @@ for i, r in enumerate(rel):
 for f in sorted((root / "fuzz/seeds/scripts").glob("*.script")) + [root / "tools/lyricsim/demo.script"]:
     put("script", f.name, f.read_bytes())
 PY
+# The tracks: encoded by a tool of the fuzz build, the mixer's with scripts after them.
+"$bin/fuzz_track_seeds" "$seeds/track_probe" "$seeds/track_mixer"
 
 mkdir -p build/fuzz/logs
 run_one() {
   local t=$1
   local corpus=build/fuzz/corpus/$t findings=build/fuzz/findings/$t
-  if $ci; then corpus=build/fuzz/ci-corpus/$t; rm -rf "$corpus"; fi
+  # A short run starts afresh, so that what it reports is its own.
+  if $ci; then
+    corpus=build/fuzz/ci-corpus/$t findings=build/fuzz/ci-findings/$t
+    rm -rf "$corpus" "$findings"
+  fi
   mkdir -p "$corpus" "$findings"
   local status=0
-  "$bin/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+  LSAN_OPTIONS=suppressions=$root/fuzz/lsan.supp:print_suppressions=0 \
+    "$bin/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
     -artifact_prefix="$findings/" -print_final_stats=1 "$corpus" "$seeds/$t" \
     >"build/fuzz/logs/$t.log" 2>&1 || status=$?
   local runs
@@ -104,7 +116,7 @@ run_one() {
   return $status
 }
 export -f run_one
-export ci seconds bin seeds
+export ci seconds bin seeds root
 
 failed=0
 printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one {}' || failed=1

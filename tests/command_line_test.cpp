@@ -30,6 +30,7 @@ const std::vector<Program>& programs() {
     static const std::vector<Program> all{
         {"lyricsim", k_tools / "lyricsim/lyricsim"},
         {"lirik-video", k_tools / "lirik_video/lirik-video"},
+        {"lirik-video-measure", k_tools / "lirik_video/lirik-video-measure"},
         {"lyricpack", k_tools / "lyricpack/lyricpack"},
         {"lyricsoak", k_tools / "lyricsoak/lyricsoak"},
         {"trackgen", k_tools / "trackgen/trackgen"},

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -192,6 +193,15 @@ struct Broken {
     std::string expected;
 };
 
+// Two seconds of a test signal, one link of the given serial number.
+std::vector<std::uint8_t> tone(int rate, int serial) {
+    return testing::encode_ogg({testing::test_signal(rate, 2.0, 0.5, 7)}, rate, serial);
+}
+
+void write_ogg(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
+    write_bytes(file, std::string(bytes.begin(), bytes.end()));
+}
+
 // The 12 x 5 RGBA dots of the tiny pack, rebuilt with other chunks after its header: checksums
 // all valid, so that only a decoder sees what is wrong.
 std::string dots_with(std::string_view after_header) {
@@ -258,6 +268,75 @@ const std::vector<Broken>& broken_files() {
                          std::string(ogg.begin(), ogg.begin() + static_cast<long>(ogg.size() / 2)));
          },
          "beep.ogg' is cut short: it ends before the stream's last page"},
+        {"a chained track whose second link plays at another rate",
+         [](const fs::path& pack) {
+             write_ogg(pack / "tracks/beep.ogg",
+                       testing::chain(tone(22050, 1),
+                                      testing::encode_ogg(
+                                          {testing::test_signal(48000, 1.0, 0.5, 8)}, 48000, 2)));
+         },
+         "beep.ogg' changes its sample rate at link 2, to 48000 Hz from 22050 Hz"},
+        {"a chained track whose second link cannot be decoded",
+         [](const fs::path& pack) {
+             write_ogg(
+                 pack / "tracks/beep.ogg",
+                 testing::chain(tone(22050, 1),
+                                testing::encode_ogg({testing::test_signal(22050, 1.0, 0.5, 8)},
+                                                    22050, 2, testing::break_book_19)));
+         },
+         "beep.ogg' cannot be decoded from link 2 on"},
+        {"a chained track whose second link has a damaged header",
+         [](const fs::path& pack) {
+             write_ogg(pack / "tracks/beep.ogg",
+                       testing::chain(
+                           tone(22050, 1),
+                           testing::encode_ogg({testing::test_signal(22050, 1.0, 0.5, 8)}, 22050, 2,
+                                               [](std::vector<unsigned char>& setup) {
+                                                   setup.at(8) ^= 1;  // the first book's sync
+                                               })));
+         },
+         "beep.ogg' cannot be read as OGG Vorbis audio: a later link is damaged"},
+        {"a track whose last page claims 2^62 frames",
+         [](const fs::path& pack) {
+             write_ogg(pack / "tracks/beep.ogg",
+                       testing::with_last_granule(tone(22050, 1), std::int64_t{1} << 62));
+         },
+         "beep.ogg' claims 4611686018427387904 frames, more than a file of"},
+        {"a chained track whose first link claims 2^62 frames",
+         [](const fs::path& pack) {
+             write_ogg(
+                 pack / "tracks/beep.ogg",
+                 testing::chain(testing::with_last_granule(tone(22050, 1), std::int64_t{1} << 62),
+                                tone(22050, 2)));
+         },
+         "more than a file of"},
+        {"a track followed by other data",
+         [](const fs::path& pack) {
+             std::vector<std::uint8_t> ogg = tone(22050, 1);
+             ogg.resize(ogg.size() + 4096);
+             write_ogg(pack / "tracks/beep.ogg", ogg);
+         },
+         "beep.ogg' has 4096 bytes after the stream's last page"},
+        {"a track with a run of zeros between its pages",
+         [](const fs::path& pack) {
+             std::vector<std::uint8_t> ogg = tone(22050, 1);
+             const std::size_t last = testing::last_page_at(ogg);
+             ogg.insert(ogg.begin() + static_cast<long>(last), 1 << 20, 0);
+             write_ogg(pack / "tracks/beep.ogg", ogg);
+         },
+         "beep.ogg' has 1048576 bytes between its pages, from byte "},
+        {"a track whose pages lie at both ends of a hole past the size of any pack file",
+         [](const fs::path& pack) {
+             const std::vector<std::uint8_t> ogg = tone(22050, 1);
+             const std::size_t last = testing::last_page_at(ogg);
+             const fs::path file = pack / "tracks/beep.ogg";
+             write_ogg(file, {ogg.begin(), ogg.begin() + static_cast<long>(last)});
+             fs::resize_file(file, (std::uintmax_t{64} << 20) + last);  // sparse: costs no disk
+             std::ofstream(file, std::ios::binary | std::ios::app)
+                 .write(reinterpret_cast<const char*>(ogg.data() + last),
+                        static_cast<std::streamsize>(ogg.size() - last));
+         },
+         "beep.ogg' is larger than 64 MiB"},
     };
     return cases;
 }
@@ -269,6 +348,20 @@ TEST(PackFaults, fonts_images_and_tracks_that_only_look_whole_are_refused_by_the
         b.make(f.pack());
         expect_refused(load(f), b.expected);
     }
+}
+
+// A chain whose links share a rate is one track however their channels differ: its length is
+// that of every link.
+TEST(PackFaults, a_chained_track_of_one_rate_loads_with_the_length_of_all_its_links) {
+    Fixture f;
+    const std::vector<float> mono = testing::test_signal(22050, 2.0, 0.5, 3);
+    write_ogg(
+        f.pack() / "tracks/beep.ogg",
+        testing::chain(testing::encode_ogg({mono, mono}, 22050, 1),
+                       testing::encode_ogg({testing::test_signal(22050, 1.5, 0.5, 4)}, 22050, 2)));
+    const LoadResult result = load(f);
+    ASSERT_TRUE(result.pack) << joined(result.errors);
+    EXPECT_NEAR(result.pack->track("sound10")->seconds, 3.5, 1e-3);
 }
 
 struct ToolRun {

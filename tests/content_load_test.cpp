@@ -176,7 +176,7 @@ const BadInput k_bad_inputs[] = {
     {"a missing track file", "tracks.tsv", "sound10\tsound10.ogg\n",
      "tracks.tsv:1: missing track file"},
     {"a track that is no audio", "tracks/beep.ogg", "OggS but nothing more",
-     "tracks.tsv:1: cannot read"},
+     "tracks.tsv:1: track '"},
     {"an empty cue table", "slots/01/line_cues.tsv", "",
      "slots/01/line_cues.tsv: empty file: expected one 'time' a line"},
     {"a table of comments only", "slots/01/word_cues.tsv", "# nothing yet\n\n",

@@ -174,7 +174,7 @@ TEST(CheckedAtLoad, a_track_or_a_font_swapped_for_a_named_pipe_is_refused_withou
     fs::remove(track.file);
     ASSERT_EQ(::mkfifo(track.file.c_str(), 0644), 0);
     EXPECT_TRUE(returns_promptly([&] {
-        mixer::TrackBank bank(l.pack.tracks, mixer::read_whole_file);
+        mixer::TrackBank bank(l.pack.tracks);
         mixer::VirtualMixerAudio audio(bank, mixer::OutputFormat{22050, 1}, false);
         audio.play(track.name);
         ::_exit(audio.is_playing(track.name) ? 1 : 0);

@@ -16,15 +16,16 @@ namespace {
 // The track decoded whole from `start_frame`, mono, for comparing with what the mixer played.
 std::vector<float> decode_from(const content::Pack& pack, const std::string& track,
                                std::int64_t start_frame, int frames) {
-    auto bytes = mixer::read_whole_file(*pack.track(track));
     std::string error;
-    auto decoder = mixer::Decoder::open(
-        std::make_shared<const mixer::TrackBytes>(std::move(*bytes)), start_frame, error);
+    const content::TrackDef& def = *pack.track(track);
+    auto decoder =
+        mixer::Decoder::open(content::PackFile::open(def.file, def.folder), start_frame, error);
     EXPECT_TRUE(decoder) << error;
     std::vector<float> out;
     while (decoder && static_cast<int>(out.size()) < frames) {
         float** planes = nullptr;
-        const int got = decoder->read(planes, frames - static_cast<int>(out.size()));
+        int channels = 0;
+        const int got = decoder->read(planes, channels, frames - static_cast<int>(out.size()));
         if (got == 0) break;
         out.insert(out.end(), planes[0], planes[0] + got);
     }

@@ -60,6 +60,18 @@ TEST(Lyricpack, prints_each_fault_as_file_line_message_and_exits_1) {
         << unchecked.output;
 }
 
+// Export times what the app would play, so it refuses a pack that loads but that the checker
+// refuses, as the app does.
+TEST(Lyricpack, export_refuses_a_pack_the_checker_refuses) {
+    const ToolRun run = lyricpack("export 1 --format srt --content " + k_tiny_pack.string());
+    EXPECT_EQ(run.status, 3) << run.output;
+    EXPECT_NE(run.output.find("expected 48 line cues, got 3"), std::string::npos) << run.output;
+    EXPECT_NE(
+        run.output.find("lyricpack: the content pack at " + k_tiny_pack.string() + " is not valid"),
+        std::string::npos)
+        << run.output;
+}
+
 TEST(Lyricpack, prints_a_summary_and_exits_0_on_the_shipped_pack) {
     const ToolRun run = lyricpack("check");
     EXPECT_EQ(run.status, 0) << run.output;

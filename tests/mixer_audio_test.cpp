@@ -12,6 +12,7 @@
 namespace lirik {
 namespace {
 
+namespace fs = std::filesystem;
 using mixer::OutputFormat;
 using mixer::TrackBank;
 using mixer::VirtualMixerAudio;
@@ -30,7 +31,7 @@ class MixerTest : public ::testing::Test {
         std::ofstream(dir.path() / "broken.ogg") << "not a track";
         tracks.push_back(
             {"broken", dir.path() / "broken.ogg", 1.0, 0, std::filesystem::canonical(dir.path())});
-        bank = std::make_unique<TrackBank>(tracks, mixer::read_whole_file);
+        bank = std::make_unique<TrackBank>(tracks);
         audio = std::make_unique<VirtualMixerAudio>(*bank, OutputFormat{k_rate, 1}, true);
         ref_a = testing::decode_all(dir.path() / "a.ogg");
         ref_b = testing::decode_all(dir.path() / "b.ogg");
@@ -161,7 +162,7 @@ TEST_F(MixerTest, a_resume_goes_back_to_where_the_pause_began_however_far_the_fa
     for (const Case& c : cases) {
         mixer::Mixer m(OutputFormat{k_rate, 1});
         std::string error;
-        m.add("a", mixer::Decoder::open(bank->get("a"), 0, error), 0);
+        m.add("a", mixer::Decoder::open(bank->open("a"), 0, error), 0);
         std::vector<float> block(static_cast<std::size_t>(c.block));
         for (int i = 0; i < 7; ++i)
             m.mix(block.data(), c.block);
@@ -181,7 +182,7 @@ TEST_F(MixerTest,
        a_pause_just_before_the_end_keeps_the_track_playing_and_the_resume_plays_its_rest) {
     mixer::Mixer m(OutputFormat{k_rate, 1});
     std::string error;
-    m.add("a", mixer::Decoder::open(bank->get("a"), 0, error), 0);
+    m.add("a", mixer::Decoder::open(bank->open("a"), 0, error), 0);
     const auto length = static_cast<int>(ref_a.size());
     const int rest = fade() / 2;  // the fade-out runs into the end
     std::vector<float> block(static_cast<std::size_t>(length));
@@ -227,6 +228,136 @@ TEST_F(MixerTest, a_track_that_cannot_be_decoded_or_is_unknown_plays_nothing) {
     frames(1);
     for (std::int64_t i = 0; i < k_per_frame; ++i)
         ASSERT_EQ(out(i), 0.0F);
+}
+
+// A track of the test's own folder, as the pack lists it and as the loader opens it.
+content::TrackDef track_in(const testing::TempDir& dir, const std::string& name,
+                           const fs::path& file) {
+    return {name, file, 1.0, 0, fs::canonical(dir.path())};
+}
+
+content::PackFile opened(const testing::TempDir& dir, const fs::path& file) {
+    return content::PackFile::open(file, fs::canonical(dir.path()));
+}
+
+// Both sides of the whole track as the decoder gives them, a mono link heard on both.
+std::vector<float> decode_sides(const fs::path& file) {
+    std::vector<float> out;
+    OggVorbis_File vf;
+    if (ov_fopen(file.c_str(), &vf) != 0) return out;
+    float** pcm = nullptr;
+    int link = 0;
+    long n = 0;
+    while ((n = ov_read_float(&vf, &pcm, 4096, &link)) > 0) {
+        const int right = ov_info(&vf, link)->channels > 1 ? 1 : 0;
+        for (long i = 0; i < n; ++i) {
+            out.push_back(pcm[0][i]);
+            out.push_back(pcm[right][i]);
+        }
+    }
+    ov_clear(&vf);
+    return out;
+}
+
+// The mixer once took the channel count of a chained track from its first link: a mono link
+// after a stereo one read a second plane that is not there.
+TEST(MixerOnChainedTracks, plays_each_link_at_its_own_channel_count) {
+    const struct { int first, second; } cases[] = {{2, 1}, {1, 2}, {2, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.first) + " channels, then " + std::to_string(c.second));
+        const testing::TempDir dir;
+        auto planes = [](int channels, double seconds, std::uint32_t seed) {
+            std::vector<std::vector<float>> out;
+            for (int ch = 0; ch < channels; ++ch)
+                out.push_back(testing::test_signal(k_rate, seconds, 0.2, seed + ch));
+            return out;
+        };
+        const fs::path file = dir.path() / "chain.ogg";
+        testing::write_bytes(
+            file, testing::chain(testing::encode_ogg(planes(c.first, 1.0, 1), k_rate, 1),
+                                 testing::encode_ogg(planes(c.second, 1.0, 5), k_rate, 2)));
+        // Both links, two sides a frame. (Decoded straight after libvorbisfile's open, a first
+        // link of a single page of sound is skipped: the links here are longer.)
+        const std::vector<float> expected = decode_sides(file);
+        ASSERT_EQ(expected.size(), static_cast<std::size_t>(4 * k_rate));
+        const std::vector<content::TrackDef> tracks{track_in(dir, "chain", file)};
+        TrackBank bank(tracks);
+        VirtualMixerAudio audio(bank, OutputFormat{k_rate, 2}, true);
+        audio.play("chain");
+        for (int frame = 0; frame < 70; ++frame)
+            audio.end_frame();
+        EXPECT_FALSE(audio.is_playing("chain"));
+        ASSERT_GE(audio.output().size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            ASSERT_EQ(audio.output()[i], expected[i]) << "frame " << i / 2 << ", side " << i % 2;
+    }
+}
+
+// Straight after libvorbisfile's open, the decoding of a chain whose first link holds a single
+// page of sound begins at the second link; the decoder seeks to the first frame before it plays.
+TEST(MixerOnChainedTracks, a_chain_whose_first_link_is_one_page_plays_from_its_first_frame) {
+    const testing::TempDir dir;
+    const fs::path file = dir.path() / "short_first.ogg";
+    const std::vector<float> first = testing::test_signal(k_rate, 0.3, 0.2, 1);
+    const std::vector<float> second = testing::test_signal(k_rate, 1.0, 0.2, 2);
+    testing::write_bytes(file, testing::chain(testing::encode_ogg({first, first}, k_rate, 1),
+                                              testing::encode_ogg({second}, k_rate, 2)));
+    std::string error;
+    auto decoder = mixer::Decoder::open(opened(dir, file), 0, error);
+    ASSERT_TRUE(decoder) << error;
+    float** planes = nullptr;
+    int channels = 0;
+    std::int64_t frames = decoder->read(planes, channels, 4096);
+    EXPECT_EQ(channels, 2) << "the first read is of the stereo first link";
+    while (const int n = decoder->read(planes, channels, 4096))
+        frames += n;
+    EXPECT_EQ(frames, static_cast<std::int64_t>(first.size() + second.size()));
+    EXPECT_EQ(decoder->format().frames, frames);
+}
+
+// Found by the fuzzer of the decoder and the mixer: a later link whose codebooks make no whole
+// code has a header that reads, but no decoder can be built from it. The failed start left the
+// decoder half made, and what came after it divided by zero inside the decoder: a read after a
+// pause whose fade had run into the link, or a replay's seek across the link's start, which
+// fails inside and still reports success. Such a track is refused at every open now.
+TEST(MixerOnChainedTracks, a_track_with_a_link_that_cannot_be_decoded_is_refused_and_not_played) {
+    const testing::TempDir dir;
+    const fs::path file = dir.path() / "broken.ogg";
+    const std::vector<float> first = testing::test_signal(k_rate, 1.0, 0.2, 1);
+    testing::write_bytes(
+        file, testing::chain(testing::encode_ogg({first, first}, k_rate, 1),
+                             testing::encode_ogg({first}, k_rate, 2, testing::break_book_19)));
+    const auto link_2 = static_cast<std::int64_t>(first.size());
+    for (const std::int64_t start : {std::int64_t{0}, link_2 - 10, link_2}) {
+        std::string error;
+        EXPECT_FALSE(mixer::Decoder::open(opened(dir, file), start, error))
+            << "from frame " << start;
+        EXPECT_EQ(error, "cannot be decoded from link 2 on");
+    }
+    const std::vector<content::TrackDef> tracks{track_in(dir, "broken", file)};
+    TrackBank bank(tracks);
+    VirtualMixerAudio audio(bank, OutputFormat{k_rate, 2}, true);
+    audio.set_start_position("broken", 0.99);
+    audio.play("broken");
+    EXPECT_FALSE(audio.is_playing("broken"));
+    audio.pause_all();
+    audio.end_frame();
+    audio.resume_all();
+    audio.end_frame();
+    for (const float v : audio.output())
+        ASSERT_EQ(v, 0.0F);
+}
+
+// Found by the track probe's fuzzer: bytes that are no page, around pages of two links out of
+// order, led the decoder's framing to move a buffer of negative length. The track probe now
+// refuses a file whose pages do not follow one another before the decoder reads any of it. The
+// file is that finding made small by the fuzzer; it came from a seed encoded here.
+TEST(MixerOnChainedTracks, a_file_of_damaged_pages_is_refused_before_anything_decodes_it) {
+    const fs::path data = fs::canonical(fs::path(LIRIK_TEST_DATA_DIR) / "fuzz");
+    std::string error;
+    EXPECT_FALSE(mixer::Decoder::open(
+        content::PackFile::open(data / "track_probe_damaged_pages.ogg", data), 0, error));
+    EXPECT_EQ(error, "has 7 bytes before its first page");
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ class DecodeAheadTest : public ::testing::Test {
     void SetUp() override {
         add("a", testing::test_signal(k_rate, 3.0, 0.2, 1), k_rate);
         add("fast", testing::test_signal(2 * k_rate, 1.5, 0.2, 3), 2 * k_rate);
-        bank = std::make_unique<mixer::TrackBank>(tracks, mixer::read_whole_file);
+        bank = std::make_unique<mixer::TrackBank>(tracks);
         ref_a = testing::decode_all(dir.path() / "a.ogg");
         ASSERT_EQ(ref_a.size(), static_cast<std::size_t>(3 * k_rate));
     }
@@ -51,7 +51,7 @@ class DecodeAheadTest : public ::testing::Test {
     }
     std::unique_ptr<mixer::Decoder> open(const std::string& track, std::int64_t start) {
         std::string error;
-        auto d = mixer::Decoder::open(bank->get(track), start, error);
+        auto d = mixer::Decoder::open(bank->open(track), start, error);
         EXPECT_TRUE(d) << error;
         return d;
     }

@@ -63,7 +63,7 @@ struct ShellRig {
     std::unique_ptr<fonts::TtfFonts> fonts = fonts::TtfFonts::open(pack.fonts, error);
     std::unique_ptr<sdl::SurfaceTarget> shown = surface();
     std::unique_ptr<sdl::SurfaceTarget> expected = surface();
-    mixer::TrackBank bank{pack.tracks, mixer::read_whole_file};
+    mixer::TrackBank bank{pack.tracks};
     mixer::VirtualMixerAudio audio{bank, mixer::OutputFormat{}, false};
     sdl::DeviceSystem system;
     headless::SeededRandom random{1};

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "runtime/layout.h"
+
 namespace lirik::timings {
 
 namespace {
@@ -157,8 +159,9 @@ std::string write_ass(const TimedLyrics& t, const AssStyle& style) {
         ass_text(t.title) +
         "\n"
         "ScriptType: v4.00+\n"
-        "PlayResX: 850\n"
-        "PlayResY: 500\n"
+        "PlayResX: " +
+        std::to_string(k_layout_width) + "\nPlayResY: " + std::to_string(k_layout_height) +
+        "\n"
         "WrapStyle: 0\n"
         "ScaledBorderAndShadow: yes\n\n"
         "[V4+ Styles]\n"

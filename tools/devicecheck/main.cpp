@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "devicecheck: %s\n", SDL_GetError());
         return 1;
     }
-    mixer::TrackBank bank(loaded.pack->tracks, mixer::read_whole_file);
+    mixer::TrackBank bank(loaded.pack->tracks);
     const auto first = bank.first_format();
     const mixer::OutputFormat format{first ? first->rate : 44100, 2};
     auto audio = sdl::DeviceAudio::open(bank, format, o.buffer);

@@ -4,7 +4,6 @@
 //
 //   lirik-video-measure SLOT [--size 1080p] [--every N] [--keyframes FRAMES] [--tune NAME|none]
 //   [--webm]
-#include <unistd.h>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -14,8 +13,10 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
+#include "command_line/command_line.h"
 #include "content/load_checked.h"
 #include "lirik_video/film.h"
 #include "lirik_video/outputs.h"
@@ -42,45 +43,95 @@ double psnr(const std::vector<std::uint8_t>& rgb, int file_width, int x0,
     return mse > 0 ? 10 * std::log10(255.0 * 255.0 / mse) : 99;
 }
 
+// A folder of this run's own under the system's temporary folder, for the film while it is
+// measured, removed with it however the run ends: runs side by side never meet in it.
+class Scratch final {
+  public:
+    Scratch() {
+        std::string name =
+            (std::filesystem::temp_directory_path() / "lirik-measure-XXXXXX").string();
+        if (::mkdtemp(name.data()) != nullptr) m_path = name;
+    }
+    ~Scratch() {
+        std::error_code ec;
+        if (!m_path.empty()) std::filesystem::remove_all(m_path, ec);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+
+    const std::filesystem::path& path() const { return m_path; }
+
+  private:
+    std::filesystem::path m_path;
+};
+
 }  // namespace
 
+// Films a song as lirik-video does and reports its speed, size and PSNR against the app's frames.
+constexpr const char* k_usage =
+    "usage: lirik-video-measure SLOT [--size 1080p] [--every N] [--keyframes FRAMES] "
+    "[--tune NAME|none] [--webm] [--end S]\n"
+    "options:\n"
+    "  --size 1080p        paint at 1080p\n"
+    "  --every N           compare every Nth picture (30)\n"
+    "  --keyframes FRAMES  the keyframe interval\n"
+    "  --tune NAME|none    the encoder's tune (animation)\n"
+    "  --webm              a WebM film instead of an MP4\n"
+    "  --end S             film up to S song seconds\n"
+    "  -h, --help          print this and exit\n";
+
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr,
-                     "usage: lirik-video-measure SLOT [--size 1080p] [--every N] "
-                     "[--keyframes FRAMES] [--tune NAME|none] [--webm] [--end S]\n");
-        return 2;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (a == "--help" || a == "-h") {
+            std::fputs(k_usage, stdout);
+            return 0;
+        }
     }
     film::FilmOptions options;
-    options.slot = std::atoi(argv[1]);
     long every = 30;
     int keyframes = film::k_keyframe_seconds * k_frames_per_second;
     bool webm = false;
     std::string tune = "animation";
-    for (int i = 2; i < argc; ++i) {
-        const std::string_view a = argv[i];
-        if (a == "--size" && i + 1 < argc) {
-            ++i;
-            options.height = film::k_full_hd_height;
-        } else if (a == "--every" && i + 1 < argc) {
-            every = std::atol(argv[++i]);
-        } else if (a == "--keyframes" && i + 1 < argc) {
-            keyframes = std::atoi(argv[++i]);
-        } else if (a == "--end" && i + 1 < argc) {
-            options.end = std::atof(argv[++i]);
-        } else if (a == "--tune" && i + 1 < argc) {
-            tune = argv[++i];
-            if (tune == "none") tune.clear();
-        } else if (a == "--webm") {
-            webm = true;
+    try {
+        if (argc < 2) throw cli::UsageError{"expected a SLOT"};
+        options.slot = cli::whole<int>("SLOT", argv[1], 1, 25);
+        for (int i = 2; i < argc; ++i) {
+            const std::string_view a = argv[i];
+            const bool has_value = i + 1 < argc;
+            if (a == "--size" && has_value) {
+                if (std::string_view(argv[++i]) != "1080p")
+                    throw cli::UsageError{"--size: expected 1080p, got " + cli::shown(argv[i])};
+                options.height = film::k_full_hd_height;
+            } else if (a == "--every" && has_value) {
+                every = cli::whole<long>("--every", argv[++i], 1, film::k_frame_limit);
+            } else if (a == "--keyframes" && has_value) {
+                keyframes = cli::whole<int>("--keyframes", argv[++i], 1, 100000);
+            } else if (a == "--end" && has_value) {
+                options.end = cli::real("--end", argv[++i], 0, 33333, "seconds");
+            } else if (a == "--tune" && has_value) {
+                tune = argv[++i];
+                if (tune == "none") tune.clear();
+            } else if (a == "--webm") {
+                webm = true;
+            } else {
+                throw cli::UsageError{"unknown option " + cli::shown(a)};
+            }
         }
+    } catch (const cli::UsageError& e) {
+        std::fprintf(stderr, "lirik-video-measure: %s\n%s", e.message.c_str(), k_usage);
+        return cli::k_usage_status;
     }
     const mixer::VorbisTrackProbe probe;
     const content::LoadResult loaded = content::load_checked(LIRIK_CONTENT_DIR, probe);
     if (!loaded.pack) return 3;
     std::string error;
-    const auto out = std::filesystem::temp_directory_path() /
-                     ("lirik-measure-" + std::to_string(::getpid()) + (webm ? ".webm" : ".mp4"));
+    const Scratch scratch;
+    if (scratch.path().empty()) {
+        std::perror("lirik-video-measure: a temporary folder");
+        return 1;
+    }
+    const auto out = scratch.path() / (webm ? "film.webm" : "film.mp4");
 
     // The film as the tool makes it, timed.
     const auto began = std::chrono::steady_clock::now();

@@ -82,11 +82,9 @@ int run_export(int argc, char** argv) {
     if (const std::optional<int> status = parse(argc, argv, o)) return *status;
 
     const mixer::VorbisTrackProbe probe;
-    const content::LoadResult loaded = content::load_pack(o.content, probe);
+    const content::LoadResult loaded = content::load_checked(o.content, probe);
     if (!loaded.pack) {
-        for (const content::LoadError& e : loaded.errors)
-            std::fprintf(stderr, "%s\n", e.to_string().c_str());
-        std::fprintf(stderr, "lyricpack: the content pack at %s is not valid\n", o.content.c_str());
+        std::fputs(content::refusal("lyricpack", o.content, loaded.errors).c_str(), stderr);
         return k_bad_pack;
     }
     std::string error;

@@ -46,7 +46,7 @@ Simulator::Simulator(const content::Pack& pack, SimOptions options,
       m_fonts(std::move(fonts)) {
     Audio* audio = &m_audio;
     if (options.listen) {
-        m_bank = std::make_unique<mixer::TrackBank>(m_pack.tracks, mixer::read_whole_file);
+        m_bank = std::make_unique<mixer::TrackBank>(m_pack.tracks);
         mixer::OutputFormat format;
         format.channels = 1;
         if (auto first = m_bank->first_format()) format.rate = first->rate;

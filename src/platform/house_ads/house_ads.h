@@ -9,6 +9,7 @@
 
 #include "runtime/ads.h"
 #include "runtime/geometry.h"
+#include "runtime/layout.h"
 
 namespace lirik::house_ads {
 
@@ -17,7 +18,7 @@ namespace lirik::house_ads {
 #ifndef LIRIK_HOUSE_AD_MINUTES
 #define LIRIK_HOUSE_AD_MINUTES 3
 #endif
-inline constexpr int k_house_fill_gap_frames = LIRIK_HOUSE_AD_MINUTES * 60 * 30;
+inline constexpr int k_house_fill_gap_frames = LIRIK_HOUSE_AD_MINUTES * 60 * k_frames_per_second;
 
 struct HouseAdsOptions {
     int interstitial_load_frames = 60;  // about 2 s at 30 frames a second

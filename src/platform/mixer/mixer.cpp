@@ -34,7 +34,6 @@ class Mixer::Voice {
         : m_track(std::move(track)),
           m_decoder(std::move(decoder)),
           m_total(m_decoder->format().frames),
-          m_source_channels(m_decoder->format().channels),
           m_step(static_cast<double>(m_decoder->format().rate) / out.rate),
           m_pos(static_cast<double>(start_frame)),
           m_ahead_low(static_cast<int>(m_decoder->format().rate * k_ahead_low_seconds)),
@@ -242,10 +241,13 @@ class Mixer::Voice {
         int got = 0;
         while (got < frames) {
             float** planes = nullptr;
-            const int n = m_decoder->read(planes, frames - got);
+            int channels = 0;
+            const int n = m_decoder->read(planes, channels, frames - got);
             if (n <= 0) break;
+            // Each link of a chained track has channels of its own: a mono link after a stereo
+            // one has no second plane.
             const float* left = planes[0];
-            const float* right = m_source_channels > 1 ? planes[1] : planes[0];
+            const float* right = channels > 1 ? planes[1] : planes[0];
             float* dst = m_block.data() + static_cast<std::size_t>(at + got) * 2;
             for (int i = 0; i < n; ++i) {
                 dst[2 * i] = left[i];
@@ -259,7 +261,6 @@ class Mixer::Voice {
     std::string m_track;
     std::unique_ptr<Decoder> m_decoder;
     std::int64_t m_total;
-    int m_source_channels;
     double m_step;
     double m_pos;
     int m_ahead_low;

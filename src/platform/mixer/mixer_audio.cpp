@@ -2,56 +2,25 @@
 
 #include <cmath>
 
-#include "content/pack_file.h"
-
 #include "runtime/layout.h"
 
 namespace lirik::mixer {
 
-namespace {
-
-// Tracks kept beyond those that voices hold: the one just stopped comes back at every replay.
-constexpr std::size_t k_recent_tracks = 2;
-
-}  // namespace
-
-std::optional<TrackBytes> read_whole_file(const content::TrackDef& track) {
-    const content::PackFile file = content::PackFile::open(track.file, track.folder);
-    if (!file.ok() || file.size() > content::k_max_binary_bytes) return std::nullopt;
-    TrackBytes bytes(static_cast<std::size_t>(file.size()));
-    if (file.read_at(0, bytes.data(), bytes.size()) != static_cast<long>(bytes.size()))
-        return std::nullopt;
-    return bytes;
-}
-
-TrackBank::TrackBank(const std::vector<content::TrackDef>& tracks, ReadFile read)
-    : m_read(std::move(read)) {
+TrackBank::TrackBank(const std::vector<content::TrackDef>& tracks) {
     for (const content::TrackDef& t : tracks)
-        m_files.emplace(t.name, t);
+        m_tracks.emplace(t.name, t);
 }
 
-std::shared_ptr<const TrackBytes> TrackBank::get(std::string_view track) {
-    for (auto it = m_recent.begin(); it != m_recent.end(); ++it) {
-        if (it->first != track) continue;
-        m_recent.splice(m_recent.begin(), m_recent, it);
-        return m_recent.front().second;
-    }
-    auto file = m_files.find(track);
-    if (file == m_files.end()) return nullptr;
-    auto bytes = m_read(file->second);
-    if (!bytes) return nullptr;
-    auto shared = std::make_shared<const TrackBytes>(std::move(*bytes));
-    m_recent.emplace_front(std::string(track), shared);
-    if (m_recent.size() > k_recent_tracks) m_recent.pop_back();
-    return shared;
+content::PackFile TrackBank::open(std::string_view track) const {
+    const auto it = m_tracks.find(track);
+    if (it == m_tracks.end()) return {};
+    return content::PackFile::open(it->second.file, it->second.folder);
 }
 
-std::optional<TrackFormat> TrackBank::first_format() {
-    for (const auto& [name, file] : m_files) {
-        auto bytes = m_read(file);
-        if (!bytes) continue;
+std::optional<TrackFormat> TrackBank::first_format() const {
+    for (const auto& [name, track] : m_tracks) {
         std::string error;
-        if (auto f = probe(std::make_shared<const TrackBytes>(std::move(*bytes)), error)) return f;
+        if (auto f = probe(open(name), error)) return f;
     }
     return std::nullopt;
 }
@@ -61,11 +30,9 @@ MixerAudio::MixerAudio(TrackBank& bank, OutputFormat format) : m_bank(bank), m_m
 MixerAudio::~MixerAudio() = default;
 
 void MixerAudio::play(std::string_view track) {
-    auto bytes = m_bank.get(track);
-    if (!bytes) return;
     std::string error;
     // Open and seek outside the lock: the callback never waits for a seek.
-    auto probe_decoder = Decoder::open(bytes, 0, error);
+    auto probe_decoder = Decoder::open(m_bank.open(track), 0, error);
     if (!probe_decoder) return;
     const auto rate = probe_decoder->format().rate;
     const auto start = static_cast<std::int64_t>(std::llround(start_position(track) * rate));

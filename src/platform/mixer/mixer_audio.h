@@ -1,17 +1,12 @@
-// The app's audio over the mixer: tracks by name, their start positions, and the compressed
-// bytes of the tracks in use. Subclasses decide what drives the mixer: a device's callback, a
-// clock of their own, or the frame clock of a test.
+// The app's audio over the mixer: tracks by name and their start positions. Every voice streams
+// its track from the file. Subclasses decide what drives the mixer: a device's callback, a clock
+// of their own, or the frame clock of a test.
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
-#include <functional>
-#include <list>
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "content/pack.h"
@@ -21,26 +16,20 @@
 
 namespace lirik::mixer {
 
-using ReadFile = std::function<std::optional<TrackBytes>(const content::TrackDef&)>;
-
-// The track's file opened as the loader vets it (content::PackFile), at every read: a file
-// replaced since the pack was loaded by anything the loader refuses reads as nothing.
-std::optional<TrackBytes> read_whole_file(const content::TrackDef& track);
-
-// Compressed bytes of the tracks by name, read on first use. Beyond the voices that hold a
-// track, only the last few tracks stay in memory, so the bank does not grow with the pack.
+// The files of the tracks by name, each opened as the loader vets it (content::PackFile) at
+// every play: a file replaced since the pack was loaded by anything the loader refuses opens
+// nothing.
 class TrackBank {
   public:
-    TrackBank(const std::vector<content::TrackDef>& tracks, ReadFile read);
+    explicit TrackBank(const std::vector<content::TrackDef>& tracks);
 
-    std::shared_ptr<const TrackBytes> get(std::string_view track);
+    // Not ok for a track the pack does not have.
+    content::PackFile open(std::string_view track) const;
     // The format of the first track that opens: the rate the output should run at.
-    std::optional<TrackFormat> first_format();
+    std::optional<TrackFormat> first_format() const;
 
   private:
-    std::map<std::string, content::TrackDef, std::less<>> m_files;
-    ReadFile m_read;
-    std::list<std::pair<std::string, std::shared_ptr<const TrackBytes>>> m_recent;
+    std::map<std::string, content::TrackDef, std::less<>> m_tracks;
 };
 
 class MixerAudio : public Audio, protected Guard {

@@ -218,7 +218,7 @@ std::unique_ptr<WindowApp> WindowApp::open(WindowOptions options, int& status) {
     }
     p->renderer = std::make_unique<SdlRenderer>(p->win.renderer, *p->pack, *p->fonts);
 
-    p->bank = std::make_unique<mixer::TrackBank>(p->pack->tracks, mixer::read_whole_file);
+    p->bank = std::make_unique<mixer::TrackBank>(p->pack->tracks);
     mixer::OutputFormat format;
     if (auto first = p->bank->first_format()) format.rate = first->rate;
     p->audio = DeviceAudio::open(*p->bank, format);

@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# Builds libogg and libvorbis from Debian's own source packages with the fuzzers' instrumentation
+# (clang's coverage for libFuzzer and AddressSanitizer), so that the track fuzzers see inside the
+# decoder. The sources come through an apt configuration of our own, so the machine's apt
+# sources stay as they are. The build is cached per user under a lock and moved into place only
+# when whole; prints the prefix the static libraries and their pkg-config files are in.
+# Usage: scripts/fuzz/deps.sh
+set -euo pipefail
+
+cache_root=${LIRIK_FUZZ_DEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/lirik/fuzz-deps}
+jobs=${LIRIK_JOBS:-$(nproc)}
+# Bump when the build steps below change, so that caches of the old steps are not used.
+recipe=1
+sources=(libogg libvorbis)
+flags="-O2 -g -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address"
+
+log() { echo "fuzz-deps: $*" >&2; }
+
+mkdir -p "$cache_root"
+# Every clone of the user shares the cache, so a run holds CACHE/.lock throughout: a second run
+# (another checkout, or CI beside a hand run) waits and then finds the build done. The lock goes
+# with the process, so a stopped run never leaves it held.
+exec {lock_fd}>>"$cache_root/.lock"
+if ! flock -n "$lock_fd"; then
+  log "waiting for another run that holds $cache_root/.lock"
+  flock "$lock_fd"
+fi
+
+apt_dir=$cache_root/apt
+apt_opts=(
+  -o "Dir::Etc::SourceList=$apt_dir/sources.list"
+  -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d"
+  -o "Dir::State=$apt_dir/state"
+  -o "Dir::State::Lists=$apt_dir/state/lists"
+  -o "Dir::State::status=$apt_dir/state/status"
+  -o "Dir::Cache=$apt_dir/cache"
+  -o "Debug::NoLocking=1"
+  -o "APT::Sandbox::User=$(id -un)"
+  -o "Acquire::Languages=none"
+)
+mkdir -p "$apt_dir/sources.list.d" "$apt_dir/state/lists/partial" "$apt_dir/cache/archives/partial"
+touch "$apt_dir/state/status"
+cat >"$apt_dir/sources.list" <<SRC
+deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main
+SRC
+
+src_version() {
+  apt-cache "${apt_opts[@]}" showsrc "$1" 2>/dev/null | awk '/^Version:/ {print $2; exit}'
+}
+
+# The index is read again after a week, or when it lacks a package (a new one in `sources`).
+index_fresh() {
+  [[ -f $apt_dir/updated ]] && [[ -z $(find "$apt_dir/updated" -mtime +7 2>/dev/null) ]] ||
+    return 1
+  local s
+  for s in "${sources[@]}"; do [[ -n $(src_version "$s") ]] || return 1; done
+}
+if ! index_fresh; then
+  log "reading the Debian source index (own apt configuration in $apt_dir)"
+  apt-get "${apt_opts[@]}" -q update >&2
+  touch "$apt_dir/updated"
+fi
+
+key_text="$(clang --version | sed -n 1p)"$'\n'"flags $flags"$'\n'"recipe $recipe"
+for s in "${sources[@]}"; do
+  v=$(src_version "$s")
+  [[ -n $v ]] || { log "no source package $s in the index"; exit 1; }
+  key_text+=$'\n'"$s $v"
+done
+key=$(printf '%s' "$key_text" | sha256sum | cut -c1-12)
+prefix=$cache_root/$key
+if [[ -f $prefix/done ]]; then
+  echo "$prefix"
+  exit 0
+fi
+
+start=$SECONDS
+log "building into $prefix"
+# What a run that was stopped half-way left; no other run builds while we hold the lock.
+rm -rf "$cache_root"/.build-*
+work=$(mktemp -d "$cache_root/.build-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+# Installed into a staging folder with the final prefix inside it, then renamed into place.
+stage=$work/stage$prefix
+# One source at a time: apt is not made for several downloads into one folder.
+for s in "${sources[@]}"; do
+  (cd "$work" && apt-get "${apt_opts[@]}" -q source "$s" >>"$work/fetch.log" 2>&1) || {
+    log "apt-get source $s failed:"
+    tail -n 20 "$work/fetch.log" >&2
+    exit 1
+  }
+done
+
+cm() {  # name, source folder, extra cmake args...
+  local name=$1 dir=$2
+  shift 2
+  {
+    cmake -S "$dir" -B "$dir/_fuzz" -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_C_COMPILER=clang \
+      -DCMAKE_C_FLAGS="$flags" -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTING=OFF \
+      -DINSTALL_DOCS=OFF -DCMAKE_INSTALL_PREFIX="$prefix" "$@" &&
+      cmake --build "$dir/_fuzz" -j"$jobs" &&
+      DESTDIR=$work/stage cmake --install "$dir/_fuzz"
+  } >"$work/$name.log" 2>&1 || {
+    log "$name failed; the end of its log:"
+    tail -n 40 "$work/$name.log" >&2
+    exit 1
+  }
+}
+dirs=("$work"/libogg-[0-9]*/)
+cm libogg "${dirs[0]%/}"
+dirs=("$work"/libvorbis-[0-9]*/)
+cm libvorbis "${dirs[0]%/}" -DOGG_INCLUDE_DIR="$stage/include" \
+  -DOGG_LIBRARY="$stage/lib/libogg.a"
+
+printf '%s\n' "$key_text" >"$stage/versions.txt"
+echo "$((SECONDS - start))" >"$stage/build-seconds"
+touch "$stage/done"
+# Without its done mark, a folder under the key is one a stopped run of an older script left.
+rm -rf "$prefix"
+mv -T "$stage" "$prefix"
+# Builds of older recipes or compilers are of no more use.
+find "$cache_root" -mindepth 1 -maxdepth 1 -type d -not -name apt -not -name "$key" \
+  -not -path "$work" -exec rm -rf {} +
+log "built in $(cat "$prefix/build-seconds") s"
+echo "$prefix"
