@@ -3,9 +3,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
-#if defined(SDL_VIDEO_DRIVER_X11)
 #include <poll.h>
-#endif
 
 namespace lirik::sdl {
 
@@ -20,14 +18,16 @@ EventWatch::EventWatch(SDL_Window* window) {
 #endif
 }
 
+EventWatch EventWatch::on_descriptor(int fd) {
+    EventWatch w;
+    w.m_fd = fd;
+    return w;
+}
+
 bool EventWatch::due(bool presented) const {
     if (m_fd < 0 || presented || m_read_any || m_unread_frames >= k_read_every) return true;
-#if defined(SDL_VIDEO_DRIVER_X11)
     pollfd p{m_fd, POLLIN, 0};
     return ::poll(&p, 1, 0) != 0;
-#else
-    return true;
-#endif
 }
 
 void EventWatch::read(bool any) {

@@ -11,6 +11,8 @@ class EventWatch {
   public:
     // Without a connection to look at (not X11), every frame reads the events.
     explicit EventWatch(SDL_Window* window);
+    // Looks at `fd` for the server's connection (-1: none).
+    static EventWatch on_descriptor(int fd);
 
     // Whether this frame reads the events: the server sent something; the frame before read
     // some (what they asked of the window may answer with more); it presented (the library
@@ -25,6 +27,8 @@ class EventWatch {
     static constexpr int k_read_every = 8;
 
   private:
+    EventWatch() = default;
+
     int m_fd = -1;
     int m_unread_frames = 0;
     bool m_read_any = true;
