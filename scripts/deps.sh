@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libvorbis-dev zlib1g-dev libpng-dev
+  libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libvorbis-dev zlib1g-dev libpng-dev libpulse-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev libavfilter-dev
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   fonts-dejavu-core

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real app under a private X server with SDL's disk audio driver: drag the list to its end,
 # open row 22 (its first word marks come early), let it play, press Back, and check the
-# recording: the track from its first sample at the right time, its marks where they belong,
+# recording: the track from where the clock stands at the right time, its marks where they belong,
 # silence after Back, and that a further Back ends the app (so the first one reached the list).
 # Usage: scripts/smoke_test.sh APP CONTENT_DIR     Exit 77 = skipped (no Xvfb or xdotool).
 set -uo pipefail
@@ -107,7 +107,14 @@ first = lambda a, lo=0: next((i for i in range(lo, len(a)) if abs(a[i]) > 1e-3),
 heard, own = first(rec), first(ref)
 if heard is None or own is None:
     sys.exit("no sound in the recording")
-start = heard - own
+# The app plays its sound a little ahead into the track, so that it is heard on the clock: find
+# how far in the recording begins (past the fade-in of its first samples).
+probe, n = heard + 256, 64
+skip = next((d for d in range(0, rate // 2)
+             if max(abs(rec[probe + i] - ref[own + 256 + d + i]) for i in range(n)) < 4e-3), None)
+if skip is None:
+    sys.exit("the recording does not begin with the track")
+start = heard - own - skip
 print("track starts %.3f s into the recording, %.3f s after the tap was sent"
       % (start / rate, (start - tap) / rate))
 if not (tap - buffer <= start <= tap + rate // 2):
@@ -120,7 +127,7 @@ cues = sorted(float(l.split()[0]) for l in open(cues_path) if l.strip() and not 
 window = rate // 10
 checked = 0
 # The player restarts the track at its clock's time 200 frames in; up to there the recording
-# must be the track itself, sample for sample.
+# must be the track itself, sample for sample from where it began.
 resync = int(rate * 200 / 30)
 for cue in cues:
     c = int(round(cue * rate))
@@ -131,8 +138,22 @@ for cue in cues:
         print("mark at %.2f s heard at its time" % cue)
         checked += 1
         continue
-    best = min(range(-buffer, buffer + 1, 8), key=lambda d: worst(start + lo + d, lo, window))
-    sys.exit("mark at %.2f s is off by %d samples" % (cue, best))
+    # A frame that ran late (a busy machine, a screen that loads) restarts the frame schedule,
+    # and the app puts the sound back on the clock with a cut: by then the disk driver, whose
+    # clock is its own, has drifted a few milliseconds. The mark is still heard within a buffer,
+    # in a part of its window clear of the cut.
+    part = window // 2
+    found = None
+    for p in range(lo, lo + window - part + 1, part // 2):
+        d = min(range(-buffer, buffer + 1), key=lambda d: worst(start + p + d, p, part))
+        if worst(start + p + d, p, part) < 4e-3:
+            found = d
+            break
+    if found is not None:
+        print("mark at %.2f s heard %+.1f ms from its time" % (cue, found * 1e3 / rate))
+        checked += 1
+        continue
+    sys.exit("mark at %.2f s is not heard within a buffer of its time" % cue)
 if checked == 0:
     sys.exit("no mark of the track fell within the seconds played")
 tail = rec[back + rate // 3: after]

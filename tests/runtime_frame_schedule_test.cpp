@@ -67,6 +67,8 @@ TEST(FrameSchedule, a_frame_a_few_periods_late_keeps_the_grid_and_a_later_one_re
         const Nanos started = due + c.late;
         const Nanos late = s.begin_frame(started);
         EXPECT_EQ(s.restarts(), c.restarts ? 1 : 0) << c.late;
+        // When the frame just begun was due: the audio places its sound there.
+        EXPECT_EQ(s.last_due(), c.restarts ? started : due) << c.late;
         if (c.restarts) {
             // The late frame is the first of a new run: the next is a period after it.
             EXPECT_EQ(late, 0) << c.late;

@@ -70,6 +70,9 @@ TEST(FrameDeadlines, a_frame_more_than_a_few_frames_late_starts_the_schedule_fro
     EXPECT_TRUE(d.due(533));
     EXPECT_EQ(d.restarts(), 1);
     EXPECT_EQ(d.frame(), 0);
+    // A stall, not a run the page began: the audio puts its sound back on the clock.
+    EXPECT_FALSE(d.new_run());
+    EXPECT_EQ(d.schedule().last_due(), 533'000'000);
     EXPECT_FALSE(d.due(550));
     EXPECT_TRUE(d.due(566.4));
     EXPECT_EQ(d.frame(), 1);
@@ -81,6 +84,7 @@ TEST(FrameDeadlines, a_restart_runs_a_frame_at_the_next_call_and_counts_from_the
     EXPECT_FALSE(d.due(16.7));
     d.restart();
     EXPECT_TRUE(d.due(20));
+    EXPECT_TRUE(d.new_run()) << "the sound waited with the page";
     EXPECT_FALSE(d.due(36.7));
     EXPECT_TRUE(d.due(53.4));
     EXPECT_EQ(d.restarts(), 0);

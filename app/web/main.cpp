@@ -203,6 +203,9 @@ void WebApp::animation_frame(double now_ms) {
     const World& world = m_app->shell().assembly().world();
     if (m_frame_limit && world.frame() >= static_cast<long>(*m_frame_limit)) return;
     if (!m_deadlines.due(now_ms)) return;
+    // The sound follows the frames' schedule; a schedule that restarts after a stall puts it
+    // back on the clock.
+    m_app->shell().frame_begun(m_deadlines.schedule(), m_deadlines.new_run());
     app_frame();
 }
 

@@ -7,6 +7,7 @@
 // loop called back by the display) shares it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 namespace lirik {
@@ -33,6 +34,8 @@ class FrameSchedule {
     // becomes the first of a new run from now and 0 is returned.
     Nanos begin_frame(Nanos now);
 
+    // When the frame begun last was due: on the grid, or the moment a new run began.
+    Nanos last_due() const { return m_anchor + offset(std::max<std::int64_t>(0, m_index - 1)); }
     // Frames begun since the last start or restart.
     std::int64_t index() const { return m_index; }
     long restarts() const { return m_restarts; }

@@ -9,7 +9,7 @@
 // track more often than the player's 400 frames, for more plays to time. Run it under
 // `taskset -c 0,1` for a two-core machine. The device's own underruns are its server's to tell
 // (see scripts/device_latency.sh); this reports the callback's side: its gaps, and how long a
-// play waits for the callback that first mixes it.
+// frame's commands reach the output ahead of the lead they are due at.
 #include <SDL.h>
 
 #include <algorithm>
@@ -106,6 +106,7 @@ int main(int argc, char** argv) {
     // place in frame 200 and every 400 frames (the cycle) after.
     sdl::FramePacer pacer(k_frames_per_second);
     pacer.restart();
+    audio->follow(pacer.schedule(), true);
     audio->play(o.track);
     const long frames = static_cast<long>(o.seconds * k_frames_per_second);
     for (long n = 1; n <= frames; ++n) {
@@ -120,21 +121,23 @@ int main(int argc, char** argv) {
         if (o.busy_ms > 0) spin_for(o.busy_ms);
         audio->end_frame();
         pacer.wait();
+        audio->follow(pacer.schedule());
     }
     stop = true;
     for (auto& t : hogs)
         t.join();
 
     const sdl::DeviceTiming t = audio->timing();
+    const mixer::ScheduledAudio::Figures f = audio->figures();
     const double period = static_cast<double>(audio->buffer_frames()) / format.rate;
     std::printf(
         "driver %s, %d Hz, buffer %d frames (%.1f ms): %ld callbacks, worst gap %.1f ms, %ld "
-        "more than two buffers apart; %ld plays waited %.1f ms on average, %.1f ms at worst, "
-        "for the callback; %ld frame schedule restarts\n",
+        "more than two buffers apart; lead %.1f ms, %ld commands late (%.1f ms at worst), the "
+        "voices put back on the clock %ld times; %ld "
+        "frame schedule restarts\n",
         SDL_GetCurrentAudioDriver(), format.rate, audio->buffer_frames(), period * 1e3, t.callbacks,
-        t.worst_gap * 1e3, t.late, t.pickups,
-        t.pickups ? t.pickup_total / static_cast<double>(t.pickups) * 1e3 : 0.0,
-        t.worst_pickup * 1e3, pacer.schedule().restarts());
+        t.worst_gap * 1e3, t.late, audio->lead() * 1e3, f.late, f.worst_late * 1e3, f.replaced,
+        pacer.schedule().restarts());
     audio.reset();
     SDL_Quit();
     return 0;

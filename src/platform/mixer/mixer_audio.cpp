@@ -30,10 +30,14 @@ MixerAudio::MixerAudio(TrackBank& bank, OutputFormat format) : m_bank(bank), m_m
 
 MixerAudio::~MixerAudio() = default;
 
-void MixerAudio::play(std::string_view track) {
+std::unique_ptr<Decoder> MixerAudio::open_track(std::string_view track) {
     std::string error;
+    return Decoder::open(m_bank.open(track), 0, error, m_bank.extent());
+}
+
+void MixerAudio::play(std::string_view track) {
     // Open and seek outside the lock: the callback never waits for a seek.
-    auto probe_decoder = Decoder::open(m_bank.open(track), 0, error, m_bank.extent());
+    auto probe_decoder = open_track(track);
     if (!probe_decoder) return;
     const auto rate = probe_decoder->format().rate;
     const auto start = static_cast<std::int64_t>(std::llround(start_position(track) * rate));
@@ -42,6 +46,7 @@ void MixerAudio::play(std::string_view track) {
     m_mixer.reap();
     m_mixer.add(std::string(track), std::move(probe_decoder), start);
     unlock();
+    decode_ahead();
 }
 
 void MixerAudio::stop(std::string_view track) {
@@ -69,6 +74,8 @@ void MixerAudio::resume_all() {
 }
 
 bool MixerAudio::is_playing(std::string_view track) const {
+    // The end watcher asks for every track each frame; a track with no voice needs no lock.
+    if (!m_mixer.has_voice(track)) return false;
     lock();
     const bool playing = m_mixer.is_playing(track);
     unlock();
@@ -83,11 +90,15 @@ std::vector<double> MixerAudio::positions(std::string_view track) const {
 }
 
 void MixerAudio::set_start_position(std::string_view track, double seconds) {
-    auto it = m_start.find(track);
+    // The resynchroniser sets every track each frame in the tracks' order: the one after the
+    // last set is most often the one asked for.
+    auto it = m_start_next != m_start.end() && m_start_next->first == track ? m_start_next
+                                                                            : m_start.find(track);
     if (it == m_start.end())
-        m_start.emplace(std::string(track), seconds);
+        it = m_start.emplace(std::string(track), seconds).first;
     else
         it->second = seconds;
+    m_start_next = std::next(it);
 }
 
 double MixerAudio::start_position(std::string_view track) const {
@@ -99,6 +110,11 @@ void MixerAudio::end_frame() {
     lock();
     m_mixer.reap();
     unlock();
+    decode_ahead();
+}
+
+void MixerAudio::decode_ahead() {
+    if (heard()) m_mixer.decode_ahead(*this);
 }
 
 VirtualMixerAudio::VirtualMixerAudio(TrackBank& bank, OutputFormat format, bool keep_output)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runtime/audio.h"
+#include "runtime/frame_schedule.h"
 
 namespace lirik::mixer {
 
@@ -20,6 +21,9 @@ class Voices : public Audio {
     // nothing plays on between frames, so only a device or a clock of its own has anything to
     // hold.
     virtual void hold(bool /*on*/) {}
+    // The loop's frame schedule has begun a frame; only an output that runs on its own clock
+    // follows it.
+    virtual void follow(const FrameSchedule& /*schedule*/, bool /*new_run*/) {}
 };
 
 }  // namespace lirik::mixer

@@ -36,7 +36,7 @@ void set_icon(SDL_Window* window, const std::optional<content::ImageDef>& def) {
 
 }  // namespace
 
-int run_app(const std::vector<fs::path>& pack_places) {
+int run_app(const std::vector<fs::path>& pack_places, AppProbe* probe) {
     // Xlib passes window titles through the C library's character type: in the plain C locale a
     // title with anything beyond ASCII (the dash, a song's own letters) never reaches the window
     // manager. Where C.UTF-8 does not exist this changes nothing.
@@ -48,13 +48,28 @@ int run_app(const std::vector<fs::path>& pack_places) {
     if (!app) return status;
     set_icon(app->window(), app->pack().icon);
 
-    // Back from minimised or hidden, the frames go on from a new schedule instead of catching up.
+    if (probe) probe->opened(app->window());
+
+    // Back from minimised or hidden, the frames go on from a new schedule instead of catching up,
+    // and the sound from where it waited. A schedule that restarts by itself after a stall puts
+    // the sound back on the clock.
+    Shell& shell = app->shell();
+    const World& world = shell.assembly().world();
     FramePacer pacer(k_frames_per_second);
-    while (app->shell().step()) {
-        if (app->wait_while_hidden())
+    shell.frame_begun(pacer.schedule(), true);
+    while (true) {
+        if (probe) probe->before_frame();
+        const long ran = world.frame();
+        if (!shell.step()) break;
+        if (probe && world.frame() != ran)
+            probe->frame_ran({world, shell.assembly().globals(), pacer.schedule().last_due()});
+        if (app->wait_while_hidden()) {
             pacer.restart();
-        else
+            shell.frame_begun(pacer.schedule(), true);
+        } else {
             pacer.wait();
+            shell.frame_begun(pacer.schedule(), false);
+        }
     }
     return 0;
 }

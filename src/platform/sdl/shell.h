@@ -62,6 +62,11 @@ class Shell {
     void hold();
     // Back from a hold: the next frame is painted whatever it shows.
     void resume();
+    // The caller's schedule has begun a frame (after every frame it begins): the sound follows
+    // it. `new_run`: the caller started the schedule anew itself (at launch, after a hold).
+    void frame_begun(const FrameSchedule& schedule, bool new_run) {
+        m_audio.follow(schedule, new_run);
+    }
 
     assembly::Assembly& assembly() { return m_assembly; }
     const house_ads::HouseAds& ads() const { return m_ads; }

@@ -27,6 +27,7 @@ class FrameDeadlines {
     // Called on every animation frame with its time; true when an app frame is due now.
     bool due(double now_ms) {
         const FrameSchedule::Nanos now = nanos(now_ms);
+        m_new_run = !m_started;
         if (!m_started) {
             m_started = true;
             m_schedule.start(now);
@@ -37,6 +38,11 @@ class FrameDeadlines {
         return true;
     }
 
+    // The schedule, for the audio to follow; whether the frame begun last started a run anew
+    // (at launch, after a hide) rather than after a stall.
+    const FrameSchedule& schedule() const { return m_schedule; }
+    bool new_run() const { return m_new_run; }
+
     // The frame that ran last, counted from 0 at the start of its run.
     std::int64_t frame() const { return m_schedule.index() - 1; }
     long restarts() const { return m_schedule.restarts(); }
@@ -46,6 +52,7 @@ class FrameDeadlines {
 
     FrameSchedule m_schedule;
     bool m_started = false;
+    bool m_new_run = false;
 };
 
 }  // namespace lirik::web
