@@ -5,7 +5,8 @@
 #   --lan         serve on this machine's local network address too, for a phone on the same network
 #   --port N      the port to serve on (default 8030)
 #   --build-only  build the page into build/web/page and stop
-#   --test        build, then run the browser test (headless Chromium as a phone) and stop
+#   --test        build, then run the browser test (headless Chromium as a phone) and
+#                 Lighthouse against the page's limits, and stop
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,7 +29,8 @@ export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 took() { echo "web.sh: $1 in $(($(date +%s) - $2)) s"; }
 begin=$(date +%s)
 
-extra=(emscripten dpkg-dev debian-archive-keyring python3)
+# python3-fonttools cuts the font down to what the pack writes.
+extra=(emscripten dpkg-dev debian-archive-keyring python3 python3-fonttools)
 if [[ $mode == test ]]; then
   extra+=(chromium)
   # A machine with a nodejs of its own has its own npm.
@@ -52,22 +54,26 @@ cmake --preset web -DLIRIK_WEB_DEPS="$LIRIK_WEB_DEPS_PREFIX" >/dev/null
 cmake --build --preset web -j "$jobs"
 took "page built" "$t"
 page=build/web/page
-for f in lirik.wasm lirik.js lirik.data; do
-  printf 'web.sh: %-11s %9d bytes, %9d gzipped\n' "$f" "$(stat -c %s "$page/$f")" \
-    "$(gzip -9c "$page/$f" | wc -c)"
+for f in "$page"/lirik.*.wasm "$page"/lirik.*.js "$page"/lirik.*.data; do
+  printf 'web.sh: %-24s %9d bytes, %9d gzipped\n' "${f##*/}" "$(stat -c %s "$f")" \
+    "$(stat -c %s "$f.gz")"
 done
 
 case $mode in
   build) exit 0 ;;
   test)
     t=$(date +%s)
-    (cd tests/web && { [[ -d node_modules/puppeteer-core ]] || npm ci --no-audit --no-fund; })
+    (cd tests/web && { [[ -d node_modules/puppeteer-core && -d node_modules/lighthouse ]] || npm ci --no-audit --no-fund; })
     took "test modules ready" "$t"
     t=$(date +%s)
     rc=0
     node tests/web/browser_test.mjs "$PWD/$page" "$PWD/tests/data/golden/list_top.png" \
       "$PWD/build/web/browser-test" || rc=$?
     took "browser test run" "$t"
+    t=$(date +%s)
+    node tests/web/lighthouse.mjs "$PWD/$page" "$PWD/scripts/web/serve.py" \
+      "$PWD/build/web/browser-test" || rc=$?
+    took "Lighthouse run" "$t"
     took "whole web build and test" "$begin"
     exit "$rc"
     ;;
@@ -77,12 +83,4 @@ if [[ $bind == 0.0.0.0 ]]; then
   for a in $(hostname -I 2>/dev/null); do echo "web.sh: on the local network: http://$a:$port/"; done
 fi
 echo "web.sh: serving http://127.0.0.1:$port/ (Ctrl-C stops)"
-# .wasm must go out as application/wasm for the browser to compile it while it loads.
-exec python3 -c '
-import functools, http.server, sys
-class Handler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
-                      ".wasm": "application/wasm", ".webmanifest": "application/manifest+json"}
-http.server.ThreadingHTTPServer((sys.argv[1], int(sys.argv[2])),
-    functools.partial(Handler, directory=sys.argv[3])).serve_forever()
-' "$bind" "$port" "$page"
+exec python3 scripts/web/serve.py "$bind" "$port" "$page"

@@ -4,7 +4,9 @@
 #include <random>
 #include <string>
 
+#include "content/check.h"
 #include "content/pack.h"
+#include "platform/mixer/track_probe.h"
 #include "support/pack_files.h"
 
 namespace lirik::content {
@@ -82,6 +84,22 @@ TEST(PackLoader, leaves_the_tracks_unopened_when_they_are_not_required) {
     EXPECT_FALSE(result.pack->tracks_read);
     ASSERT_NE(result.pack->track("sound10"), nullptr);
     EXPECT_EQ(result.pack->track("sound10")->seconds, 0.0);
+}
+
+// The page loads the shipped pack before any track has arrived: the pack must pass every check
+// but the tracks' lengths, while the desktop's loader still refuses it without them.
+TEST(PackLoader, loads_a_pack_whose_tracks_arrive_later_only_when_asked_to) {
+    TempDir dir;
+    copy_pack(k_shipped_pack, dir.path(), false);
+    const LoadResult later = load_pack_tracks_to_come(dir.path());
+    ASSERT_TRUE(later.pack) << joined(later.errors);
+    EXPECT_TRUE(check_pack(*later.pack).empty()) << joined(check_pack(*later.pack));
+    EXPECT_EQ(later.pack->tracks.size(), 29U);
+    EXPECT_EQ(later.pack->track("sound10")->file, dir.path() / "tracks" / "sound10.ogg");
+    const mixer::VorbisTrackProbe probe;
+    const LoadResult now = load_pack(dir.path(), probe);
+    ASSERT_FALSE(now.errors.empty());
+    EXPECT_NE(now.errors.front().message.find("track"), std::string::npos) << joined(now.errors);
 }
 
 TEST(PackLoader, reads_every_line_break_of_a_lyric_block_as_cr_lf) {

@@ -360,5 +360,46 @@ TEST(MixerOnChainedTracks, a_file_of_damaged_pages_is_refused_before_anything_de
     EXPECT_EQ(error, "has 7 bytes before its first page");
 }
 
+// A page plays a track while it arrives: its file then holds whole pages from the start, not
+// yet the stream's last. Such a file is refused as cut short, unless the bank's tracks are
+// arriving; then it plays to the end of its last whole page.
+TEST(MixerOnArrivingTracks, a_file_cut_after_a_whole_page_plays_only_where_tracks_arrive) {
+    testing::TempDir dir;
+    const auto whole = testing::encode_ogg(testing::test_signal(k_rate, 4.0, 0.2, 3), k_rate);
+    // The pages that start in the first half of the bytes.
+    std::size_t cut = 0;
+    for (std::size_t at = 0; at + 27 <= whole.size() && at < whole.size() / 2;) {
+        std::size_t size = 27 + whole[at + 26];
+        for (int i = 0; i < whole[at + 26]; ++i)
+            size += whole[at + 27 + static_cast<std::size_t>(i)];
+        at += size;
+        cut = at;
+    }
+    testing::write_bytes(
+        dir.path() / "t.ogg",
+        std::vector<std::uint8_t>(whole.begin(), whole.begin() + static_cast<long>(cut)));
+    const std::vector<content::TrackDef> tracks{
+        {"t", dir.path() / "t.ogg", 0.0, 0, fs::canonical(dir.path())}};
+    struct Case {
+        mixer::Extent extent;
+        bool plays;
+    };
+    for (const Case c : {Case{mixer::Extent::whole, false}, Case{mixer::Extent::arriving, true}}) {
+        TrackBank bank(tracks, c.extent);
+        VirtualMixerAudio audio(bank, OutputFormat{k_rate, 1}, true);
+        audio.play("t");
+        EXPECT_EQ(audio.is_playing("t"), c.plays);
+        if (!c.plays) continue;
+        int frames = 0;
+        while (audio.is_playing("t") && frames < 4 * 30) {
+            audio.end_frame();
+            ++frames;
+        }
+        // About half the track, ending where its bytes do.
+        EXPECT_GT(frames, 30);
+        EXPECT_LT(frames, 3 * 30);
+    }
+}
+
 }  // namespace
 }  // namespace lirik

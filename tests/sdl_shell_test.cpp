@@ -70,10 +70,12 @@ struct ShellRig {
     ScriptedInput input;
     std::optional<sdl::Shell> shell;
 
-    explicit ShellRig(std::map<long, InputFrame> script) : input(std::move(script)) {
+    explicit ShellRig(std::map<long, InputFrame> script, house_ads::HouseAdsOptions ads = {})
+        : input(std::move(script)) {
         if (shown && expected)
             shell.emplace(
-                sdl::ShellParts{pack, *fonts, shown->renderer(), audio, system, random, input});
+                sdl::ShellParts{pack, *fonts, shown->renderer(), audio, system, random, input},
+                ads);
     }
     std::unique_ptr<sdl::SurfaceTarget> surface() {
         if (!fonts) return nullptr;
@@ -120,6 +122,26 @@ TEST(Shell, presents_each_frame_once_with_the_ads_as_they_stood_when_it_began) {
     EXPECT_EQ(presented_twice, std::vector<long>{}) << "frames presented more than once";
     EXPECT_EQ(banner_shown, banner_loaded + 1) << "the banner shows from the frame after it loaded";
     EXPECT_EQ(other_ads, std::vector<long>{}) << "frames painted with other ads than their start's";
+}
+
+// On a touch screen the card says how a finger closes it: the pack's second frame of the card,
+// which differs from the desktop's.
+TEST(Shell, shows_the_card_that_says_how_a_finger_closes_it_on_a_touch_screen) {
+    ASSERT_TRUE(testing::shipped_pack().pack) << testing::load_errors(testing::shipped_pack());
+    house_ads::HouseAdsOptions finger;
+    finger.touch = true;
+    ShellRig rig({{4, touch(100, 320, true)}, {5, touch(100, 320, false)}, {120, key(k_key_pause)}},
+                 finger);
+    ASSERT_TRUE(rig.shell) << rig.error;
+    for (long frame = 1; frame <= 121; ++frame)
+        ASSERT_TRUE(rig.shell->step()) << "frame " << frame;
+    ASSERT_TRUE(rig.shell->ads().interstitial_up());
+    sdl::Overlay shown = sdl::overlay_of(rig.shell->ads());
+    ASSERT_TRUE(shown.card);
+    EXPECT_EQ(shown.card->frame, 1);
+    EXPECT_TRUE(rig.shows(shown));
+    shown.card->frame = 0;
+    EXPECT_FALSE(rig.shows(shown)) << "the touch card reads as the desktop's";
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ jobs=${LIRIK_JOBS:-$(nproc)}
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
 # Bump when the build steps below change, so that caches of the old steps are not used.
-recipe=2
+recipe=3
 sources=(zlib libpng1.6 freetype harfbuzz libogg libvorbis libsdl2 libsdl2-ttf libsdl2-image)
 
 log() { echo "web-deps: $*" >&2; }
@@ -104,7 +104,7 @@ fetch() {  # source package -> unpacked directory, downloaded the first time
 
 cm() {  # source dir, extra cmake args...
   local dir=$1; shift
-  emcmake cmake -S "$dir" -B "$dir/_web" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  emcmake cmake -S "$dir" -B "$dir/_web" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
     -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" \
     -DCMAKE_FIND_ROOT_PATH="$prefix" -DBUILD_SHARED_LIBS=OFF "$@" >&2
   cmake --build "$dir/_web" -j"$jobs" >&2
@@ -112,7 +112,8 @@ cm() {  # source dir, extra cmake args...
 }
 
 export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig:$prefix/share/pkgconfig
-export CFLAGS="-O2"
+# Small before fast: a phone fetches all of it before the list shows.
+export CFLAGS="-Os"
 
 # Each library builds in a step of its own, logged to logs/NAME.log; steps whose inputs are
 # ready run side by side, each across every core, so the cold build is bound by its longest
@@ -156,6 +157,14 @@ build_libpng() {
 build_freetype() {
   local d
   d=$(fetch freetype)
+  # Only the modules a TrueType font needs, so the linker drops the other formats' code.
+  cat >"$d/include/freetype/config/ftmodule.h" <<'MODULES'
+FT_USE_MODULE( FT_Module_Class, autofit_module_class )
+FT_USE_MODULE( FT_Driver_ClassRec, tt_driver_class )
+FT_USE_MODULE( FT_Module_Class, psnames_module_class )
+FT_USE_MODULE( FT_Module_Class, sfnt_module_class )
+FT_USE_MODULE( FT_Renderer_Class, ft_smooth_renderer_class )
+MODULES
   cm "$d" -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_BROTLI=ON \
     -DFT_DISABLE_PNG=ON -DFT_REQUIRE_ZLIB=ON \
     -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include"
@@ -166,7 +175,10 @@ build_freetype() {
 build_harfbuzz() {
   local d
   d=$(fetch harfbuzz)
-  cm "$d" -DHB_HAVE_FREETYPE=ON -DHB_HAVE_GLIB=OFF -DHB_HAVE_ICU=OFF -DHB_HAVE_GOBJECT=OFF \
+  # Its smallest build that still shapes OpenType text: no colour, variation, vertical or Apple
+  # tables.
+  CXXFLAGS="-Os -DHB_MINI" cm "$d" -DHB_HAVE_FREETYPE=ON -DHB_HAVE_GLIB=OFF -DHB_HAVE_ICU=OFF \
+    -DHB_HAVE_GOBJECT=OFF \
     -DHB_BUILD_SUBSET=OFF -DHB_BUILD_UTILS=OFF -DHB_BUILD_TESTS=OFF
   # Its pkg-config file asks for -pthread, which would make the whole page threaded (and in
   # need of cross-origin isolation); without threads its locks are Emscripten's single-thread
@@ -196,7 +208,9 @@ build_libvorbis() {
 build_sdl2() {
   local d
   d=$(fetch libsdl2)
-  cm "$d" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF
+  cm "$d" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF \
+    -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF \
+    -DSDL_LOCALE=OFF -DSDL_MISC=OFF
 }
 
 build_sdl2_ttf() {

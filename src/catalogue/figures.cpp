@@ -129,7 +129,7 @@ constexpr std::array<ImageFigures, 18> k_image_rows = {{
     {"sprite4", 0, 0, 0},
     {"sprite5", 2, 0, 0},
     {"sprite6", 1, 320, 50},
-    {"sprite7", 1, 850, 500},
+    {"sprite7", 2, 850, 500},  // the house card: for keys, and for touch
     {"sprite8", 0, 0, 0},
     {"sprite9", 7, 850, 124},  // one header band per list backdrop
 }};

@@ -688,6 +688,10 @@ LoadResult load_pack_tables(const fs::path& dir) {
     return load(dir, nullptr);
 }
 
+LoadResult load_pack_tracks_to_come(const fs::path& dir) {
+    return load(dir, nullptr);
+}
+
 std::string LoadError::to_string() const {
     std::string out = text::shown_path(file);
     if (line > 0) out += ":" + std::to_string(line);

@@ -127,5 +127,9 @@ LoadResult load_pack(const std::filesystem::path& dir, const TrackProbe& tracks)
 // The same with the tracks listed but not opened: the track generator reads the tables before
 // the tracks exist.
 LoadResult load_pack_tables(const std::filesystem::path& dir);
+// The same for a player whose tracks arrive after the start (the page fetches each one as its
+// song opens): everything but the tracks is read and vetted as for `load_pack`; the tracks are
+// listed, and their lengths stay 0 until the player measures what arrives.
+LoadResult load_pack_tracks_to_come(const std::filesystem::path& dir);
 
 }  // namespace lirik::content

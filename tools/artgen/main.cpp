@@ -396,9 +396,11 @@ Canvas banner() {
 }
 
 // The house interstitial: it says it is the app's own advertisement, and shows its two close
-// controls (the "Close" chip at the top right and the big button) and the keys that close it.
-// The app's hit areas follow these shapes (src/platform/house_ads/house_ads.h).
-Canvas interstitial(Lettering& words) {
+// controls (the "Close" chip at the top right and the big button) and how else it closes: the
+// keys on a desktop, a tap anywhere outside it on a touch screen, where it says it is the app's
+// own card without explaining where a phone shows a paid one. The app's hit areas follow these
+// shapes (src/platform/house_ads/house_ads.h).
+Canvas interstitial(Lettering& words, bool touch) {
     Canvas c(k_width, k_height);
     c.fill(vertical({hex(0x232A57), hex(0x3A2D6B), hex(0x1B2447)}, 0, k_height));
     c.glow({160, 90}, 300, hex(0x2A9D8F, 0.25));
@@ -428,10 +430,16 @@ Canvas interstitial(Lettering& words) {
     draw_word(c, {425 - w / 2 + 18, 114}, h, stroke, hex(0x2B2F5C));
     draw_note(c, {425 - w / 2 - 22, 162}, 46, hex(0xE76F51));
     words.write(c, "Every word in time with the song.", {425, 190}, 21, true, hex(0x2B2F5C), true);
-    words.write(c, "An advertisement of this app's own,", {425, 226}, 16, false, hex(0x4A4E72),
-                true);
-    words.write(c, "shown where a phone shows a paid one.", {425, 248}, 16, false, hex(0x4A4E72),
-                true);
+    if (touch) {
+        words.write(c, "An advertisement of Lirik's own.", {425, 226}, 16, false, hex(0x4A4E72),
+                    true);
+        words.write(c, "This app shows no paid ones.", {425, 248}, 16, false, hex(0x4A4E72), true);
+    } else {
+        words.write(c, "An advertisement of this app's own,", {425, 226}, 16, false, hex(0x4A4E72),
+                    true);
+        words.write(c, "shown where a phone shows a paid one.", {425, 248}, 16, false,
+                    hex(0x4A4E72), true);
+    }
     const std::vector<double> bars{22, 38, 30, 48, 34, 44, 26};
     for (std::size_t i = 0; i < bars.size(); ++i) {
         const double bx = 222 + 22.0 * static_cast<double>(i);
@@ -442,8 +450,21 @@ Canvas interstitial(Lettering& words) {
     c.draw(rounded_box({455, 306}, {180, 56}, 28), hex(0x2A9D8F), 1.5);
     words.write(c, "Close", {545, 320}, 22, true, hex(0xFFFFFF), true);
 
-    words.write(c, "Esc, Space or Enter closes it, and so does a tap outside the card.", {425, 440},
-                15, false, hex(0xFFFFFF, 0.8), true);
+    if (touch) {
+        words.write(c, "Tap Close, or tap anywhere outside the card, to close it.", {425, 440}, 15,
+                    false, hex(0xFFFFFF, 0.8), true);
+    } else {
+        words.write(c, "Esc, Space or Enter closes it, and so does a tap outside the card.",
+                    {425, 440}, 15, false, hex(0xFFFFFF, 0.8), true);
+    }
+    return c;
+}
+
+// Frame 0 for a desktop, frame 1 for a touch screen.
+Canvas interstitials(Lettering& words) {
+    Canvas c(2 * k_width, k_height);
+    c.paste(interstitial(words, false), {0, 0});
+    c.paste(interstitial(words, true), {k_width, 0});
     return c;
 }
 
@@ -543,7 +564,7 @@ int main(int argc, char** argv) {
                        pause_icon(64, hex(0x000000, 0.35), hex(0xFFFFFF, 0.35), hex(0xFFFFFF), 26),
                        true, 2, 0, 0});
     entries.push_back({"sprite6", banner(), true, 1, 0, 0});
-    entries.push_back({"sprite7", interstitial(words), false, 1, 0, 0});
+    entries.push_back({"sprite7", interstitials(words), false, 2, 0, 0});
     entries.push_back({"sprite8", edge_decoration(), true, 1, 0, 210});
     entries.push_back({"sprite9", header_band(list_backdrops), true,
                        static_cast<int>(list_backdrops.size()), 0, 0});

@@ -28,6 +28,8 @@ struct HouseAdsOptions {
     // once in this many frames, counted from the last fill and again from its showing; a load
     // inside that gap is answered as failed (no fill). 0: every load fills.
     int fill_gap_frames = k_house_fill_gap_frames;
+    // The card as a touch screen shows it: closed by touch, and this app's own card.
+    bool touch = false;
 };
 
 class HouseAds final : public Ads {
@@ -68,6 +70,8 @@ class HouseAds final : public Ads {
     std::optional<std::string> banner_image() const;
     Rect banner_rect() const;
     bool interstitial_up() const { return m_interstitial_up; }
+    // The card's frame: 0 says how keys and a mouse close it, 1 how a finger does.
+    int card_frame() const { return m_options.touch ? 1 : 0; }
 
   private:
     enum class Answer { interstitial, banner };

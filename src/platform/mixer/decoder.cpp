@@ -123,7 +123,7 @@ std::string claims_too_much(std::int64_t frames, std::int64_t size) {
 // Whether the file ends with the stream's last page, whole, and that page gives a length the
 // file can hold. Read before the decoder opens the file: the decoder's open looks for the last
 // page back from the end, in time that grows with the square of whatever follows it.
-std::string tail_problem(const content::PackFile& file, std::int64_t size) {
+std::string tail_problem(const content::PackFile& file, std::int64_t size, Extent extent) {
     const std::int64_t start = std::max<std::int64_t>(0, size - k_tail_bytes);
     std::vector<char> tail(static_cast<std::size_t>(size - start));
     if (read_at(file, tail.data(), tail.size(), start) != static_cast<long>(tail.size())) {
@@ -162,7 +162,8 @@ std::string tail_problem(const content::PackFile& file, std::int64_t size) {
         return "does not end with an Ogg page: its last " + std::to_string(tail.size()) +
                " bytes hold none";
     }
-    if (!last_is_eos) return "is cut short: it ends before the stream's last page";
+    if (!last_is_eos && extent == Extent::whole)
+        return "is cut short: it ends before the stream's last page";
     if (after_last > 0) {
         return "has " + std::to_string(after_last) + " bytes after the stream's last page";
     }
@@ -236,12 +237,13 @@ std::string links_problem(OggVorbis_File& file) {
 }  // namespace
 
 std::unique_ptr<Decoder> Decoder::open(content::PackFile file, std::int64_t start_frame,
-                                       std::string& error) {
-    return open_file(nullptr, std::move(file), start_frame, error);
+                                       std::string& error, Extent extent) {
+    return open_file(nullptr, std::move(file), start_frame, error, extent);
 }
 
 std::unique_ptr<Decoder> Decoder::open_file(const content::PackFile* file, content::PackFile owned,
-                                            std::int64_t start_frame, std::string& error) {
+                                            std::int64_t start_frame, std::string& error,
+                                            Extent extent) {
     auto state = std::make_unique<State>();
     state->owned = std::move(owned);
     state->pack_file = file ? file : &state->owned;
@@ -257,7 +259,7 @@ std::unique_ptr<Decoder> Decoder::open_file(const content::PackFile* file, conte
         return nullptr;
     }
     state->size = static_cast<std::int64_t>(f.size());
-    if (error = tail_problem(f, state->size); !error.empty()) return nullptr;
+    if (error = tail_problem(f, state->size, extent); !error.empty()) return nullptr;
     if (error = gap_problem(f, state->size); !error.empty()) return nullptr;
     // On a failure the decoder's open clears what it made.
     const int rc = ov_open_callbacks(state.get(), &state->file, nullptr, 0, k_callbacks);
@@ -335,7 +337,7 @@ std::string Decoder::link_starts_problem() {
 }
 
 std::optional<TrackFormat> probe(const content::PackFile& file, std::string& error) {
-    auto d = Decoder::open_file(&file, content::PackFile(), 0, error);
+    auto d = Decoder::open_file(&file, content::PackFile(), 0, error, Extent::whole);
     if (!d) return std::nullopt;
     return d->format();
 }

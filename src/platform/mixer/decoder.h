@@ -18,6 +18,10 @@ struct TrackFormat {
     std::int64_t frames = 0;  // length in sample frames, every link together
 };
 
+// How much of its track a file must hold: all of it, or (a page whose tracks arrive while
+// they play) the whole pages from its start that have arrived so far.
+enum class Extent { whole, arriving };
+
 class Decoder {
   public:
     // Takes the opened file and seeks to `start_frame` exactly. Null when the file is not a
@@ -25,8 +29,10 @@ class Decoder {
     // track ("is cut short: ..."). Before the decoder trusts the file, the open checks its size
     // and its last page, walks its pages, reads the headers and decodes the first frame of every
     // link: the loader's probe and every play open a track alike, reading the file once through.
+    // A track still arriving may end before the stream's last page; it then plays to the end
+    // of its last whole page.
     static std::unique_ptr<Decoder> open(content::PackFile file, std::int64_t start_frame,
-                                         std::string& error);
+                                         std::string& error, Extent extent = Extent::whole);
     ~Decoder();
     Decoder(const Decoder&) = delete;
     Decoder& operator=(const Decoder&) = delete;
@@ -46,7 +52,7 @@ class Decoder {
     // The open over a file that `owned` holds, or that the caller keeps open meanwhile.
     static std::unique_ptr<Decoder> open_file(const content::PackFile* file,
                                               content::PackFile owned, std::int64_t start_frame,
-                                              std::string& error);
+                                              std::string& error, Extent extent);
     // Whether a decoder can be built for every link, each link's first frame decoded: a header
     // may read and still describe no decoder. Empty when it can; the decoder then stands at the
     // track's start again.

@@ -6,7 +6,8 @@
 
 namespace lirik::mixer {
 
-TrackBank::TrackBank(const std::vector<content::TrackDef>& tracks) {
+TrackBank::TrackBank(const std::vector<content::TrackDef>& tracks, Extent extent)
+    : m_extent(extent) {
     for (const content::TrackDef& t : tracks)
         m_tracks.emplace(t.name, t);
 }
@@ -31,7 +32,7 @@ MixerAudio::~MixerAudio() = default;
 
 std::unique_ptr<Decoder> MixerAudio::open_track(std::string_view track) {
     std::string error;
-    return Decoder::open(m_bank.open(track), 0, error);
+    return Decoder::open(m_bank.open(track), 0, error, m_bank.extent());
 }
 
 void MixerAudio::play(std::string_view track) {

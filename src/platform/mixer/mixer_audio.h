@@ -12,8 +12,8 @@
 #include "content/pack.h"
 #include "platform/mixer/decoder.h"
 #include "platform/mixer/mixer.h"
+#include "platform/mixer/voices.h"
 #include "runtime/audio.h"
-#include "runtime/frame_schedule.h"
 
 namespace lirik::mixer {
 
@@ -22,8 +22,10 @@ namespace lirik::mixer {
 // nothing.
 class TrackBank {
   public:
-    explicit TrackBank(const std::vector<content::TrackDef>& tracks);
+    explicit TrackBank(const std::vector<content::TrackDef>& tracks, Extent extent = Extent::whole);
 
+    // How much of its track each file holds: all of it, or what has arrived so far.
+    Extent extent() const { return m_extent; }
     // Not ok for a track the pack does not have.
     content::PackFile open(std::string_view track) const;
     // The format of the first track that opens: the rate the output should run at.
@@ -31,9 +33,10 @@ class TrackBank {
 
   private:
     std::map<std::string, content::TrackDef, std::less<>> m_tracks;
+    Extent m_extent;
 };
 
-class MixerAudio : public Audio {
+class MixerAudio : public Voices {
   public:
     MixerAudio(TrackBank& bank, OutputFormat format);
     ~MixerAudio() override;
@@ -47,16 +50,9 @@ class MixerAudio : public Audio {
     void set_start_position(std::string_view track, double seconds) override;
     double start_position(std::string_view track) const override;
     void end_frame() override;
-    // Holds the output while something covers the app. On the frame clock nothing plays on
-    // between frames, so only a device or a clock of its own has anything to hold.
-    virtual void hold(bool /*on*/) {}
-    // The loop's frame schedule has begun a frame; only an output that runs on its own clock
-    // follows it.
-    virtual void follow(const FrameSchedule& /*schedule*/, bool /*new_run*/) {}
+    std::vector<double> positions(std::string_view track) const override;
 
     const OutputFormat& format() const { return m_mixer.format(); }
-    // Where each voice of the track stands, in frames of the track.
-    std::vector<double> positions(std::string_view track) const;
 
   protected:
     // Held around every use of the mixer; a device's callback takes the same lock.

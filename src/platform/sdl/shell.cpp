@@ -30,9 +30,9 @@ Shell::Shell(const ShellParts& parts, house_ads::HouseAdsOptions ads)
       m_window(parts.window),
       m_sound(parts.sound),
       m_ads(ads),
-      m_assembly(
-          Services{parts.audio, m_ads, parts.system, parts.random, parts.fonts, parts.renderer},
-          parts.pack) {
+      m_assembly(Services{parts.world_audio ? *parts.world_audio : parts.audio, m_ads, parts.system,
+                          parts.random, parts.fonts, parts.renderer},
+                 parts.pack) {
     m_assembly.start();
     m_screen = m_assembly.world().screen_name();
 }
@@ -93,7 +93,8 @@ Overlay overlay_of(const house_ads::HouseAds& ads, bool sound) {
         o.banner = ImageOp{*banner, 0, r.x, r.y};
     }
     if (ads.interstitial_up())
-        o.card = ImageOp{std::string(house_ads::HouseAds::k_interstitial_image), 0, 0, 0};
+        o.card =
+            ImageOp{std::string(house_ads::HouseAds::k_interstitial_image), ads.card_frame(), 0, 0};
     return o;
 }
 

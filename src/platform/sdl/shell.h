@@ -12,7 +12,7 @@
 #include "platform/fonts/ttf_metrics.h"
 #include "platform/house_ads/ad_card.h"
 #include "platform/house_ads/house_ads.h"
-#include "platform/mixer/mixer_audio.h"
+#include "platform/mixer/voices.h"
 #include "platform/sdl/renderer.h"
 #include "platform/sdl/system.h"
 #include "runtime/input.h"
@@ -36,12 +36,15 @@ struct ShellParts {
     const content::Pack& pack;
     const fonts::TtfFonts& fonts;
     SdlRenderer& renderer;
-    mixer::MixerAudio& audio;
+    mixer::Voices& audio;  // the voices that go out, held while the card covers the app
     DeviceSystem& system;
     Random& random;
     InputSource& input;
     SDL_Window* window = nullptr;  // its title names the open song; none on a surface
     bool sound = true;             // false: no audio device, and the window says so
+    // What the world plays through when not the voices themselves (the page's tracks, which
+    // arrive while they play).
+    Audio* world_audio = nullptr;
 };
 
 class Shell {
@@ -73,7 +76,7 @@ class Shell {
     void name_window();
 
     SdlRenderer& m_renderer;
-    mixer::MixerAudio& m_audio;
+    mixer::Voices& m_audio;
     DeviceSystem& m_system;
     InputSource& m_input;
     SDL_Window* m_window;

@@ -119,7 +119,7 @@ std::optional<std::string> open_window(Window& win, bool software) {
 }
 
 // The pack the app plays, or nothing once every reason it cannot be used has been said.
-std::optional<content::Pack> load_app_pack(const std::vector<fs::path>& where,
+std::optional<content::Pack> load_app_pack(const std::vector<fs::path>& where, bool tracks_to_come,
                                            StartupErrors& errors) {
     const auto dir = find_pack(where);
     if (!dir) {
@@ -132,7 +132,9 @@ std::optional<content::Pack> load_app_pack(const std::vector<fs::path>& where,
     }
     // What the checker refuses the app refuses too.
     const mixer::VorbisTrackProbe probe;
-    content::LoadResult loaded = content::load_checked(*dir, probe);
+    content::LoadResult loaded = tracks_to_come
+                                     ? content::checked(content::load_pack_tracks_to_come(*dir))
+                                     : content::load_checked(*dir, probe);
     if (!loaded.pack) errors.write(content::refusal("lirik", *dir, loaded.errors));
     return std::move(loaded.pack);
 }
@@ -148,7 +150,8 @@ struct WindowApp::Parts {
     std::unique_ptr<fonts::TtfFonts> fonts;
     std::unique_ptr<SdlRenderer> renderer;
     std::unique_ptr<mixer::TrackBank> bank;
-    std::unique_ptr<DeviceAudio> audio;
+    std::unique_ptr<mixer::Voices> audio;
+    std::unique_ptr<Audio> world_audio;
     std::unique_ptr<Random> random;
     std::unique_ptr<WindowInput> input;
     std::unique_ptr<Shell> shell;
@@ -177,7 +180,7 @@ std::unique_ptr<WindowApp> WindowApp::open(WindowOptions options, int& status) {
     // cannot be used is refused (status 3) all the same, and before the display's own problem
     // when there is no display to open a window on.
     if (auto why = start_display()) {
-        if (!load_app_pack(options.packs, errors)) {
+        if (!load_app_pack(options.packs, options.tracks_to_come, errors)) {
             status = 3;
             return nullptr;
         }
@@ -189,7 +192,7 @@ std::unique_ptr<WindowApp> WindowApp::open(WindowOptions options, int& status) {
         errors.show(nullptr);
         return nullptr;
     }
-    p->pack = load_app_pack(options.packs, errors);
+    p->pack = load_app_pack(options.packs, options.tracks_to_come, errors);
     if (!p->pack) {
         errors.show(p->win.window);
         status = 3;
@@ -204,16 +207,28 @@ std::unique_ptr<WindowApp> WindowApp::open(WindowOptions options, int& status) {
     }
     p->renderer = std::make_unique<SdlRenderer>(p->win.renderer, *p->pack, *p->fonts);
 
-    p->bank = std::make_unique<mixer::TrackBank>(p->pack->tracks);
+    // A page's tracks play while they arrive.
+    p->bank = std::make_unique<mixer::TrackBank>(
+        p->pack->tracks, options.tracks_to_come ? mixer::Extent::arriving : mixer::Extent::whole);
     mixer::OutputFormat format;
     if (auto first = p->bank->first_format()) format.rate = first->rate;
-    p->audio = DeviceAudio::open(*p->bank, format);
+    bool device = true;
+    if (options.sound) {
+        Sound sound = options.sound(*p->bank, format);
+        p->audio = std::move(sound.output);
+        p->world_audio = std::move(sound.world);
+    } else {
+        auto audio = DeviceAudio::open(*p->bank, format);
+        device = audio->has_device();
+        p->audio = std::move(audio);
+    }
 
     p->random = options.random ? std::move(options.random) : std::make_unique<DeviceRandom>();
     p->input = std::make_unique<WindowInput>(p->win, *p->renderer, options.full_screen_key);
-    p->shell = std::make_unique<Shell>(ShellParts{*p->pack, *p->fonts, *p->renderer, *p->audio,
-                                                  p->system, *p->random, *p->input, p->win.window,
-                                                  p->audio->has_device()});
+    p->shell = std::make_unique<Shell>(
+        ShellParts{*p->pack, *p->fonts, *p->renderer, *p->audio, p->system, *p->random, *p->input,
+                   p->win.window, device, p->world_audio.get()},
+        options.ads);
     status = 0;
     return std::unique_ptr<WindowApp>(new WindowApp(std::move(p)));
 }

@@ -4,12 +4,15 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "content/pack.h"
+#include "platform/mixer/mixer_audio.h"
 #include "platform/sdl/shell.h"
+#include "runtime/audio.h"
 #include "runtime/system.h"
 
 struct SDL_Window;
@@ -24,6 +27,14 @@ enum class Painting {
     gpu,
 };
 
+// The sound of a display that does not play straight to the device's own output.
+struct Sound {
+    std::unique_ptr<mixer::Voices> output;
+    // What the world plays through; the output itself when null.
+    std::unique_ptr<Audio> world;
+};
+using OpenSound = std::function<Sound(mixer::TrackBank& bank, mixer::OutputFormat format)>;
+
 struct WindowOptions {
     // Where the pack may be, in order: the first folder there is the one used.
     std::vector<std::filesystem::path> packs;
@@ -32,6 +43,13 @@ struct WindowOptions {
     bool full_screen_key = true;
     // The picks of random choices; the device's when none.
     std::unique_ptr<Random> random;
+    // The tracks arrive while the app runs, each into the pack's folder as its song opens (a
+    // page fetches them): the pack is read and checked without them.
+    bool tracks_to_come = false;
+    // The device's own output when none.
+    OpenSound sound;
+    // The house ads, and the card as this display shows it.
+    house_ads::HouseAdsOptions ads;
 };
 
 class WindowApp {

@@ -6,15 +6,16 @@
 #include <utility>
 
 // clang-format off
-// The page's side lives on Module.lirik: back presses counted by popstate, whether the player's
-// history entry is ours, and the audio unlock on the first gesture.
+// The page's side lives on Module.lirik: back presses counted by popstate and by the page's own
+// Back control, and whether the player's history entry is ours. The sound output and the
+// phone's services are the page's scripts' (sound.js, phone.js).
 EM_JS(void, lirik_page_install, (), {
     const lirik = Module.lirik = Module.lirik || {};
     lirik.backs = 0;
     lirik.ownEntry = false;
     lirik.ignorePops = 0;
     lirik.audioContext = function() {
-        return Module.SDL2 && Module.SDL2.audioContext;
+        return Module.lirikSound && Module.lirikSound.ctx;
     };
     window.addEventListener(
         "popstate", function() {
@@ -27,18 +28,15 @@ EM_JS(void, lirik_page_install, (), {
                 lirik.backs++;
             }
         });
-    // Chrome counts only these as the gesture that may start audio; touchstart is not one.
-    const gestures = [ "pointerdown", "pointerup", "touchend", "mousedown", "keydown", "click" ];
-    const unlock = function() {
-        const ctx = lirik.audioContext();
-        if (!ctx || document.hidden) return;
-        ctx.resume().then(function() {
-            for (const g of gestures)
-                document.removeEventListener(g, unlock, true);
-        });
-    };
-    for (const g of gestures)
-        document.addEventListener(g, unlock, true);
+    // A reload in the player leaves its history entry behind, and the app starts on the list:
+    // the first Back would only land on the list's entry of this same page. Go back to that
+    // entry now, so that the history is as on a first visit.
+    if (history.state && history.state.lirik) {
+        lirik.ignorePops++;
+        history.back();
+        // Should there be no entry to go back to, no popstate comes.
+        setTimeout(function() { lirik.ignorePops = 0; }, 1000);
+    }
 });
 
 EM_JS(int, lirik_page_take_backs, (), {
@@ -49,6 +47,7 @@ EM_JS(int, lirik_page_take_backs, (), {
 
 EM_JS(void, lirik_page_player_open, (int open), {
     const lirik = Module.lirik;
+    if (Module.lirikPhone) Module.lirikPhone.playerOpen(!!open);
     if (open && !lirik.ownEntry) {
         history.pushState({lirik : "player"}, document.title);
         lirik.ownEntry = true;
@@ -61,12 +60,7 @@ EM_JS(void, lirik_page_player_open, (int open), {
 });
 
 EM_JS(void, lirik_page_audio_running, (int running), {
-    const ctx = Module.lirik.audioContext();
-    if (!ctx) return;
-    if (running)
-        ctx.resume();
-    else
-        ctx.suspend();
+    if (Module.lirikSound) Module.lirikSound.setRunning(!!running);
 });
 
 EM_JS(void, lirik_page_first_frame, (), {
@@ -81,6 +75,70 @@ EM_JS(void, lirik_page_ended, (), {
 });
 
 EM_JS(void, lirik_page_status, (const char* json), { Module.lirik.status = UTF8ToString(json); });
+
+EM_JS(void, lirik_page_sound_note, (int note), {
+    if (Module.lirikPage) Module.lirikPage.soundNote(note);
+});
+
+EM_JS(void, lirik_page_sung_line, (const char* line), {
+    if (Module.lirikPage) Module.lirikPage.sungLine(UTF8ToString(line));
+});
+
+EM_JS(int, lirik_page_touched, (), {
+    return Module.lirikSound && Module.lirikSound.touched ? 1 : 0;
+});
+
+EM_JS(void, lirik_page_playing, (int state), {
+    if (Module.lirikPhone) Module.lirikPhone.state([ "none", "playing", "paused" ][state]);
+});
+
+EM_JS(void, lirik_page_song, (const char* title, const char* singer), {
+    if (Module.lirikPhone) Module.lirikPhone.song(UTF8ToString(title), UTF8ToString(singer));
+});
+
+EM_JS(int, lirik_page_take_pauses, (), {
+    return Module.lirikPhone ? Module.lirikPhone.takePauses() : 0;
+});
+
+EM_JS(int, lirik_page_touch_screen, (), {
+    return window.matchMedia && matchMedia("(pointer: coarse)").matches ? 1 : 0;
+});
+
+EM_JS(int, lirik_sound_running, (), {
+    const ctx = Module.lirikSound && Module.lirikSound.ctx;
+    return !ctx || ctx.state === "running" ? 1 : 0;
+});
+
+EM_JS(int, lirik_sound_rate, (), {
+    return Module.lirikSound ? Module.lirikSound.rate() : 0;
+});
+
+EM_JS(void, lirik_sound_feed, (int id, const float* samples, int count, int last), {
+    const at = samples >> 2;
+    Module.lirikSound.feed(id, HEAPF32.slice(at, at + count), !!last);
+});
+
+EM_JS(void, lirik_sound_stop, (int id), { Module.lirikSound.stop(id); });
+
+EM_JS(void, lirik_sound_quiet, (int on), { Module.lirikSound.setQuiet(!!on); });
+
+EM_JS(double, lirik_sound_heard, (int id), { return Module.lirikSound.heard(id); });
+
+// The page's script keeps each track's state: [state, reach, length, rate, generation].
+EM_JS(void, lirik_tracks_arrival, (const char* name, double* out), {
+    const a = Module.lirikTracks ? Module.lirikTracks.arrival(UTF8ToString(name)) : null;
+    const v = a || [ 0, 0, 0, 0, 0 ];
+    for (let i = 0; i < 5; ++i)
+        HEAPF64[(out >> 3) + i] = v[i];
+});
+
+EM_JS(void, lirik_tracks_want, (const char* name), {
+    if (Module.lirikTracks) Module.lirikTracks.want(UTF8ToString(name));
+});
+
+EM_JS(int, lirik_tracks_first_rate, (), {
+    return Module.lirikTracks ? Module.lirikTracks.firstRate() : 0;
+});
 
 EM_JS(double, lirik_page_number, (const char* name), {
     const s = new URLSearchParams(location.search).get(UTF8ToString(name));
@@ -144,6 +202,94 @@ void Page::app_ended() {
 
 void Page::publish_status(const char* json) {
     lirik_page_status(json);
+}
+
+void Page::set_sound_note(bool waiting, bool failed) {
+    const int note = failed ? 2 : waiting ? 1 : 0;
+    if (note == m_sound_note) return;
+    m_sound_note = note;
+    lirik_page_sound_note(note);
+}
+
+void Page::set_sung_line(const std::string& line) {
+    if (line == m_sung_line) return;
+    m_sung_line = line;
+    lirik_page_sung_line(line.c_str());
+}
+
+bool Page::touched() const {
+    return lirik_page_touched() != 0;
+}
+
+void Page::set_playing(Playing state) {
+    if (state == m_playing) return;
+    m_playing = state;
+    lirik_page_playing(static_cast<int>(state));
+}
+
+void Page::set_song(const std::string& title, const std::string& singer) {
+    if (title == m_title && singer == m_singer) return;
+    m_title = title;
+    m_singer = singer;
+    lirik_page_song(title.c_str(), singer.c_str());
+}
+
+int Page::take_pause_presses() {
+    return lirik_page_take_pauses();
+}
+
+bool Page::touch_screen() {
+    return lirik_page_touch_screen() != 0;
+}
+
+int Page::sound_rate() const {
+    return lirik_sound_rate();
+}
+
+bool Page::sound_running() const {
+    return lirik_sound_running() != 0;
+}
+
+void PageSink::feed(int id, const float* samples, int frames, bool last) {
+    lirik_sound_feed(id, samples, frames * m_channels, last ? 1 : 0);
+}
+
+void PageSink::stop(int id) {
+    lirik_sound_stop(id);
+}
+
+void PageSink::set_quiet(bool quiet) {
+    lirik_sound_quiet(quiet ? 1 : 0);
+}
+
+std::int64_t PageSink::heard(int id) const {
+    return static_cast<std::int64_t>(lirik_sound_heard(id));
+}
+
+TrackArrival PageTracks::arrival(std::string_view track) const {
+    const std::string name(track);
+    double v[5] = {};
+    lirik_tracks_arrival(name.c_str(), v);
+    TrackArrival a;
+    static constexpr TrackArrival::State k_states[] = {
+        TrackArrival::State::absent, TrackArrival::State::coming, TrackArrival::State::whole,
+        TrackArrival::State::failed};
+    const int state = static_cast<int>(v[0]);
+    a.state = state >= 0 && state < 4 ? k_states[state] : TrackArrival::State::absent;
+    a.reach_seconds = v[1];
+    a.length_seconds = v[2];
+    a.rate = static_cast<int>(v[3]);
+    a.generation = static_cast<long>(v[4]);
+    return a;
+}
+
+void PageTracks::want(std::string_view track) {
+    const std::string name(track);
+    lirik_tracks_want(name.c_str());
+}
+
+int PageTracks::first_rate() {
+    return lirik_tracks_first_rate();
 }
 
 }  // namespace lirik::web

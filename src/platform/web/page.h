@@ -1,12 +1,17 @@
-// The page around the app in a browser: whether it is shown, the browser's Back, and the
-// page's audio, which browsers start only after a user gesture.
+// The page around the app in a browser: whether it is shown, the browser's Back and the page's
+// own, the page's sound output, which browsers start only after a user gesture, and what a
+// phone shows outside the page (the song on the lock screen, the screen kept on).
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <random>
+#include <string>
+#include <string_view>
 
+#include "platform/web/output/fed_voices.h"
+#include "platform/web/streaming/streamed_audio.h"
 #include "runtime/system.h"
 
 struct EmscriptenVisibilityChangeEvent;
@@ -38,6 +43,29 @@ class Page {
     void publish_status(const char* json);
     // A whole number from the page's address (`?seed=1&frames=15`): what a test asks for.
     static std::optional<std::uint64_t> number(const char* name);
+    // The page's words about the sound of the song open: on its way, or not fetched (the song
+    // plays silently). Shown over the canvas, outside the app's own drawing.
+    void set_sound_note(bool waiting, bool failed);
+    // The lyric line being sung, for screen readers; empty when none.
+    void set_sung_line(const std::string& line);
+    // Whether the user has touched the page (or pressed a key): the page may open its audio.
+    bool touched() const;
+    // The sample rate of the page's sound output once it is open, else 0.
+    int sound_rate() const;
+    // Whether the sound output plays (or there is none yet): a browser takes a moment to start
+    // it again after the page was hidden.
+    bool sound_running() const;
+
+    // What the player is doing, for the phone: the screen stays on while a song plays, and the
+    // lock screen shows its state.
+    enum class Playing { none, playing, paused };
+    void set_playing(Playing state);
+    // The song on the lock screen; an empty title for none.
+    void set_song(const std::string& title, const std::string& singer);
+    // The lock screen's play and pause since the last call: each toggles as the pause key does.
+    int take_pause_presses();
+    // Whether the page's main pointer is a finger.
+    static bool touch_screen();
 
   private:
     static int visibility_changed(int event_type, const EmscriptenVisibilityChangeEvent* event,
@@ -45,6 +73,34 @@ class Page {
 
     std::function<void(bool)> m_on_visibility;
     bool m_player_open = false;
+    int m_sound_note = 0;
+    std::string m_sung_line;
+    Playing m_playing = Playing::none;
+    std::string m_title;
+    std::string m_singer;
+};
+
+// The voices' sound to the page's audio worklet.
+class PageSink final : public VoiceSink {
+  public:
+    explicit PageSink(int channels) : m_channels(channels) {}
+    void feed(int id, const float* samples, int frames, bool last) override;
+    void stop(int id) override;
+    void set_quiet(bool quiet) override;
+    std::int64_t heard(int id) const override;
+
+  private:
+    int m_channels;
+};
+
+// The tracks as the page's script fetches them into the page's file system: asked for when their
+// song opens, the rest one at a time in the background.
+class PageTracks final : public TrackArrivals {
+  public:
+    TrackArrival arrival(std::string_view track) const override;
+    void want(std::string_view track) override;
+    // The sample rate of the first listed track, known before any arrives; 0 when unknown.
+    static int first_rate();
 };
 
 // Random picks from the device, or with a seed the same picks as the simulator's with that

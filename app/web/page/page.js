@@ -1,0 +1,244 @@
+// The page around the app: where the build's files are, the tracks fetched into the app's file
+// system as their songs open (the rest one at a time in the background, for use with no
+// network), the page's notes about a song's sound, and the sung line for screen readers.
+(function () {
+  'use strict';
+  const config = JSON.parse(document.getElementById('lirik-config').textContent);
+  const note = document.getElementById('note');
+  const soundNote = document.getElementById('sound');
+  const sung = document.getElementById('sung');
+  // The cache the service worker serves from; the page puts a track there once it is whole and
+  // checked, never before.
+  const CACHE = 'lirik-v2';
+  const ABSENT = 0, COMING = 1, WHOLE = 2, FAILED = 3;
+  // A track's file grows in steps that at least double it, the first one this large.
+  const FIRST_STEP = 16384;
+
+  const Module = (window.Module = {
+    lirikConfig: config,
+    canvas: document.getElementById('canvas'),
+    locateFile: (path) => config.files[path] || path,
+    onFirstFrame: () => {
+      note.style.display = 'none';
+      // What the list needs is in: the rest waits until now, so nothing slows the first frame.
+      setTimeout(background, 1000);
+      if ('serviceWorker' in navigator && location.protocol !== 'file:')
+        navigator.serviceWorker.register('sw.js').catch(() => {});
+    },
+    // Back on the list closed the app: the page says so, and a tap opens it again.
+    onEnded: () => Module.lirikPhone.ended(),
+    print: (text) => console.log(text),
+    printErr: (text) => console.warn(text),
+    setStatus: () => {},
+  });
+  window.addEventListener('error', () => {
+    if (!(Module.lirik && Module.lirik.firstFrame))
+      note.textContent = 'Lirik could not start in this browser.';
+  });
+
+  // The page's words, which the app's platform layer asks for.
+  let waitingTimer = 0;
+  Module.lirikPage = {
+    soundNote: (n) => {
+      clearTimeout(waitingTimer);
+      if (n === 2) {
+        soundNote.textContent = 'The sound of this song could not be fetched, so it plays ' +
+                                'silently. It will be fetched again the next time you open it.';
+      } else if (n === 1) {
+        // A short wait needs no words.
+        waitingTimer = setTimeout(() => {
+          soundNote.textContent = 'The sound of this song is on its way…';
+        }, 700);
+      } else {
+        soundNote.textContent = '';
+      }
+    },
+    sungLine: (line) => { sung.textContent = line; },
+  };
+
+  // ---- Tracks ----
+  const tracks = new Map();  // name -> the state of its fetch
+  let wantedLoads = 0;       // fetches a song asked for, which the background waits behind
+  let backgroundLoad = null;
+
+  function fsPath(info) { return config.tracksDir + '/' + info.file; }
+
+  // Whole Ogg pages at the front of what arrived: where they end, and the last position they
+  // reach (in samples).
+  function scanPages(t) {
+    const b = t.bytes;
+    while (t.scan + 27 <= t.got) {
+      const at = t.scan;
+      if (b[at] !== 0x4f || b[at + 1] !== 0x67 || b[at + 2] !== 0x67 || b[at + 3] !== 0x53)
+        throw new Error('not an Ogg stream at byte ' + at);
+      const segments = b[at + 26];
+      if (at + 27 + segments > t.got) return;
+      let size = 27 + segments;
+      for (let i = 0; i < segments; ++i) size += b[at + 27 + i];
+      if (at + size > t.got) return;
+      const low = (b[at + 6] | (b[at + 7] << 8) | (b[at + 8] << 16) | (b[at + 9] << 24)) >>> 0;
+      const high = (b[at + 10] | (b[at + 11] << 8) | (b[at + 12] << 16) | (b[at + 13] << 24)) >>> 0;
+      if (!(low === 0xffffffff && high === 0xffffffff)) {
+        const granule = high * 4294967296 + low;
+        if (granule > 0) t.granule = granule;
+      }
+      t.scan = at + size;
+    }
+  }
+
+  // Puts what arrived into the app's file system, whole pages only, as a new file renamed over
+  // the old one, so the app never reads a file half written.
+  function publish(name, t, whole) {
+    const info = config.tracks[name];
+    const end = whole ? t.got : t.scan;
+    if (!whole && (end < FIRST_STEP || end < 2 * t.published)) return;
+    if (end <= t.published && !whole) return;
+    const FS = Module.FS;
+    if (!FS) return;
+    const path = fsPath(info);
+    FS.mkdirTree(config.tracksDir);
+    FS.writeFile(path + '.part', t.bytes.subarray(0, end));
+    FS.rename(path + '.part', path);
+    t.published = end;
+    t.reach = whole ? info.seconds : t.granule / info.rate;
+    t.state = whole ? WHOLE : COMING;
+    t.gen += 1;
+  }
+
+  async function sha256(bytes) {
+    const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
+    return Array.from(digest, (x) => x.toString(16).padStart(2, '0')).join('');
+  }
+
+  // Fetches a track; `wanted` when its song is open, else in the background. The bytes reach the
+  // app's file system only for a song that was opened; the cache gets them once whole and
+  // checked against the size and the hash the build gave them.
+  async function load(name, wanted) {
+    const info = config.tracks[name];
+    const old = tracks.get(name);
+    const t = {state: wanted ? COMING : ABSENT, wanted, reach: 0, gen: old ? old.gen : 0,
+               bytes: new Uint8Array(info.size), got: 0, scan: 0, granule: 0, published: 0,
+               control: new AbortController(), done: null};
+    tracks.set(name, t);
+    if (wanted) ++wantedLoads;
+    t.done = (async () => {
+      try {
+        const response = await fetch(info.url, {signal: t.control.signal,
+                                                priority: wanted ? 'high' : 'low'});
+        if (!response.ok) throw new Error('the server answered ' + response.status);
+        const reader = response.body.getReader();
+        for (;;) {
+          const {done, value} = await reader.read();
+          if (done) break;
+          if (t.got + value.length > info.size) throw new Error('longer than the build made it');
+          t.bytes.set(value, t.got);
+          t.got += value.length;
+          scanPages(t);
+          if (t.wanted) publish(name, t, false);
+        }
+        if (t.got !== info.size) throw new Error('cut short at ' + t.got + ' of ' + info.size + ' bytes');
+        // A page served over plain http to another machine has no digest to check with (nor a
+        // cache to keep the track in): its size, checked above, is all it can check.
+        if (window.crypto && crypto.subtle && !(await sha256(t.bytes)).startsWith(info.sha))
+          throw new Error('damaged on the way');
+        if (t.wanted) publish(name, t, true);
+        else t.state = WHOLE;
+        if (window.caches) {
+          const cache = await caches.open(CACHE);
+          if (!(await cache.match(info.url))) {
+            await cache.put(info.url, new Response(t.bytes, {headers: {
+              'Content-Type': 'audio/ogg', 'Content-Length': String(info.size)}}));
+          }
+        }
+        if (!t.wanted) tracks.delete(name);  // in the cache now; the app reads it when asked
+      } catch (e) {
+        if (t.control.signal.aborted) {
+          tracks.delete(name);
+        } else {
+          t.state = FAILED;
+          t.error = String(e && e.message || e);
+          console.warn('lirik: the track ' + name + ' did not arrive: ' + t.error);
+        }
+      } finally {
+        if (t.wanted) --wantedLoads;
+        t.bytes = null;
+      }
+    })();
+    return t;
+  }
+
+  function want(name) {
+    if (!config.tracks[name]) return;
+    const t = tracks.get(name);
+    if (t && t.state === WHOLE && t.wanted) return;
+    if (t && t.state !== FAILED && t.bytes) {
+      // Already on its way in the background: from now on its bytes go to the app.
+      if (!t.wanted) {
+        t.wanted = true;
+        t.state = COMING;
+        ++wantedLoads;
+        publish(name, t, false);
+      }
+      return;
+    }
+    // Nothing may slow a fetch a song asked for: the background's other fetch starts again later.
+    if (backgroundLoad && backgroundLoad.name !== name) backgroundLoad.t.control.abort();
+    load(name, true);
+  }
+
+  Module.lirikTracks = {
+    arrival: (name) => {
+      const info = config.tracks[name];
+      const t = tracks.get(name);
+      const state = t && t.wanted ? t.state : (t && t.state === FAILED ? FAILED : ABSENT);
+      return [state, t ? t.reach : 0, info ? info.seconds : 0, info ? info.rate : 0, t ? t.gen : 0];
+    },
+    want,
+    firstRate: () => {
+      const first = config.order[0];
+      return first ? config.tracks[first].rate : 0;
+    },
+    // For the browser test: each track's state as the page sees it.
+    states: () => Object.fromEntries(config.order.map((n) => {
+      const t = tracks.get(n);
+      return [n, t ? {state: t.state, wanted: t.wanted, got: t.got, error: t.error || ''} : null];
+    })),
+  };
+
+  // One track at a time, at low priority, behind every fetch a song asked for, so that every
+  // song plays later with no network. A track that failed is tried again in a later round.
+  async function background() {
+    const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+    const fetchOne = async (name) => {
+      for (;;) {
+        while (wantedLoads > 0) await pause(250);
+        const info = config.tracks[name];
+        const t = tracks.get(name);
+        if (t && (t.state === WHOLE || t.wanted)) return true;
+        if (window.caches && (await caches.match(info.url))) return true;
+        const mine = await load(name, false);
+        backgroundLoad = {name, t: mine};
+        await mine.done;
+        backgroundLoad = null;
+        // Aborted for a song's fetch: the same track again once that is done.
+        if (!mine.control.signal.aborted) return mine.state !== FAILED;
+      }
+    };
+    let left = config.order;
+    for (let round = 0; round < 4 && left.length > 0; ++round) {
+      if (round > 0) await pause(5000 * round);
+      const failed = [];
+      for (const name of left)
+        if (!(await fetchOne(name))) failed.push(name);
+      left = failed;
+    }
+    Module.lirik = Module.lirik || {};
+    Module.lirik.backgroundDone = performance.now();
+    // Every song is kept for use with no network: ask the browser not to let them go when it
+    // runs short of room.
+    if (left.length === 0 && navigator.storage && navigator.storage.persist) {
+      const already = await navigator.storage.persisted().catch(() => false);
+      Module.lirik.persisted = already || (await navigator.storage.persist().catch(() => false));
+    }
+  }
+})();

@@ -1,0 +1,153 @@
+// The page's sound output: one audio context, opened at the user's first gesture (a browser
+// starts sound only after one), and the voices the app feeds ahead, played on the audio thread
+// by an audio worklet (sound-worklet.js), so that the page's own thread may block without a gap
+// in the sound. Where no worklet may run (a page served over plain http to another machine),
+// the same voices play from a script processor on the page's thread. The app's platform layer
+// calls in through Module.lirikSound.
+(function () {
+  'use strict';
+  const config = Module.lirikConfig;
+  // Chrome counts only these as the gesture that may start audio; touchstart is not one.
+  const gestures = ['pointerdown', 'pointerup', 'touchend', 'mousedown', 'keydown', 'click'];
+
+  const sound = (Module.lirikSound = {
+    ctx: null,
+    node: null,
+    touched: false,
+    quiet: false,
+    failed: false,
+    queue: [],         // messages waiting for the worklet
+    fed: new Map(),    // voice -> frames fed
+    report: null,      // the worklet's last word on what was heard
+    running: true,     // whether the page wants the output running (false while hidden)
+  });
+
+  function send(m, transfer) {
+    if (sound.node && sound.node.port) sound.node.port.postMessage(m, transfer || []);
+    else if (sound.node && sound.node.voices) sound.node.voices.message(m);
+    else sound.queue.push([m, transfer]);
+  }
+
+  function heardReport(m) { sound.report = m; }
+
+  function firstRate() {
+    const first = config.order[0];
+    return first ? config.tracks[first].rate : 0;
+  }
+
+  function worklet() {
+    return sound.ctx.audioWorklet.addModule(config.files['sound-worklet.js']).then(() => {
+      const node = new AudioWorkletNode(sound.ctx, 'lirik-voices',
+                                        {numberOfInputs: 0, numberOfOutputs: 1,
+                                         outputChannelCount: [2]});
+      node.port.onmessage = (e) => heardReport(e.data);
+      return node;
+    });
+  }
+
+  // The same voices on the page's thread, for pages that may not run a worklet.
+  function scriptProcessor() {
+    return new Promise((resolve, reject) => {
+      const script = document.createElement('script');
+      script.src = config.files['sound-worklet.js'];
+      script.onload = () => {
+        const node = sound.ctx.createScriptProcessor(1024, 0, 2);
+        node.voices = new window.LirikVoices(sound.ctx.sampleRate, heardReport);
+        node.onaudioprocess = (e) => {
+          const out = e.outputBuffer;
+          const n = out.length;
+          node.voices.render(out.getChannelData(0), out.getChannelData(1), n,
+                             Math.round(e.playbackTime * sound.ctx.sampleRate) + n);
+        };
+        resolve(node);
+      };
+      script.onerror = reject;
+      document.head.appendChild(script);
+    });
+  }
+
+  function open() {
+    if (sound.ctx || sound.failed) return;
+    const Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context) {
+      sound.failed = true;
+      return;
+    }
+    const rate = firstRate();
+    try {
+      // At the tracks' own rate the app's mixer never resamples; the browser does, once.
+      sound.ctx = new Context(rate > 0 ? {sampleRate: rate, latencyHint: 'interactive'}
+                                       : {latencyHint: 'interactive'});
+    } catch (e) {
+      sound.ctx = new Context();
+    }
+    const made = sound.ctx.audioWorklet && window.AudioWorkletNode ? worklet() : scriptProcessor();
+    made.then((node) => {
+      node.connect(sound.ctx.destination);
+      sound.node = node;
+      for (const [m, transfer] of sound.queue.splice(0)) send(m, transfer);
+    }).catch((e) => {
+      sound.failed = true;
+      console.warn('lirik: no sound output: ' + (e && e.message || e));
+    });
+  }
+
+  const unlock = () => {
+    sound.touched = true;
+    open();
+    const ctx = sound.ctx;
+    if (!ctx || document.hidden || !sound.running) return;
+    ctx.resume().then(() => {
+      if (ctx.state !== 'running') return;
+      for (const g of gestures) document.removeEventListener(g, unlock, true);
+    });
+  };
+  for (const g of gestures) document.addEventListener(g, unlock, true);
+
+  // What the app's platform layer calls.
+  sound.rate = () => (sound.ctx && !sound.failed ? sound.ctx.sampleRate : 0);
+  sound.feed = (id, pcm, last) => {
+    sound.fed.set(id, (sound.fed.get(id) || 0) + (pcm.length >> 1));
+    send({t: 'feed', id, pcm, last}, [pcm.buffer]);
+  };
+  sound.stop = (id) => {
+    sound.fed.delete(id);
+    send({t: 'stop', id});
+  };
+  sound.setQuiet = (on) => {
+    sound.quiet = on;
+    send({t: 'quiet', on});
+  };
+  // Frames of the voice heard: the worklet's last word, and the output's time since then.
+  sound.heard = (id) => {
+    const fed = sound.fed.get(id);
+    if (fed === undefined) return -1;
+    const m = sound.report;
+    if (!m) return 0;
+    let at = -1;
+    for (let i = 0; i < m.heard.length; i += 2) {
+      if (m.heard[i] === id) {
+        at = m.heard[i + 1];
+        break;
+      }
+    }
+    if (at < 0) return 0;
+    const ctx = sound.ctx;
+    if (!m.quiet && !sound.quiet && ctx && ctx.state === 'running')
+      at += Math.max(0, Math.round(ctx.currentTime * ctx.sampleRate) - m.at);
+    return Math.min(at, fed);
+  };
+  sound.setRunning = (on) => {
+    sound.running = on;
+    const ctx = sound.ctx;
+    if (!ctx) return;
+    if (on) ctx.resume().catch(() => {});
+    else ctx.suspend().catch(() => {});
+  };
+  // For the browser test: how the output has kept up.
+  sound.stats = () => {
+    const m = sound.report;
+    return {underrun: m ? m.underrun : 0, frames: m ? m.frames : 0,
+            worklet: !!(sound.node && sound.node.port), state: sound.ctx ? sound.ctx.state : 'none'};
+  };
+})();

@@ -1,0 +1,45 @@
+#!/usr/bin/env python3
+"""The pack's font cut down to what the page can draw: Latin letters, digits and punctuation,
+and every character the pack's texts hold, with the font's hinting, kerning and layout tables
+kept, so the page lays text out as the desktop does. A phone fetches a tenth of the font.
+Usage: font.py FONT CONTENT_DIR OUT_FONT (run with a Python that has fontTools)"""
+import logging
+import os
+import sys
+
+from fontTools import subset
+
+RANGES = [(0x20, 0x7E), (0xA0, 0x17F), (0x2000, 0x206F), (0x20AC, 0x20AC)]
+
+
+def main():
+    if len(sys.argv) != 4:
+        sys.exit(__doc__)
+    font, content, out = sys.argv[1:]
+    chars = set()
+    for lo, hi in RANGES:
+        chars.update(range(lo, hi + 1))
+    for root, _, files in os.walk(content):
+        for name in files:
+            if name.endswith((".txt", ".tsv")):
+                with open(os.path.join(root, name), encoding="utf-8", errors="replace") as f:
+                    chars.update(ord(c) for c in f.read() if c >= " ")
+    # A table it does not know (the font tool's own timestamp) is dropped: nothing to say.
+    logging.getLogger("fontTools").setLevel(logging.ERROR)
+    options = subset.Options()
+    options.layout_features = ["*"]
+    options.name_IDs = ["*"]
+    options.hinting = True
+    options.notdef_outline = True
+    options.recalc_bounds = False
+    loaded = subset.load_font(font, options)
+    s = subset.Subsetter(options)
+    s.populate(unicodes=sorted(chars))
+    s.subset(loaded)
+    tmp = out + ".tmp"
+    subset.save_font(loaded, tmp, options)
+    os.replace(tmp, out)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,153 @@
+#!/usr/bin/env python3
+"""Puts the page together from the linked app: every file the page loads gets its content's hash
+in its name (so a phone keeps it until a build changes it), each track a file of its own listed
+with its size, hash, length and rate, the icons drawn, and the entry document written to name
+them all. Text files get a gzipped copy beside them for a server to send.
+Usage: page.py BUILT_DIR PAGE_SRC_DIR TRACKS_TSV TRACKS_DIR OUT_DIR"""
+import gzip
+import hashlib
+import json
+import os
+import shutil
+import struct
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+# Where the app's file system holds the pack's tracks (the pack is mounted at /content).
+TRACKS_DIR = "/content/tracks"
+COMPRESSED = (".html", ".js", ".wasm", ".data", ".webmanifest", ".svg")
+
+
+def digest(data):
+    return hashlib.sha256(data).hexdigest()
+
+
+def versioned(name, data):
+    stem, ext = os.path.splitext(name)
+    return "%s.%s%s" % (stem, digest(data)[:12], ext)
+
+
+def ogg_rate_and_length(data, name):
+    """The sample rate from the Vorbis identification header and the last page's position."""
+    at = data.find(b"\x01vorbis")
+    if not data.startswith(b"OggS") or at < 0:
+        sys.exit("page.py: %s: not an Ogg Vorbis track" % name)
+    rate = struct.unpack_from("<I", data, at + 12)[0]
+    last = data.rfind(b"OggS")
+    granule = struct.unpack_from("<q", data, last + 6)[0]
+    if rate <= 0 or granule <= 0:
+        sys.exit("page.py: %s: cannot read the track's rate and length" % name)
+    return rate, granule / rate
+
+
+def write(path, data):
+    tmp = path + ".tmp"
+    with open(tmp, "wb") as f:
+        f.write(data)
+    os.replace(tmp, path)
+    if path.endswith(COMPRESSED):
+        packed = gzip.compress(data, 9, mtime=0)
+        if len(packed) < len(data):
+            write_plain(path + ".gz", packed)
+
+
+def write_plain(path, data):
+    tmp = path + ".tmp"
+    with open(tmp, "wb") as f:
+        f.write(data)
+    os.replace(tmp, path)
+
+
+def tracks_of(tsv):
+    out = []
+    with open(tsv, encoding="utf-8") as f:
+        for line in f:
+            line = line.rstrip("\r\n")
+            if not line.strip() or line.startswith("#"):
+                continue
+            name, file = line.split("\t")[:2]
+            out.append((name, file))
+    return out
+
+
+def main():
+    if len(sys.argv) != 6:
+        sys.exit(__doc__)
+    built, src, tsv, tracks_dir, out = sys.argv[1:]
+    stage = out + ".new"
+    shutil.rmtree(stage, ignore_errors=True)
+    os.makedirs(os.path.join(stage, "tracks"))
+
+    def read(path):
+        with open(path, "rb") as f:
+            return f.read()
+
+    names = {}  # the name a file is asked for by -> its versioned name
+
+    def put(name, data):
+        v = versioned(name, data)
+        write(os.path.join(stage, v), data)
+        names[name] = v
+        return v
+
+    for name in ("lirik.wasm", "lirik.data", "lirik.js"):
+        put(name, read(os.path.join(built, name)))
+    for name in ("page.js", "sound.js", "sound-worklet.js", "phone.js"):
+        put(name, read(os.path.join(src, name)))
+    put("icon.svg", read(os.path.join(src, "icon.svg")))
+    icons = os.path.join(os.path.dirname(out), "icons")
+    subprocess.run([sys.executable, os.path.join(HERE, "icons.py"), icons], check=True)
+    for icon in sorted(os.listdir(icons)):
+        put(icon, read(os.path.join(icons, icon)))
+
+    manifest = read(os.path.join(src, "manifest.webmanifest")).decode()
+    for key, name in (("@ICON_192@", "icon-192.png"), ("@ICON_512@", "icon-512.png"),
+                      ("@ICON_MASKABLE@", "icon-maskable-512.png"), ("@ICON_SVG@", "icon.svg")):
+        manifest = manifest.replace(key, names[name])
+    write(os.path.join(stage, "manifest.webmanifest"), manifest.encode())
+    write(os.path.join(stage, "sw.js"), read(os.path.join(src, "sw.js")))
+
+    tracks, order = {}, []
+    for name, file in tracks_of(tsv):
+        path = os.path.join(tracks_dir, file)
+        if not os.path.isfile(path):
+            sys.exit("page.py: %s: no such track; build the native `tracks` target first" % path)
+        data = read(path)
+        rate, seconds = ogg_rate_and_length(data, path)
+        v = versioned(file, data)
+        write_plain(os.path.join(stage, "tracks", v), data)
+        tracks[name] = {"url": "tracks/" + v, "file": file, "size": len(data),
+                        "sha": digest(data)[:12], "rate": rate, "seconds": round(seconds, 3)}
+        order.append(name)
+
+    files = {n: names[n] for n in ("lirik.wasm", "lirik.data", "lirik.js", "page.js", "sound.js",
+                                   "sound-worklet.js", "phone.js")}
+    shell = ["manifest.webmanifest"] + [names[n] for n in sorted(names) if n not in files]
+    build = digest(json.dumps([files, shell, tracks], sort_keys=True).encode())[:12]
+    # What a phone's lock screen shows beside the song.
+    artwork = [{"src": names[n], "sizes": size, "type": "image/png"}
+               for n, size in (("icon-192.png", "192x192"), ("icon-512.png", "512x512"))]
+    config = {"build": build, "files": files, "shell": shell, "tracksDir": TRACKS_DIR,
+              "tracks": tracks, "order": order, "artwork": artwork}
+    html = read(os.path.join(src, "index.html")).decode()
+    for key, value in (("@CONFIG@", json.dumps(config, separators=(",", ":"))),
+                       ("@WASM@", names["lirik.wasm"]), ("@DATA@", names["lirik.data"]),
+                       ("@LIRIK_JS@", names["lirik.js"]), ("@PAGE_JS@", names["page.js"]),
+                       ("@SOUND_JS@", names["sound.js"]), ("@PHONE_JS@", names["phone.js"]),
+                       ("@ICON_SVG@", names["icon.svg"]),
+                       ("@TOUCH_ICON@", names["apple-touch-icon.png"])):
+        html = html.replace(key, value)
+    write(os.path.join(stage, "index.html"), html.encode())
+
+    # The finished page replaces the old one whole.
+    old = out + ".old"
+    shutil.rmtree(old, ignore_errors=True)
+    if os.path.isdir(out):
+        os.rename(out, old)
+    os.rename(stage, out)
+    shutil.rmtree(old, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,141 @@
+#include "platform/web/output/fed_voices.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/mixer/decoder.h"
+
+namespace lirik::web {
+
+FedVoices::FedVoices(mixer::TrackBank& bank, mixer::OutputFormat format, VoiceSink& sink,
+                     double lead_seconds)
+    : m_bank(bank),
+      m_format(format),
+      m_sink(sink),
+      m_lead_frames(std::llround(lead_seconds * format.rate)) {}
+
+FedVoices::~FedVoices() {
+    stop_all();
+}
+
+void FedVoices::play(std::string_view track) {
+    std::string error;
+    auto decoder = mixer::Decoder::open(m_bank.open(track), 0, error, m_bank.extent());
+    if (!decoder) return;
+    const mixer::TrackFormat tf = decoder->format();
+    const auto start = static_cast<std::int64_t>(std::llround(start_position(track) * tf.rate));
+    if (start > 0 && !decoder->seek(start)) return;
+    Voice v;
+    v.id = m_next_id++;
+    v.track = std::string(track);
+    v.start = static_cast<double>(start);
+    v.step = static_cast<double>(tf.rate) / m_format.rate;
+    v.length =
+        static_cast<std::int64_t>(std::ceil(static_cast<double>(tf.frames - start) / v.step));
+    v.mixer = std::make_unique<mixer::Mixer>(m_format);
+    v.mixer->add(v.track, std::move(decoder), start);
+    m_voices.push_back(std::move(v));
+    feed(m_voices.back());
+}
+
+void FedVoices::stop(std::string_view track) {
+    std::erase_if(m_voices, [&](const Voice& v) {
+        if (v.track != track) return false;
+        m_sink.stop(v.id);
+        return true;
+    });
+}
+
+void FedVoices::stop_all() {
+    for (const Voice& v : m_voices)
+        m_sink.stop(v.id);
+    m_voices.clear();
+}
+
+void FedVoices::pause_all() {
+    m_paused = true;
+    tell_quiet();
+}
+
+void FedVoices::resume_all() {
+    m_paused = false;
+    tell_quiet();
+}
+
+void FedVoices::hold(bool on) {
+    m_held = on;
+    tell_quiet();
+}
+
+void FedVoices::tell_quiet() {
+    const bool quiet = m_paused || m_held;
+    if (quiet == m_quiet) return;
+    m_quiet = quiet;
+    m_sink.set_quiet(quiet);
+}
+
+std::int64_t FedVoices::heard(const Voice& v) const {
+    return std::clamp<std::int64_t>(m_sink.heard(v.id), 0, v.fed);
+}
+
+bool FedVoices::ended(const Voice& v) const {
+    return v.fed >= v.length && heard(v) >= v.fed;
+}
+
+bool FedVoices::is_playing(std::string_view track) const {
+    return std::any_of(m_voices.begin(), m_voices.end(),
+                       [&](const Voice& v) { return v.track == track && !ended(v); });
+}
+
+std::vector<double> FedVoices::positions(std::string_view track) const {
+    std::vector<double> out;
+    for (const Voice& v : m_voices)
+        if (v.track == track && !ended(v))
+            out.push_back(v.start + static_cast<double>(heard(v)) * v.step);
+    return out;
+}
+
+double FedVoices::read_ahead_seconds() const {
+    return static_cast<double>(m_lead_frames + k_block_frames) / m_format.rate;
+}
+
+void FedVoices::set_start_position(std::string_view track, double seconds) {
+    auto it = m_start.find(track);
+    if (it == m_start.end())
+        m_start.emplace(std::string(track), seconds);
+    else
+        it->second = seconds;
+}
+
+double FedVoices::start_position(std::string_view track) const {
+    auto it = m_start.find(track);
+    return it == m_start.end() ? 0.0 : it->second;
+}
+
+void FedVoices::end_frame() {
+    std::erase_if(m_voices, [&](const Voice& v) {
+        if (!ended(v)) return false;
+        m_sink.stop(v.id);
+        return true;
+    });
+    feed();
+}
+
+void FedVoices::feed() {
+    for (Voice& v : m_voices)
+        feed(v);
+}
+
+void FedVoices::feed(Voice& v) {
+    const std::int64_t want = heard(v) + m_lead_frames;
+    while (v.fed < v.length && v.fed < want) {
+        const auto n = static_cast<int>(
+            std::min<std::int64_t>({k_block_frames, v.length - v.fed, want - v.fed}));
+        m_block.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(m_format.channels));
+        v.mixer->mix(m_block.data(), n);
+        v.fed += n;
+        m_sink.feed(v.id, m_block.data(), n, v.fed >= v.length);
+    }
+}
+
+}  // namespace lirik::web

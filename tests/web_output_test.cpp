@@ -1,0 +1,199 @@
+// The page's sound fed ahead to an output that plays on while the page's thread is busy: the
+// output, stood in for here by a worklet of the test's own that plays in render quanta, never
+// runs short through a block shorter than the lead, hears the track as the desktop's mixer
+// mixes it, and what the world sees (playing, stopping, pausing, where a voice stands) follows
+// what is heard.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/mixer/mixer_audio.h"
+#include "platform/web/output/fed_voices.h"
+#include "support/ogg_fixture.h"
+#include "support/temp_dir.h"
+
+namespace lirik::web {
+namespace {
+
+constexpr int k_rate = 8000;
+constexpr double k_seconds = 6.0;
+constexpr int k_quantum = 128;
+
+// The worklet as the test plays it: every quantum, each voice's next fed frames, summed; a
+// quiet output plays nothing and moves no voice on. Mono.
+class QuantumSink final : public VoiceSink {
+  public:
+    void feed(int id, const float* samples, int frames, bool last) override {
+        Voice& v = m_voices[id];
+        v.samples.insert(v.samples.end(), samples, samples + frames);
+        v.last = last;
+        ++feeds;
+    }
+    void stop(int id) override {
+        m_voices.erase(id);
+        stopped.push_back(id);
+    }
+    void set_quiet(bool on) override {
+        quiet = on;
+        quiet_calls.push_back(on);
+    }
+    std::int64_t heard(int id) const override {
+        auto it = m_voices.find(id);
+        return it == m_voices.end() ? -1 : static_cast<std::int64_t>(it->second.heard);
+    }
+
+    // Plays `seconds` of output in quanta, feeding nothing (the page's thread is blocked).
+    void play(double seconds) {
+        const int quanta = static_cast<int>(std::lround(seconds * k_rate / k_quantum));
+        for (int q = 0; q < quanta; ++q) {
+            std::vector<float> out(k_quantum, 0.0F);
+            if (!quiet) {
+                for (auto& [id, v] : m_voices) {
+                    for (int i = 0; i < k_quantum; ++i) {
+                        if (v.heard >= v.samples.size()) {
+                            if (!v.last) ++underrun_frames;
+                            continue;
+                        }
+                        out[static_cast<std::size_t>(i)] += v.samples[v.heard++];
+                    }
+                }
+            }
+            output.insert(output.end(), out.begin(), out.end());
+        }
+    }
+
+    std::vector<float> output;
+    long underrun_frames = 0;
+    int feeds = 0;
+    bool quiet = false;
+    std::vector<bool> quiet_calls;
+    std::vector<int> stopped;
+
+  private:
+    struct Voice {
+        std::vector<float> samples;
+        std::size_t heard = 0;
+        bool last = false;
+    };
+    std::map<int, Voice> m_voices;
+};
+
+class FedVoicesTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        testing::write_bytes(
+            file, testing::encode_ogg(testing::test_signal(k_rate, k_seconds, 0.3, 5), k_rate));
+        tracks.push_back({"t", file, 0.0, 1, std::filesystem::canonical(dir.path())});
+        bank = std::make_unique<mixer::TrackBank>(tracks);
+        voices = std::make_unique<FedVoices>(*bank, format, sink);
+    }
+    // An app frame of the page: the frame's output played, then the frame's end.
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            sink.play(1.0 / 30);
+            voices->end_frame();
+        }
+    }
+    double heard_at() const {
+        const auto p = voices->positions("t");
+        return p.empty() ? -1 : p.back() / k_rate;
+    }
+
+    testing::TempDir dir;
+    std::filesystem::path file = dir.path() / "t.ogg";
+    std::vector<content::TrackDef> tracks;
+    std::unique_ptr<mixer::TrackBank> bank;
+    mixer::OutputFormat format{k_rate, 1};
+    QuantumSink sink;
+    std::unique_ptr<FedVoices> voices;
+};
+
+TEST_F(FedVoicesTest, plays_through_a_block_of_the_page_shorter_than_the_lead_without_a_gap) {
+    voices->set_start_position("t", 1.0);
+    voices->play("t");
+    frames(30);
+    ASSERT_EQ(sink.underrun_frames, 0);
+    const auto played = [&] { return static_cast<double>(sink.output.size()) / k_rate; };
+    EXPECT_DOUBLE_EQ(heard_at(), 1.0 + played());
+    // The page's thread blocked for 200 ms: nothing fed, the output plays on.
+    sink.play(0.2);
+    EXPECT_EQ(sink.underrun_frames, 0) << "a gap in the sound";
+    EXPECT_DOUBLE_EQ(heard_at(), 1.0 + played());
+    frames(3);
+    // Blocked longer than the lead, it runs short, and only then.
+    sink.play(FedVoices::k_lead_seconds + 0.1);
+    EXPECT_GT(sink.underrun_frames, 0);
+    EXPECT_LE(sink.underrun_frames, std::lround(0.1 * k_rate) + 2 * k_quantum);
+    EXPECT_GE(voices->read_ahead_seconds(), FedVoices::k_lead_seconds);
+}
+
+TEST_F(FedVoicesTest, hears_the_track_from_its_start_position_as_the_desktop_mixes_it) {
+    mixer::TrackBank desktop_bank(tracks);
+    mixer::VirtualMixerAudio desktop(desktop_bank, format, true);
+    for (mixer::Voices* v :
+         {static_cast<mixer::Voices*>(voices.get()), static_cast<mixer::Voices*>(&desktop)}) {
+        v->set_start_position("t", 2.5);
+        v->play("t");
+    }
+    // Fed in blocks at the page's frames, heard in quanta: the same samples, in the same place.
+    for (int f = 0; f < 60; ++f) {
+        sink.play(0.032);
+        voices->end_frame();
+    }
+    desktop.end_frame();
+    while (desktop.output().size() < sink.output.size())
+        desktop.end_frame();
+    double worst = 0;
+    for (std::size_t i = 0; i < sink.output.size(); ++i)
+        worst =
+            std::max(worst, static_cast<double>(std::abs(sink.output[i] - desktop.output()[i])));
+    EXPECT_LT(worst, 1e-6);
+    EXPECT_NEAR(heard_at(), 2.5 + static_cast<double>(sink.output.size()) / k_rate, 1e-9);
+}
+
+TEST_F(FedVoicesTest, stop_pause_hold_and_the_end_follow_what_is_heard_not_what_was_fed) {
+    voices->play("t");
+    frames(10);
+    const double before = heard_at();
+    // The audio follower pauses every frame: the output is told once, and nothing moves on.
+    for (int i = 0; i < 5; ++i) {
+        voices->pause_all();
+        frames(1);
+    }
+    voices->hold(true);
+    frames(3);
+    voices->hold(false);
+    frames(3);
+    EXPECT_EQ(sink.quiet_calls, std::vector<bool>{true});
+    EXPECT_DOUBLE_EQ(heard_at(), before);
+    EXPECT_TRUE(voices->is_playing("t")) << "a paused track still plays";
+    voices->resume_all();
+    frames(1);
+    EXPECT_EQ(sink.quiet_calls, (std::vector<bool>{true, false}));
+    EXPECT_GT(heard_at(), before);
+
+    // Fed to its end well before it is heard there: it plays until its last frame is heard.
+    while (heard_at() < k_seconds - 0.2)
+        frames(1);
+    EXPECT_TRUE(voices->is_playing("t"));
+    frames(8);
+    EXPECT_FALSE(voices->is_playing("t"));
+    EXPECT_EQ(sink.underrun_frames, 0);
+
+    // A stop is heard at once, however far ahead the voice was fed.
+    voices->play("t");
+    frames(2);
+    const int feeds = sink.feeds;
+    voices->stop("t");
+    EXPECT_FALSE(voices->is_playing("t"));
+    EXPECT_EQ(sink.stopped.size(), 2U);
+    frames(5);
+    EXPECT_EQ(sink.feeds, feeds);
+}
+
+}  // namespace
+}  // namespace lirik::web
