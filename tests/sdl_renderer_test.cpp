@@ -310,6 +310,90 @@ TEST_F(RendererTest, a_frame_paints_the_same_pixels_over_an_old_frame_as_on_a_bl
     }
 }
 
+// Each frame painted over the one before only in the box around its changes shows what a whole
+// paint of it shows, pixel for pixel: whatever changed, moved, came or went, under the notice.
+TEST_F(RendererTest, a_frame_painted_only_where_it_changed_shows_what_a_whole_paint_shows) {
+    SDL_Surface* img = SDL_CreateRGBSurfaceWithFormat(0, 850, 500, 24, SDL_PIXELFORMAT_RGB24);
+    for (int y = 0; y < 500; ++y) {
+        SDL_Rect row{0, y, 850, 1};
+        SDL_FillRect(img, &row, SDL_MapRGB(img->format, y % 256, 40, 200 - y % 200));
+    }
+    IMG_SavePNG(img, (dir.path() / "backdrop.png").string().c_str());
+    SDL_FreeSurface(img);
+    pack.images.push_back(
+        {"backdrop", dir.path() / "backdrop.png", 1, 850, 500, 0, 0, 0, folder()});
+    const DrawOp backdrop{ImageOp{"backdrop", 0, 0, 0}, "probe"};
+    const auto coloured = [](DrawOp op, std::uint32_t colour) {
+        std::get<TextOp>(op.what).colour = colour;
+        return op;
+    };
+
+    const struct {
+        const char* what;
+        std::vector<DrawOp> ops;
+        View view;
+        bool partial;
+    } steps[] = {
+        {"the first frame",
+         {backdrop, text("first line", 20, 40), text("second line", 20, 90),
+          DrawOp{ImageOp{"dot", 0, 400, 300}, "probe"}, text("at the edge", 790, 480)},
+         {},
+         false},
+        {"a line's text",
+         {backdrop, text("first line", 20, 40), text("2nd line, longer", 20, 90),
+          DrawOp{ImageOp{"dot", 0, 400, 300}, "probe"}, text("at the edge", 790, 480)},
+         {},
+         true},
+        {"a line moved and a sprite's frame",
+         {backdrop, text("first line", 20, 47), text("2nd line, longer", 20, 90),
+          DrawOp{ImageOp{"dot", 1, 402, 301}, "probe"}, text("at the edge", 790, 480)},
+         {},
+         true},
+        {"a line gone, over the notice",
+         {backdrop, text("first line", 20, 47), text("2nd line, longer", 20, 90),
+          DrawOp{ImageOp{"dot", 1, 402, 301}, "probe"}},
+         {},
+         true},
+        {"a line come and a colour",
+         {backdrop, text("first line", 20, 47),
+          coloured(text("2nd line, longer", 20, 90), 0xFF0000),
+          DrawOp{ImageOp{"dot", 1, 402, 301}, "probe"}, text("new", 30, 470)},
+         {},
+         true},
+        {"the view", {backdrop, text("first line", 20, 47)}, View{0, 3}, false},
+    };
+    sdl::SdlRenderer& r = target->renderer();
+    long partial = 0;
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        const auto& step = steps[i];
+        // The notice comes with the fourth frame: over it the boxes paint it again.
+        const sdl::Overlay overlay = i >= 3 ? sdl::Overlay{{}, {}, "No sound"} : sdl::Overlay{};
+        r.set_overlay(overlay);
+        r.flush();
+        r.render(frame_with(step.ops, step.view));
+        EXPECT_EQ(r.partial_paints() > partial, step.partial) << step.what;
+        partial = r.partial_paints();
+
+        std::string error;
+        auto whole =
+            sdl::SurfaceTarget::create(k_layout_width, k_layout_height, pack, *fonts, error);
+        ASSERT_TRUE(whole) << error;
+        whole->renderer().set_overlay(overlay);
+        whole->paint(frame_with(step.ops, step.view));
+        SDL_Surface* a = target->surface();
+        SDL_Surface* b = whole->surface();
+        ASSERT_EQ(a->pitch, b->pitch);
+        EXPECT_EQ(std::memcmp(a->pixels, b->pixels, static_cast<std::size_t>(a->pitch) * 500), 0)
+            << step.what;
+    }
+
+    // A change the window does not show presents nothing.
+    r.render(frame_with({backdrop, text("first line", 20, 47)}));
+    const long presented = r.frames_presented();
+    r.render(frame_with({backdrop, text("first line", 20, 47), text("below", 20, 900)}));
+    EXPECT_EQ(r.frames_presented(), presented);
+}
+
 TEST_F(RendererTest, lines_outside_the_view_are_not_rasterised) {
     sdl::SdlRenderer& r = target->renderer();
     r.render(frame_with({text("above", 10, 100), text("seen", 10, 600), text("below", 10, 1200)},

@@ -9,6 +9,8 @@ TouchFrame TouchSequence::take() {
     m_touch.pressed = false;
     m_touch.released = false;
     m_touch.trail.clear();
+    // Most frames have nothing waiting: no new queue for them.
+    if (m_waiting.empty()) return frame;
     for (const Event& event : std::exchange(m_waiting, {}))
         add(event);
     return frame;

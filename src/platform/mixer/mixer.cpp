@@ -12,12 +12,19 @@ namespace {
 constexpr double k_fade_seconds = 0.004;
 // A guard against a runaway caller; the app plays one or two voices at a time.
 constexpr std::size_t k_max_voices = 32;
+// What the callback decodes by itself when it finds a voice short of decoded frames.
 constexpr int k_block_frames = 1024;
+// Decoded ahead of the play position, in seconds of the track: a run is decoded when less than
+// the low mark is left, up to the high mark. A long run keeps the decoder's tables in the cache
+// while it lasts; decoding a device buffer's worth at each callback, after the core has run
+// other work, costs several times as much for the same frames.
+constexpr double k_ahead_low_seconds = 0.5;
+constexpr double k_ahead_high_seconds = 1.0;
 
 }  // namespace
 
-// One playing copy of a track: a decoder, a small block of decoded frames and a read position
-// in the track's own sample rate.
+// One playing copy of a track: a decoder, the frames decoded ahead of the read position, and
+// the read position in the track's own sample rate.
 class Mixer::Voice {
   public:
     enum class State { playing, stopping, done };
@@ -29,10 +36,13 @@ class Mixer::Voice {
           m_total(m_decoder->format().frames),
           m_step(static_cast<double>(m_decoder->format().rate) / out.rate),
           m_pos(static_cast<double>(start_frame)),
+          m_ahead_low(static_cast<int>(m_decoder->format().rate * k_ahead_low_seconds)),
+          m_ahead_high(static_cast<int>(m_decoder->format().rate * k_ahead_high_seconds)),
+          m_capacity(m_ahead_high + k_block_frames),
           m_block_start(start_frame),
           m_fade(fade_frames),
           m_fade_in_left(start_frame > 0 ? fade_frames : 0) {
-        m_block.resize(static_cast<std::size_t>(k_block_frames) * 2);
+        m_block.resize(static_cast<std::size_t>(m_capacity) * 2);
     }
 
     const std::string& track() const { return m_track; }
@@ -48,12 +58,6 @@ class Mixer::Voice {
         if (!m_marked) return;
         m_marked = false;
         m_pos = m_mark;
-        const auto f = static_cast<std::int64_t>(m_pos);
-        if (f < m_block_start) {
-            m_block_start = f;
-            m_block_count = 0;
-            m_need_seek = true;
-        }
     }
 
     void stop() {
@@ -66,7 +70,10 @@ class Mixer::Voice {
         for (int i = 0; i < frames && m_state != State::done; ++i) {
             const auto f = static_cast<std::int64_t>(m_pos);
             float l = 0, r = 0;
-            if (f >= m_total || !frame_at(f, l, r)) {
+            const Frame got = f >= m_total ? Frame::none : frame_at(f, l, r);
+            // Not decoded yet: the voice waits where it is for the run being decoded.
+            if (got == Frame::later) break;
+            if (got == Frame::none) {
                 // A pause's fade that runs into the end waits for the resume, which goes back
                 // before it: a paused track still plays.
                 if (!m_marked) m_state = State::done;
@@ -97,9 +104,13 @@ class Mixer::Voice {
             }
             const double frac = m_pos - static_cast<double>(f);
             float l1 = 0, r1 = 0;
-            if (frac > 0 && f + 1 < m_total && frame_at(f + 1, l1, r1)) {
-                l += static_cast<float>(frac) * (l1 - l);
-                r += static_cast<float>(frac) * (r1 - r);
+            if (frac > 0 && f + 1 < m_total) {
+                const Frame next = frame_at(f + 1, l1, r1);
+                if (next == Frame::later) break;
+                if (next == Frame::ok) {
+                    l += static_cast<float>(frac) * (l1 - l);
+                    r += static_cast<float>(frac) * (r1 - r);
+                }
             }
             float gain = gains[i];
             if (m_fade_in_left > 0) {
@@ -128,58 +139,123 @@ class Mixer::Voice {
         m_pos += m_step * frames;
         if (m_pos >= static_cast<double>(m_total)) m_state = State::done;
         m_fade_in_left = 0;
-        m_need_seek = true;
+    }
+
+    // Under the guard: how many frames to decode ahead now, none when enough are decoded or the
+    // voice plays no further. Makes room for them after the decoded frames; until commit() the
+    // decoder is the caller's, and the callback only mixes what is decoded already.
+    int claim() {
+        if (m_state == State::done) return 0;
+        const auto f = static_cast<std::int64_t>(m_pos);
+        if (f >= m_total) return 0;
+        if (!reaches(f)) {
+            m_seek_to = f;
+            m_block_start = f;
+            m_block_count = 0;
+            m_at_end = false;
+        }
+        if (m_at_end) return 0;
+        const std::int64_t ahead = m_block_start + m_block_count - f;
+        if (ahead >= m_ahead_low) return 0;
+        drop_behind();
+        m_claimed = static_cast<int>(
+            std::min<std::int64_t>(m_capacity - m_block_count, m_ahead_high - ahead));
+        m_fill_at = m_block_count;
+        m_filled = 0;
+        return m_claimed;
+    }
+
+    // Without the guard: decodes the frames claimed, after those the callback mixes.
+    void fill() {
+        if (m_seek_to >= 0) {
+            const bool sought = m_decoder->seek(m_seek_to);
+            m_seek_to = -1;
+            if (!sought) return;
+        }
+        m_filled = decode(m_fill_at, m_claimed);
+    }
+
+    // Under the guard: the frames decoded are the callback's to mix.
+    void commit() {
+        m_block_count += m_filled;
+        if (m_filled < m_claimed) m_at_end = true;
+        m_claimed = 0;
+        m_filled = 0;
     }
 
   private:
-    // The frame `f` of the track, decoding further when the block does not reach it yet.
-    bool frame_at(std::int64_t f, float& l, float& r) {
-        while (f >= m_block_start + m_block_count) {
-            if (!refill(f)) return false;
+    enum class Frame { ok, later, none };
+
+    bool reaches(std::int64_t f) const {
+        return f >= m_block_start && f <= m_block_start + m_block_count;
+    }
+
+    // The frame `f` of the track. The callback decodes further itself when the frames decoded
+    // ahead do not reach it, unless a run is being decoded for it right now.
+    Frame frame_at(std::int64_t f, float& l, float& r) {
+        while (f >= m_block_start + m_block_count || f < m_block_start) {
+            if (m_claimed > 0) return Frame::later;
+            if (!refill(f)) return Frame::none;
         }
-        if (f < m_block_start) return false;
         const auto at = static_cast<std::size_t>(f - m_block_start) * 2;
         l = m_block[at];
         r = m_block[at + 1];
-        return true;
+        return Frame::ok;
     }
 
     bool refill(std::int64_t wanted) {
-        if (m_need_seek) {
+        if (!reaches(wanted)) {
             if (!m_decoder->seek(wanted)) return false;
             m_block_start = wanted;
             m_block_count = 0;
-            m_need_seek = false;
+            m_at_end = false;
         }
-        // Keep the frame under the read position: interpolation may still need it. During a
-        // pause's fade, keep from where the pause began, which the resume goes back to.
+        if (m_at_end) return false;
+        drop_behind();
+        const int room = std::min(k_block_frames, m_capacity - m_block_count);
+        if (room <= 0) return false;
+        const int n = decode(m_block_count, room);
+        if (n < room) m_at_end = true;
+        m_block_count += n;
+        return n > 0;
+    }
+
+    // Lets the frames behind the read position go, but the frame under it: interpolation may
+    // still need it. During a pause's fade, keeps from where the pause began, which the resume
+    // goes back to.
+    void drop_behind() {
         const double keep = m_marked ? std::min(m_pos, m_mark) : m_pos;
         const std::int64_t keep_from = std::clamp<std::int64_t>(
             static_cast<std::int64_t>(keep), m_block_start, m_block_start + m_block_count);
         const auto drop = static_cast<int>(keep_from - m_block_start);
-        if (drop > 0) {
-            m_block_count -= drop;
-            std::memmove(m_block.data(), m_block.data() + static_cast<std::size_t>(drop) * 2,
-                         static_cast<std::size_t>(m_block_count) * 2 * sizeof(float));
-            m_block_start = keep_from;
+        if (drop <= 0) return;
+        m_block_count -= drop;
+        std::memmove(m_block.data(), m_block.data() + static_cast<std::size_t>(drop) * 2,
+                     static_cast<std::size_t>(m_block_count) * 2 * sizeof(float));
+        m_block_start = keep_from;
+    }
+
+    // Decodes up to `frames` frames into the block from its frame `at` on, left and right
+    // interleaved; fewer only at the end of the track.
+    int decode(int at, int frames) {
+        int got = 0;
+        while (got < frames) {
+            float** planes = nullptr;
+            int channels = 0;
+            const int n = m_decoder->read(planes, channels, frames - got);
+            if (n <= 0) break;
+            // Each link of a chained track has channels of its own: a mono link after a stereo
+            // one has no second plane.
+            const float* left = planes[0];
+            const float* right = channels > 1 ? planes[1] : planes[0];
+            float* dst = m_block.data() + static_cast<std::size_t>(at + got) * 2;
+            for (int i = 0; i < n; ++i) {
+                dst[2 * i] = left[i];
+                dst[2 * i + 1] = right[i];
+            }
+            got += n;
         }
-        const int room = k_block_frames - m_block_count;
-        if (room <= 0) return false;
-        float** planes = nullptr;
-        int channels = 0;
-        const int n = m_decoder->read(planes, channels, room);
-        if (n <= 0) return false;
-        // Each link of a chained track has channels of its own: a mono link after a stereo one
-        // has no second plane.
-        const float* left = planes[0];
-        const float* right = channels > 1 ? planes[1] : planes[0];
-        float* dst = m_block.data() + static_cast<std::size_t>(m_block_count) * 2;
-        for (int i = 0; i < n; ++i) {
-            dst[2 * i] = left[i];
-            dst[2 * i + 1] = right[i];
-        }
-        m_block_count += n;
-        return true;
+        return got;
     }
 
     std::string m_track;
@@ -187,10 +263,19 @@ class Mixer::Voice {
     std::int64_t m_total;
     double m_step;
     double m_pos;
+    int m_ahead_low;
+    int m_ahead_high;
+    int m_capacity;              // frames the block holds at most
     std::vector<float> m_block;  // decoded frames, left and right interleaved
     std::int64_t m_block_start;
     int m_block_count = 0;
-    bool m_need_seek = false;
+    bool m_at_end = false;  // the decoder has given every frame up to the block's end
+    // A run being decoded ahead: the frames claimed, where in the block they go, how many the
+    // decoder gave, and where it seeks first (-1: it reads on).
+    int m_claimed = 0;
+    int m_fill_at = 0;
+    int m_filled = 0;
+    std::int64_t m_seek_to = -1;
     int m_fade;
     int m_fade_in_left;
     int m_fade_out_left = 0;
@@ -239,6 +324,11 @@ bool Mixer::is_playing(std::string_view track) const {
     return std::any_of(m_voices.begin(), m_voices.end(), [&](const auto& v) {
         return v->track() == track && v->state() == Voice::State::playing;
     });
+}
+
+bool Mixer::has_voice(std::string_view track) const {
+    return std::any_of(m_voices.begin(), m_voices.end(),
+                       [&](const auto& v) { return v->track() == track; });
 }
 
 void Mixer::follow_pause() {
@@ -301,6 +391,21 @@ void Mixer::skip(int frames) {
 
 void Mixer::reap() {
     std::erase_if(m_voices, [](const auto& v) { return v->state() == Voice::State::done; });
+}
+
+void Mixer::decode_ahead(const Guard& guard) {
+    guard.lock();
+    for (auto& v : m_voices)
+        if (v->claim() > 0) m_filling.push_back(v.get());
+    guard.unlock();
+    if (m_filling.empty()) return;
+    for (Voice* v : m_filling)
+        v->fill();
+    guard.lock();
+    for (Voice* v : m_filling)
+        v->commit();
+    guard.unlock();
+    m_filling.clear();
 }
 
 }  // namespace lirik::mixer

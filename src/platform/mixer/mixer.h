@@ -1,5 +1,6 @@
 // The mixer: voices that stream their tracks, summed into one output buffer. It knows no
-// device; whoever owns it calls mix() from the audio callback or from a clock of its own.
+// device; whoever owns it calls mix() from the audio callback or from a clock of its own, and
+// decode_ahead() from outside the callback, so that mixing only adds frames already decoded.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,16 @@
 #include "platform/mixer/decoder.h"
 
 namespace lirik::mixer {
+
+// Held while the voices are read or changed; the audio callback holds it while it mixes.
+class Guard {
+  public:
+    virtual void lock() const = 0;
+    virtual void unlock() const = 0;
+
+  protected:
+    ~Guard() = default;
+};
 
 struct OutputFormat {
     int rate = 44100;
@@ -40,6 +51,9 @@ class Mixer {
     // minimised, hidden): a hold and a pause each end without ending the other.
     void hold(bool on);
     bool is_playing(std::string_view track) const;
+    // Whether any voice of the track is there, playing or not. The voices come and go only on
+    // the thread that adds and reaps them, so that thread asks this without the guard.
+    bool has_voice(std::string_view track) const;
     std::size_t voice_count() const { return m_voices.size(); }
     // Where each voice of the track stands, in frames of the track.
     std::vector<double> positions(std::string_view track) const;
@@ -51,6 +65,11 @@ class Mixer {
     // Drops voices that have finished; the owner calls it outside the audio callback, so no
     // decoder is freed there.
     void reap();
+    // Decodes a long run for every voice whose decoded frames run short, under `guard` only to
+    // claim the room and to hand the frames over: the callback mixes on meanwhile. A voice the
+    // callback finds short decodes a block there instead. Called outside the callback, on the
+    // thread that adds and reaps the voices.
+    void decode_ahead(const Guard& guard);
 
   private:
     class Voice;
@@ -68,6 +87,7 @@ class Mixer {
     int m_level;  // master gain in fade steps: down to 0 on pause and back, so a pause does not
                   // click
     std::vector<float> m_scratch;
+    std::vector<Voice*> m_filling;  // the voices decode_ahead() decodes for, between its locks
 };
 
 }  // namespace lirik::mixer

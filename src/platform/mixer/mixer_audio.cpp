@@ -46,6 +46,7 @@ void MixerAudio::play(std::string_view track) {
     m_mixer.reap();
     m_mixer.add(std::string(track), std::move(probe_decoder), start);
     unlock();
+    decode_ahead();
 }
 
 void MixerAudio::stop(std::string_view track) {
@@ -73,6 +74,8 @@ void MixerAudio::resume_all() {
 }
 
 bool MixerAudio::is_playing(std::string_view track) const {
+    // The end watcher asks for every track each frame; a track with no voice needs no lock.
+    if (!m_mixer.has_voice(track)) return false;
     lock();
     const bool playing = m_mixer.is_playing(track);
     unlock();
@@ -87,11 +90,15 @@ std::vector<double> MixerAudio::positions(std::string_view track) const {
 }
 
 void MixerAudio::set_start_position(std::string_view track, double seconds) {
-    auto it = m_start.find(track);
+    // The resynchroniser sets every track each frame in the tracks' order: the one after the
+    // last set is most often the one asked for.
+    auto it = m_start_next != m_start.end() && m_start_next->first == track ? m_start_next
+                                                                            : m_start.find(track);
     if (it == m_start.end())
-        m_start.emplace(std::string(track), seconds);
+        it = m_start.emplace(std::string(track), seconds).first;
     else
         it->second = seconds;
+    m_start_next = std::next(it);
 }
 
 double MixerAudio::start_position(std::string_view track) const {
@@ -103,6 +110,11 @@ void MixerAudio::end_frame() {
     lock();
     m_mixer.reap();
     unlock();
+    decode_ahead();
+}
+
+void MixerAudio::decode_ahead() {
+    if (heard()) m_mixer.decode_ahead(*this);
 }
 
 VirtualMixerAudio::VirtualMixerAudio(TrackBank& bank, OutputFormat format, bool keep_output)

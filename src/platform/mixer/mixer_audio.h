@@ -36,7 +36,7 @@ class TrackBank {
     Extent m_extent;
 };
 
-class MixerAudio : public Voices {
+class MixerAudio : public Voices, protected Guard {
   public:
     MixerAudio(TrackBank& bank, OutputFormat format);
     ~MixerAudio() override;
@@ -56,8 +56,13 @@ class MixerAudio : public Voices {
 
   protected:
     // Held around every use of the mixer; a device's callback takes the same lock.
-    virtual void lock() const {}
-    virtual void unlock() const {}
+    void lock() const override {}
+    void unlock() const override {}
+    // Whether what the mixer plays is heard: a clock with no device moves the voices on
+    // without decoding them.
+    virtual bool heard() const { return true; }
+    // Decodes ahead of the voices that run short, so that the mix only adds decoded frames.
+    void decode_ahead();
     Mixer& mixer() { return m_mixer; }
     // A decoder of the track at its start, or null when the track is unknown or does not open.
     std::unique_ptr<Decoder> open_track(std::string_view track);
@@ -66,6 +71,7 @@ class MixerAudio : public Voices {
     TrackBank& m_bank;
     Mixer m_mixer;
     std::map<std::string, double, std::less<>> m_start;
+    std::map<std::string, double, std::less<>>::iterator m_start_next = m_start.end();
 };
 
 // The mixer on the frame clock: every frame mixes exactly rate / 30 frames of output (the

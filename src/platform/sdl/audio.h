@@ -46,6 +46,7 @@ class DeviceAudio final : public mixer::ScheduledAudio {
   protected:
     void lock() const override;
     void unlock() const override;
+    bool heard() const override { return m_device != 0; }
 
   private:
     DeviceAudio(mixer::TrackBank& bank, mixer::OutputFormat format, int buffer_frames);

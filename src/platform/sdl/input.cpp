@@ -90,15 +90,21 @@ Size output_of(SDL_Renderer* renderer) {
 
 InputFrame InputPump::poll(SDL_Renderer* renderer) {
     read(renderer);
+    return take(renderer);
+}
+
+InputFrame InputPump::take(SDL_Renderer* renderer) {
     return take(fit_layout(output_of(renderer), layout_of(renderer)));
 }
 
-void InputPump::read(SDL_Renderer* renderer) {
+int InputPump::read(SDL_Renderer* renderer) {
     const Size layout = layout_of(renderer);
     const Viewport viewport = fit_layout(output_of(renderer), layout);
     SDL_Event event;
-    while (SDL_PollEvent(&event))
+    int n = 0;
+    for (; SDL_PollEvent(&event); ++n)
         feed(event, viewport, layout);
+    return n;
 }
 
 // With a logical size set, SDL reports mouse positions in layout units and finger positions as

@@ -33,11 +33,13 @@ class InputPump {
   public:
     // Reads every event waiting and returns this frame's input.
     InputFrame poll(SDL_Renderer* renderer);
-    // Reads every event waiting and keeps what they say for the next poll().
-    void read(SDL_Renderer* renderer);
+    // Reads every event waiting and keeps what they say for the next poll(); how many there were.
+    int read(SDL_Renderer* renderer);
     // Feeds one event; poll() does this for every event in the queue.
     void feed(const SDL_Event& event, const Viewport& viewport, Size layout);
     InputFrame take(const Viewport& viewport);
+    // This frame's input from the events read so far, in the renderer's view.
+    InputFrame take(SDL_Renderer* renderer);
 
     bool quit() const { return m_quit; }
     // The window is minimised or hidden: the app holds its frames and its sound until it is

@@ -54,7 +54,11 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, const content::Pack& pack,
       m_pack(pack),
       m_fonts(fonts),
       m_text_limit(std::max<std::size_t>(1, text_cache_limit)),
-      m_text_bytes_limit(text_bytes_limit) {}
+      m_text_bytes_limit(text_bytes_limit) {
+    SDL_RendererInfo info{};
+    m_keeps_pixels =
+        SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
 
 SdlRenderer::~SdlRenderer() {
     for (auto& [name, img] : m_images)
@@ -66,8 +70,69 @@ SdlRenderer::~SdlRenderer() {
 void SdlRenderer::render(const FrameDrawing& frame) {
     m_last_presented = false;
     if (m_valid && same_drawing(frame, m_last)) return;
+    const std::optional<SDL_Rect> box =
+        m_valid && m_keeps_pixels ? changed_box(m_last, frame) : std::nullopt;
     m_last = frame;
-    paint();
+    // What changed paints nothing on the window (lines off the view): nothing to present.
+    if (box && SDL_RectEmpty(&*box)) return;
+    paint(box ? &*box : nullptr);
+}
+
+std::optional<SDL_Rect> SdlRenderer::changed_box(const FrameDrawing& old, const FrameDrawing& now) {
+    const View& v = now.view;
+    if (v.x != old.view.x || v.y != old.view.y || v.w != old.view.w || v.h != old.view.h ||
+        now.clear_colour != old.clear_colour || now.ops.empty() || old.ops.empty() ||
+        !same_op(now.ops.front(), old.ops.front()))
+        return std::nullopt;
+    // The backdrop drawn first repaints the box whole; without one the box would need the fills
+    // that only a whole paint makes.
+    if (!covered_by_first_op(v)) return std::nullopt;
+    SDL_Rect box{0, 0, 0, 0};
+    const auto add = [&](const DrawOp* op, const View& view) {
+        if (!op) return;
+        if (auto r = covers(*op, view)) SDL_UnionRect(&box, &*r, &box);
+    };
+    const std::size_t n = std::max(old.ops.size(), now.ops.size());
+    for (std::size_t i = 1; i < n; ++i) {
+        const DrawOp* a = i < old.ops.size() ? &old.ops[i] : nullptr;
+        const DrawOp* b = i < now.ops.size() ? &now.ops[i] : nullptr;
+        if (a && b && same_op(*a, *b)) continue;
+        add(a, old.view);
+        add(b, v);
+    }
+    const SDL_Rect window{0, 0, m_logical_w, m_logical_h};
+    SDL_Rect clipped{0, 0, 0, 0};
+    SDL_IntersectRect(&box, &window, &clipped);
+    return clipped;
+}
+
+// The pixels the op paints, as draw_image() and draw_text() place them; nothing when it
+// paints none.
+std::optional<SDL_Rect> SdlRenderer::covers(const DrawOp& op, const View& v) {
+    SDL_FRect r{};
+    if (const auto* t = std::get_if<TextOp>(&op.what)) {
+        const double top = t->y - v.y;
+        if (top >= m_logical_h || top + m_fonts.line_height(t->font) <= 0) return std::nullopt;
+        const Text* tex = text(*t);
+        if (!tex) return std::nullopt;
+        r = {static_cast<float>(std::round(t->left - v.x)), static_cast<float>(std::round(top)),
+             static_cast<float>(tex->w) / tex->scale, static_cast<float>(tex->h) / tex->scale};
+    } else {
+        const auto& i = std::get<ImageOp>(op.what);
+        Image* img = image(i.image);
+        const Frame* f = frame_of(*img, i.frame);
+        if (!f) return std::nullopt;
+        const content::ImageDef& d = *img->def;
+        r = {static_cast<float>(std::round(i.x - d.origin_x - v.x)),
+             static_cast<float>(std::round(i.y - d.origin_y - v.y)), static_cast<float>(f->w),
+             static_cast<float>(f->h)};
+    }
+    const int x0 = static_cast<int>(std::floor(r.x));
+    const int y0 = static_cast<int>(std::floor(r.y));
+    const int x1 = static_cast<int>(std::ceil(r.x + r.w));
+    const int y1 = static_cast<int>(std::ceil(r.y + r.h));
+    if (x1 <= x0 || y1 <= y0) return std::nullopt;
+    return SDL_Rect{x0, y0, x1 - x0, y1 - y0};
 }
 
 void SdlRenderer::set_overlay(Overlay overlay) {
@@ -80,7 +145,7 @@ void SdlRenderer::flush() {
     if (!m_valid) paint();
 }
 
-void SdlRenderer::paint() {
+void SdlRenderer::paint(const SDL_Rect* box) {
     ++m_paint;
     const View& v = m_last.view;
     const int lw = static_cast<int>(std::lround(v.w));
@@ -92,8 +157,12 @@ void SdlRenderer::paint() {
     }
     // Letterbox bars stay black; the layout's own area takes the screen's colour. Both fills
     // cost more than the rest of a paint, so they are left out when an opaque backdrop drawn
-    // first covers the whole window pixel for pixel anyway.
-    if (!covered_by_first_op(v)) {
+    // first covers the whole window pixel for pixel anyway. In a box, every op is drawn as in a
+    // whole paint, clipped to it: the backdrop first, then the rest over it.
+    if (box) {
+        SDL_RenderSetClipRect(m_renderer, box);
+        ++m_partial_paints;
+    } else if (!covered_by_first_op(v)) {
         SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
         SDL_RenderClear(m_renderer);
         const SDL_Color clear = colour_of(m_last.clear_colour);
@@ -110,6 +179,7 @@ void SdlRenderer::paint() {
     if (m_overlay.banner) draw_image(*m_overlay.banner, 0, 0);
     if (m_overlay.notice) draw_notice(*m_overlay.notice);
     if (m_overlay.card) draw_image(*m_overlay.card, 0, 0);
+    if (box) SDL_RenderSetClipRect(m_renderer, nullptr);
 
     SDL_RenderPresent(m_renderer);
     trim_images();

@@ -1,8 +1,9 @@
 // Paints the frames the world draws: images from the pack, text with the same faces that
 // measured it, cached as textures. A frame that draws the same as the last one is not painted
-// again. Both caches are bounded: what the frame being painted uses stays, and of the rest only
-// a few recent images and a small budget of text are kept, so memory does not grow with the
-// songs visited.
+// again; on a software renderer, which keeps what it painted, one that differs in a few ops
+// paints only the box around what they covered and cover now. Both caches are bounded: what the
+// frame being painted uses stays, and of the rest only a few recent images and a small budget of
+// text are kept, so memory does not grow with the songs visited.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include "platform/fonts/ttf_metrics.h"
 #include "runtime/drawing.h"
 
+struct SDL_Rect;
 struct SDL_Renderer;
 struct SDL_Texture;
 
@@ -63,6 +65,8 @@ class SdlRenderer final : public Renderer {
 
     bool last_presented() const { return m_last_presented; }
     long frames_presented() const { return m_presented; }
+    // Of those, the frames painted only in the box around their changes.
+    long partial_paints() const { return m_partial_paints; }
     // Lines of text rasterised so far; a steady screen adds none.
     long text_renders() const { return m_text_renders; }
     std::size_t cached_texts() const { return m_texts.size(); }
@@ -104,7 +108,12 @@ class SdlRenderer final : public Renderer {
     };
     using TextList = std::list<std::pair<std::string, Text>>;
 
-    void paint();
+    // The whole frame, or only within `box` (pixels of an unscaled window).
+    void paint(const SDL_Rect* box = nullptr);
+    // The box around what the ops that differ between `old` and `now` cover, when `now` can be
+    // painted over `old` in it; nothing when it must be painted whole.
+    std::optional<SDL_Rect> changed_box(const FrameDrawing& old, const FrameDrawing& now);
+    std::optional<SDL_Rect> covers(const DrawOp& op, const View& v);
     void draw_image(const ImageOp& op, double dx, double dy);
     void draw_text(const TextOp& op, double dx, double dy);
     void draw_notice(const std::string& notice);
@@ -133,8 +142,10 @@ class SdlRenderer final : public Renderer {
     FrameDrawing m_last;
     Overlay m_overlay;
     bool m_valid = false;
+    bool m_keeps_pixels = false;  // a software renderer: what it painted stays until painted over
     bool m_last_presented = false;
     long m_presented = 0;
+    long m_partial_paints = 0;
     long m_text_renders = 0;
     long m_image_loads = 0;
     long m_paint = 0;

@@ -14,6 +14,7 @@
 #include "platform/mixer/mixer_audio.h"
 #include "platform/mixer/track_probe.h"
 #include "platform/sdl/audio.h"
+#include "platform/sdl/event_watch.h"
 #include "platform/sdl/input.h"
 #include "platform/sdl/renderer.h"
 #include "platform/sdl/startup_errors.h"
@@ -56,10 +57,20 @@ void toggle_fullscreen(SDL_Window* window) {
 class WindowInput final : public InputSource {
   public:
     WindowInput(const Window& win, SdlRenderer& renderer, bool full_screen_key)
-        : m_win(win), m_renderer(renderer), m_full_screen_key(full_screen_key) {}
+        : m_win(win),
+          m_renderer(renderer),
+          m_full_screen_key(full_screen_key),
+          m_watch(win.window) {}
 
     std::optional<InputFrame> next() override {
-        InputFrame input = m_pump.poll(m_win.renderer);
+        const long presented = m_renderer.frames_presented();
+        const bool read = m_watch.due(presented != m_presented);
+        m_presented = presented;
+        if (read)
+            m_watch.read(m_pump.read(m_win.renderer) > 0);
+        else
+            m_watch.skipped();
+        InputFrame input = m_pump.take(m_win.renderer);
         if (m_pump.quit()) return std::nullopt;
         input.key_releases.insert(input.key_releases.end(), m_released.begin(), m_released.end());
         m_released.clear();
@@ -68,9 +79,10 @@ class WindowInput final : public InputSource {
         return input;
     }
 
-    // Reads the events waiting; true while the window is minimised or hidden and not closed.
-    bool held() {
-        m_pump.read(m_win.renderer);
+    // True while the window is minimised or hidden and not closed, as the events read last
+    // say; `read_now` reads those waiting first.
+    bool held(bool read_now) {
+        if (read_now) m_pump.read(m_win.renderer);
         return m_pump.held() && !m_pump.quit();
     }
     void release_key(int code) { m_released.push_back(code); }
@@ -80,6 +92,8 @@ class WindowInput final : public InputSource {
     SdlRenderer& m_renderer;
     bool m_full_screen_key;
     InputPump m_pump;
+    EventWatch m_watch;
+    long m_presented = 0;
     std::vector<int> m_released;
 };
 
@@ -246,11 +260,12 @@ const content::Pack& WindowApp::pack() const {
 }
 
 bool WindowApp::wait_while_hidden() {
-    if (!m_parts->input->held()) return false;
+    // The frame's own input read the events: a window that was just hidden said so there.
+    if (!m_parts->input->held(false)) return false;
     m_parts->shell->hold();
     do {
         SDL_WaitEventTimeout(nullptr, 200);
-    } while (m_parts->input->held());
+    } while (m_parts->input->held(true));
     m_parts->shell->resume();
     return true;
 }
