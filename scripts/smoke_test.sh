@@ -108,13 +108,20 @@ heard, own = first(rec), first(ref)
 if heard is None or own is None:
     sys.exit("no sound in the recording")
 # The app plays its sound a little ahead into the track, so that it is heard on the clock: find
-# how far in the recording begins (past the fade-in of its first samples).
-probe, n = heard + 256, 64
-skip = next((d for d in range(0, rate // 2)
-             if max(abs(rec[probe + i] - ref[own + 256 + d + i]) for i in range(n)) < 4e-3), None)
-if skip is None:
+# where in the track the recording stands a little after it begins (past the fade-in, and past a
+# cut if a late first frame put the sound back on the clock at once).
+n = 64
+start = None
+for after in (256, 2048, 8192):
+    probe = heard + after
+    skip = next((d for d in range(0, rate // 2)
+                 if max(abs(rec[probe + i] - ref[own + after + d + i]) for i in range(n)) < 4e-3),
+                None)
+    if skip is not None:
+        start = heard - own - skip
+        break
+if start is None:
     sys.exit("the recording does not begin with the track")
-start = heard - own - skip
 print("track starts %.3f s into the recording, %.3f s after the tap was sent"
       % (start / rate, (start - tap) / rate))
 if not (tap - buffer <= start <= tap + rate // 2):
