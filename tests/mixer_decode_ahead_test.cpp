@@ -142,5 +142,23 @@ TEST_F(DecodeAheadTest, a_mix_during_a_run_plays_what_is_decoded_then_waits_for_
         ASSERT_EQ(after[i], ref_a[first.size() + played + i]) << i;
 }
 
+// A scheduled output adds its voices in the callback, which may come while a run is decoded for
+// the oldest voice: a voice past the most there may be ends that one, and the reap frees it.
+TEST_F(DecodeAheadTest, a_voice_added_while_a_run_is_decoded_frees_none_until_the_reap) {
+    Mixer m(OutputFormat{k_rate, 1});
+    m.add("a", open("a", 0), 0);
+    SteppedGuard guard;
+    guard.on_first_unlock = [&] {
+        for (int i = 0; i < 32; ++i)
+            m.add("fast", open("fast", 0), 0);
+    };
+    m.decode_ahead(guard);  // decodes for "a" while the 32 come
+    EXPECT_FALSE(m.is_playing("a")) << "the oldest ended";
+    EXPECT_EQ(m.voice_count(), 33U) << "and stays until the reap";
+    m.reap();
+    EXPECT_EQ(m.voice_count(), 32U);
+    EXPECT_TRUE(m.is_playing("fast"));
+}
+
 }  // namespace
 }  // namespace lirik

@@ -38,7 +38,7 @@ class Mixer::Voice {
           m_pos(static_cast<double>(start_frame)),
           m_ahead_low(static_cast<int>(m_decoder->format().rate * k_ahead_low_seconds)),
           m_ahead_high(static_cast<int>(m_decoder->format().rate * k_ahead_high_seconds)),
-          m_capacity(m_ahead_high + k_block_frames),
+          m_capacity(2 * k_block_frames),
           m_block_start(start_frame),
           m_fade(fade_frames),
           m_fade_in_left(start_frame > 0 ? fade_frames : 0) {
@@ -59,6 +59,9 @@ class Mixer::Voice {
         m_marked = false;
         m_pos = m_mark;
     }
+
+    // Goes at once, silent; the next reap frees it.
+    void end() { m_state = State::done; }
 
     void stop() {
         if (m_state != State::playing) return;
@@ -157,6 +160,13 @@ class Mixer::Voice {
         if (m_at_end) return 0;
         const std::int64_t ahead = m_block_start + m_block_count - f;
         if (ahead >= m_ahead_low) return 0;
+        // The room for runs is made here, off the callback, which may have added the voice: it
+        // starts with room for the blocks the callback decodes itself.
+        const int full = m_ahead_high + k_block_frames;
+        if (m_capacity < full) {
+            m_capacity = full;
+            m_block.resize(static_cast<std::size_t>(m_capacity) * 2);
+        }
         drop_behind();
         m_claimed = static_cast<int>(
             std::min<std::int64_t>(m_capacity - m_block_count, m_ahead_high - ahead));
@@ -293,7 +303,17 @@ Mixer::~Mixer() = default;
 
 void Mixer::add(std::string track, std::unique_ptr<Decoder> decoder, std::int64_t start_frame) {
     if (!decoder) return;
-    if (m_voices.size() >= k_max_voices) m_voices.erase(m_voices.begin());
+    // The oldest voice ends rather than goes: decode_ahead() may be decoding for it, and the
+    // callback, which may be the one adding, frees no decoder.
+    const auto live = std::count_if(m_voices.begin(), m_voices.end(),
+                                    [](const auto& v) { return v->state() != Voice::State::done; });
+    if (static_cast<std::size_t>(live) >= k_max_voices) {
+        for (auto& v : m_voices) {
+            if (v->state() == Voice::State::done) continue;
+            v->end();
+            break;
+        }
+    }
     m_voices.push_back(std::make_unique<Voice>(std::move(track), std::move(decoder), start_frame,
                                                m_format, m_fade_frames));
 }

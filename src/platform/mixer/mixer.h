@@ -23,6 +23,13 @@ class Guard {
     ~Guard() = default;
 };
 
+// For a mixer that one thread alone uses.
+class Unguarded final : public Guard {
+  public:
+    void lock() const override {}
+    void unlock() const override {}
+};
+
 struct OutputFormat {
     int rate = 44100;
     int channels = 2;  // 1 or 2
@@ -51,8 +58,8 @@ class Mixer {
     // minimised, hidden): a hold and a pause each end without ending the other.
     void hold(bool on);
     bool is_playing(std::string_view track) const;
-    // Whether any voice of the track is there, playing or not. The voices come and go only on
-    // the thread that adds and reaps them, so that thread asks this without the guard.
+    // Whether any voice of the track is there, playing or not. An owner that adds and reaps the
+    // voices on one thread (the frame clock's) asks this there without the guard.
     bool has_voice(std::string_view track) const;
     std::size_t voice_count() const { return m_voices.size(); }
     // Where each voice of the track stands, in frames of the track.
@@ -66,9 +73,9 @@ class Mixer {
     // decoder is freed there.
     void reap();
     // Decodes a long run for every voice whose decoded frames run short, under `guard` only to
-    // claim the room and to hand the frames over: the callback mixes on meanwhile. A voice the
-    // callback finds short decodes a block there instead. Called outside the callback, on the
-    // thread that adds and reaps the voices.
+    // claim the room and to hand the frames over: the callback mixes on meanwhile, and may add
+    // voices. A voice the callback finds short decodes a block there instead. Called outside
+    // the callback, on the thread that reaps the voices.
     void decode_ahead(const Guard& guard);
 
   private:

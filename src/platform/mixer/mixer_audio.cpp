@@ -74,7 +74,8 @@ void MixerAudio::resume_all() {
 }
 
 bool MixerAudio::is_playing(std::string_view track) const {
-    // The end watcher asks for every track each frame; a track with no voice needs no lock.
+    // The end watcher asks for every track each frame; a track with no voice needs no lock, as
+    // here the voices are added and reaped on this thread.
     if (!m_mixer.has_voice(track)) return false;
     lock();
     const bool playing = m_mixer.is_playing(track);

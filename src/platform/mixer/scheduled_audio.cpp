@@ -52,8 +52,9 @@ ScheduledAudio::ScheduledAudio(TrackBank& bank, OutputFormat format, double lead
     m_heard.reserve(k_heard_reports);
 }
 
-void ScheduledAudio::add_voice(std::string_view track, double seconds) {
-    auto decoder = open_track(track);
+void ScheduledAudio::add_voice(std::string_view track, double seconds,
+                               std::unique_ptr<Decoder> decoder) {
+    if (!decoder) decoder = open_track(track);
     if (!decoder) return;
     const std::int64_t start = std::llround((seconds + lead()) * decoder->format().rate);
     if (start >= decoder->format().frames) return;
@@ -69,7 +70,8 @@ void ScheduledAudio::play(std::string_view track) {
     const TrackFormat f = decoder->format();
     const double start = start_position(track);
     m_model.push_back({std::string(track), start, static_cast<double>(f.frames) / f.rate});
-    add_voice(track, start);
+    // The same open plays: each open vets the whole file again.
+    add_voice(track, start, std::move(decoder));
 }
 
 void ScheduledAudio::stop(std::string_view track) {

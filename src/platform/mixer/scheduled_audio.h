@@ -106,8 +106,10 @@ class ScheduledAudio : public MixerAudio {
         double length = 0;
     };
 
-    // A device voice of the track standing `seconds` + the lead into it; none past its end.
-    void add_voice(std::string_view track, double seconds);
+    // A device voice of the track standing `seconds` + the lead into it; none past its end. Opens
+    // the track unless given its decoder, standing at its start.
+    void add_voice(std::string_view track, double seconds,
+                   std::unique_ptr<Decoder> decoder = nullptr);
     void publish(std::int64_t at);
     void apply(Command& c);
     // Stops every device voice and starts each again where its model voice stands.

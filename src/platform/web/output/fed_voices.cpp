@@ -7,6 +7,13 @@
 
 namespace lirik::web {
 
+namespace {
+
+// Each voice's mixer lives on the page's one thread.
+const mixer::Unguarded k_one_thread;
+
+}  // namespace
+
 FedVoices::FedVoices(mixer::TrackBank& bank, mixer::OutputFormat format, VoiceSink& sink,
                      double lead_seconds)
     : m_bank(bank),
@@ -128,6 +135,10 @@ void FedVoices::feed() {
 
 void FedVoices::feed(Voice& v) {
     const std::int64_t want = heard(v) + m_lead_frames;
+    if (v.fed >= v.length || v.fed >= want) return;
+    // The track decodes in long runs, as on the desktop, rather than a feed's worth at every
+    // animation frame; the mix then only adds decoded frames.
+    v.mixer->decode_ahead(k_one_thread);
     while (v.fed < v.length && v.fed < want) {
         const auto n = static_cast<int>(
             std::min<std::int64_t>({k_block_frames, v.length - v.fed, want - v.fed}));
