@@ -17,7 +17,7 @@ jobs=${LIRIK_JOBS:-$(nproc)}
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
 # Bump when the build steps below change, so that caches of the old steps are not used.
-recipe=3
+recipe=4
 sources=(zlib libpng1.6 freetype harfbuzz libogg libvorbis libsdl2 libsdl2-ttf libsdl2-image)
 
 log() { echo "web-deps: $*" >&2; }
@@ -155,16 +155,32 @@ build_libpng() {
 }
 
 build_freetype() {
-  local d
+  local d o
   d=$(fetch freetype)
   # Only the modules a TrueType font needs, so the linker drops the other formats' code.
   cat >"$d/include/freetype/config/ftmodule.h" <<'MODULES'
 FT_USE_MODULE( FT_Module_Class, autofit_module_class )
 FT_USE_MODULE( FT_Driver_ClassRec, tt_driver_class )
-FT_USE_MODULE( FT_Module_Class, psnames_module_class )
 FT_USE_MODULE( FT_Module_Class, sfnt_module_class )
 FT_USE_MODULE( FT_Renderer_Class, ft_smooth_renderer_class )
 MODULES
+  # FreeType's own configuration header, without what the pack's fonts never need: light hinting
+  # is the autofitter's, so no bytecode interpreter; no glyph names, embedded bitmaps, colour
+  # layers, SVG glyphs, variations, Mac resource forks or CJK and Indic autofitting.
+  for o in FT_CONFIG_OPTION_USE_LZW FT_CONFIG_OPTION_POSTSCRIPT_NAMES \
+    FT_CONFIG_OPTION_ADOBE_GLYPH_LIST FT_CONFIG_OPTION_MAC_FONTS \
+    FT_CONFIG_OPTION_GUESSING_EMBEDDED_RFORK FT_CONFIG_OPTION_INCREMENTAL FT_CONFIG_OPTION_SVG \
+    TT_CONFIG_OPTION_EMBEDDED_BITMAPS TT_CONFIG_OPTION_COLOR_LAYERS \
+    TT_CONFIG_OPTION_POSTSCRIPT_NAMES TT_CONFIG_OPTION_SFNT_NAMES \
+    TT_CONFIG_OPTION_BYTECODE_INTERPRETER TT_CONFIG_OPTION_SUBPIXEL_HINTING \
+    TT_CONFIG_OPTION_GX_VAR_SUPPORT TT_CONFIG_OPTION_BDF AF_CONFIG_OPTION_CJK \
+    AF_CONFIG_OPTION_INDIC; do
+    grep -q "^#define $o\b" "$d/include/freetype/config/ftoption.h" || {
+      echo "no $o in FreeType's ftoption.h"
+      return 1
+    }
+    sed -i "s|^#define $o\b.*|/* #undef $o */|" "$d/include/freetype/config/ftoption.h"
+  done
   cm "$d" -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_BROTLI=ON \
     -DFT_DISABLE_PNG=ON -DFT_REQUIRE_ZLIB=ON \
     -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include"
@@ -175,9 +191,18 @@ MODULES
 build_harfbuzz() {
   local d
   d=$(fetch harfbuzz)
-  # Its smallest build that still shapes OpenType text: no colour, variation, vertical or Apple
-  # tables.
-  CXXFLAGS="-Os -DHB_MINI" cm "$d" -DHB_HAVE_FREETYPE=ON -DHB_HAVE_GLIB=OFF -DHB_HAVE_ICU=OFF \
+  # OpenType shaping of horizontal TrueType text and nothing else: no Apple or legacy tables, no
+  # CFF, colour, bitmaps, variations or vertical text, no font functions of its own (SDL2_ttf
+  # gives FreeType's), no debug messages, file access or threads. The pack's font has no
+  # variations and no device tables, so neither does hinting change a position.
+  local lean=(MINI NO_ATEXIT NO_BUFFER_MESSAGE NO_BUFFER_SERIALIZE NO_BUFFER_VERIFY NO_BITMAP NO_CFF
+    NO_COLOR NO_DRAW NO_ERRNO NO_FACE_COLLECT_UNICODES NO_GETENV NO_LANGUAGE_LONG
+    NO_LANGUAGE_PRIVATE_SUBTAG NO_LAYOUT_FEATURE_PARAMS NO_LAYOUT_COLLECT_GLYPHS
+    NO_LAYOUT_UNUSED NO_LAYOUT_RARELY_USED NO_MATH NO_META NO_MMAP NO_NAME NO_OPEN NO_SETLOCALE
+    NO_OT_FONT NO_OT_FONT_GLYPH_NAMES NO_OT_SHAPE_FRACTIONS NO_STYLE NO_VERTICAL
+    NO_SUBSET_LAYOUT NO_BASE NO_MT NO_EMOJI_SEQUENCES NO_HINTING NO_METRICS NO_VAR
+    NO_UCD_UNASSIGNED NDEBUG)
+  CXXFLAGS="-Os ${lean[*]/#/-DHB_}" cm "$d" -DHB_HAVE_FREETYPE=ON -DHB_HAVE_GLIB=OFF -DHB_HAVE_ICU=OFF \
     -DHB_HAVE_GOBJECT=OFF \
     -DHB_BUILD_SUBSET=OFF -DHB_BUILD_UTILS=OFF -DHB_BUILD_TESTS=OFF
   # Its pkg-config file asks for -pthread, which would make the whole page threaded (and in
@@ -208,9 +233,13 @@ build_libvorbis() {
 build_sdl2() {
   local d
   d=$(fetch libsdl2)
-  cm "$d" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF \
-    -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF \
-    -DSDL_LOCALE=OFF -DSDL_MISC=OFF
+  # The page draws through WebGL only and plays its sound through a worklet of its own: no
+  # software renderer, surface blitters or YUV conversions (SDL_LEAN_AND_MEAN), no audio, no
+  # offscreen or dummy drivers, no shared objects.
+  CFLAGS="$CFLAGS -DSDL_LEAN_AND_MEAN=1" cm "$d" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
+    -DSDL_THREADS=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF \
+    -DSDL_POWER=OFF -DSDL_LOCALE=OFF -DSDL_MISC=OFF -DSDL_AUDIO=OFF -DSDL_LOADSO=OFF \
+    -DSDL_OFFSCREEN=OFF -DSDL_DUMMYVIDEO=OFF -DSDL_DISKAUDIO=OFF -DSDL_DUMMYAUDIO=OFF
 }
 
 build_sdl2_ttf() {
