@@ -17,7 +17,7 @@ jobs=${LIRIK_JOBS:-$(nproc)}
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
 # Bump when the build steps below change, so that caches of the old steps are not used.
-recipe=4
+recipe=5
 sources=(zlib libpng1.6 freetype harfbuzz libogg libvorbis libsdl2 libsdl2-ttf libsdl2-image)
 
 log() { echo "web-deps: $*" >&2; }
@@ -202,7 +202,10 @@ build_harfbuzz() {
     NO_OT_FONT NO_OT_FONT_GLYPH_NAMES NO_OT_SHAPE_FRACTIONS NO_STYLE NO_VERTICAL
     NO_SUBSET_LAYOUT NO_BASE NO_MT NO_EMOJI_SEQUENCES NO_HINTING NO_METRICS NO_VAR
     NO_UCD_UNASSIGNED NDEBUG)
-  CXXFLAGS="-Os ${lean[*]/#/-DHB_}" cm "$d" -DHB_HAVE_FREETYPE=ON -DHB_HAVE_GLIB=OFF -DHB_HAVE_ICU=OFF \
+  # Its traces name each function they return from; without tracing the names are only dead
+  # weight (73 kB), so the name it takes is an empty one.
+  # (The backslashes keep the quotes through the build tool's shell.)
+  CXXFLAGS="-Os ${lean[*]/#/-DHB_} -D__PRETTY_FUNCTION__=\\\"\\\"" cm "$d" -DHB_HAVE_FREETYPE=ON -DHB_HAVE_GLIB=OFF -DHB_HAVE_ICU=OFF \
     -DHB_HAVE_GOBJECT=OFF \
     -DHB_BUILD_SUBSET=OFF -DHB_BUILD_UTILS=OFF -DHB_BUILD_TESTS=OFF
   # Its pkg-config file asks for -pthread, which would make the whole page threaded (and in
