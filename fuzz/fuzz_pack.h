@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -29,21 +30,33 @@ class FixedLengthProbe final : public content::TrackProbe {
     content::TrackLength measure(const content::PackFile&) const override { return {400.0, {}}; }
 };
 
-// A folder removed when the process ends.
+// A fresh folder of this process's own, removed when the process ends: made by mkdtemp, so a
+// name someone else placed in the shared folder is never used.
 struct Scratch {
     fs::path dir;
-    explicit Scratch(fs::path d) : dir(std::move(d)) {
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
+    explicit Scratch(std::string_view prefix) : dir(make(prefix)) {}
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
     ~Scratch() {
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
+
+  private:
+    static fs::path make(std::string_view prefix);
 };
 
 inline fs::path scratch_base() {
     return fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+}
+
+inline fs::path Scratch::make(std::string_view prefix) {
+    std::string name = (scratch_base() / (std::string(prefix) + "-XXXXXX")).string();
+    if (::mkdtemp(name.data()) == nullptr) {
+        throw fs::filesystem_error("cannot make a scratch folder", name,
+                                   std::error_code(errno, std::generic_category()));
+    }
+    return name;
 }
 
 inline std::string be32(std::uint32_t v) {
@@ -89,8 +102,7 @@ inline std::string read_file(const fs::path& file) {
 // A copy of `from` (without generated tracks) made once per process, with the font and the
 // images made small so that an input costs little more than its own parsing.
 inline fs::path scratch_copy(const fs::path& from, std::string_view name) {
-    static Scratch scratch(scratch_base() /
-                           ("lirik-fuzz-" + std::string(name) + "-" + std::to_string(::getpid())));
+    static Scratch scratch("lirik-fuzz-" + std::string(name));
     for (const auto& entry : fs::directory_iterator(from)) {
         if (entry.path().filename() == "tracks") continue;
         fs::copy(entry.path(), scratch.dir / entry.path().filename(), fs::copy_options::recursive);

@@ -6,7 +6,6 @@
 // channels, and whether the pages' checksums are made good before the file is written, so that
 // a change inside a page reaches the decoder instead of making the page unreadable.
 #include <ogg/ogg.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -97,8 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint8_t> track(data, data + track_size);
     if ((format & 8) != 0) make_checksums_good(track);
 
-    static const Scratch scratch(scratch_base() /
-                                 ("lirik-fuzz-mixer-" + std::to_string(::getpid())));
+    static const Scratch scratch("lirik-fuzz-mixer");
     const fs::path file = scratch.dir / "track.ogg";
     write_file(file, track.data(), track.size());
 

@@ -1,6 +1,4 @@
 // The Vorbis track probe on a file holding the input.
-#include <unistd.h>
-
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -10,8 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace lirik::fuzzing;
-    static const Scratch scratch(scratch_base() /
-                                 ("lirik-fuzz-track-" + std::to_string(::getpid())));
+    static const Scratch scratch("lirik-fuzz-track");
     const fs::path file = scratch.dir / "track.ogg";
     write_file(file, data, size);
     static const lirik::mixer::VorbisTrackProbe probe;

@@ -29,17 +29,10 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; [[ -f "$work/app.log" ]] && sed 's/^/  app: /' "$work/app.log"; exit 1; }
+# shellcheck source=lib/private_x.sh
+source "$here/lib/private_x.sh"
 
-# The server picks a free display itself and names it once it is ready.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 200); do
-  [[ -s "$work/display" ]] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || { xvfb_pid=""; break; }
-  sleep 0.05
-done
-[[ -n "$xvfb_pid" && -s "$work/display" ]] || fail "cannot start Xvfb"
-export DISPLAY=":$(head -n 1 "$work/display")"
+start_private_x
 export ASAN_OPTIONS=detect_leaks=0
 
 start() {  # start [VAR=value...] -- ARGS...
@@ -81,14 +74,8 @@ refused "no pack" "no content pack found" --content "$work/nothing-here"
 # The notice's band at the bottom left of the list, over a light backdrop.
 notice_brightness() {  # notice_brightness AUDIODRIVER
   start SDL_AUDIODRIVER="$1" SDL_DISKAUDIOFILE="$work/audio.raw" -- --content "$content"
-  local wid=""
-  for _ in $(seq 200); do
-    wid=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -1)
-    [[ -n "$wid" ]] && break
-    kill -0 "$app_pid" 2>/dev/null || fail "the app ended before its window showed"
-    sleep 0.05
-  done
-  [[ -n "$wid" ]] || fail "no window within 10 s"
+  local wid
+  wait_for_app_window
   sleep 2
   xwd -id "$wid" -silent >"$work/window.xwd" || fail "no screenshot of the window"
   python3 "$screen" brightness "$work/window.xwd" 12 466 120 20

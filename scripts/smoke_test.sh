@@ -25,19 +25,10 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; [[ -f "$work/app.log" ]] && sed 's/^/  app: /' "$work/app.log"; exit 1; }
+# shellcheck source=lib/private_x.sh
+source "$(dirname "$0")/lib/private_x.sh"
 
-# The server picks a free display itself and names it once it is ready, so two runs side by side
-# never share one.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 200); do
-  [[ -s "$work/display" ]] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || { xvfb_pid=""; break; }
-  sleep 0.05
-done
-[[ -s "$work/display" ]] || xvfb_pid=""
-export DISPLAY=":$(head -n 1 "$work/display" 2>/dev/null)"
-[[ -n "$xvfb_pid" ]] || fail "cannot start Xvfb"
+start_private_x
 
 raw="$work/audio.raw"
 size() { stat -c %s "$raw" 2>/dev/null || echo 0; }
@@ -48,13 +39,7 @@ SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$raw" ASAN_OPTIONS=detect_leaks=0 \
 app_pid=$!
 
 wid=""
-for _ in $(seq 200); do
-  wid=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -1)
-  [[ -n "$wid" ]] && break
-  kill -0 "$app_pid" 2>/dev/null || fail "the app ended before its window showed"
-  sleep 0.05
-done
-[[ -n "$wid" ]] || fail "no window within 10 s"
+wait_for_app_window
 
 sleep 1.5
 # Four drags up the list bring its end into view; row 22's band then lies at 85..163.
