@@ -5,14 +5,16 @@
 # Prints devicecheck's figures, the server's latency for the stream, and its underruns.
 #
 #   scripts/device_latency.sh [BUILD_DIR] [SECONDS] [BUFFER ...]
-# Needs pulseaudio and pulseaudio-utils (Debian). PLAIN=1 runs the app without the right to
-# raise its audio thread's priority, as an unprivileged user would (SDL asks for the highest).
+# Needs pulseaudio and pulseaudio-utils (Debian; installed when missing). PLAIN=1 runs the app
+# without the right to raise its audio thread's priority, as an unprivileged user would (SDL
+# asks for the highest).
 set -euo pipefail
 build=${1:-build/release}
 seconds=${2:-20}
 shift 2 || true
 buffers=("$@")
 [[ ${#buffers[@]} -gt 0 ]] || buffers=(128 256 512 1024)
+"$(dirname "$0")/deps.sh" pulseaudio pulseaudio-utils
 check=$build/tools/devicecheck/devicecheck
 cores=0,1
 plain=()

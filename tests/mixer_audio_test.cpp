@@ -1,9 +1,12 @@
 // The mixer on the frame clock, heard sample by sample against a full decode of each track.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "platform/mixer/mixer_audio.h"
 #include "support/ogg_fixture.h"
@@ -290,6 +293,75 @@ TEST(MixerOnChainedTracks, plays_each_link_at_its_own_channel_count) {
         ASSERT_GE(audio.output().size(), expected.size());
         for (std::size_t i = 0; i < expected.size(); ++i)
             ASSERT_EQ(audio.output()[i], expected[i]) << "frame " << i / 2 << ", side " << i % 2;
+    }
+}
+
+// Every channel of the whole track as the decoder gives it, plane by plane.
+std::vector<std::vector<float>> decode_planes(const fs::path& file) {
+    std::vector<std::vector<float>> out;
+    OggVorbis_File vf;
+    if (ov_fopen(file.c_str(), &vf) != 0) return out;
+    out.resize(static_cast<std::size_t>(ov_info(&vf, 0)->channels));
+    float** pcm = nullptr;
+    int link = 0;
+    long n = 0;
+    while ((n = ov_read_float(&vf, &pcm, 4096, &link)) > 0)
+        for (std::size_t c = 0; c < out.size(); ++c)
+            out[c].insert(out[c].end(), pcm[c], pcm[c] + n);
+    ov_clear(&vf);
+    return out;
+}
+
+// The mixer once took planes 0 and 1 of any track as its left and right: a track of three
+// channels (left, centre, right) was heard with its centre on the right and its right gone.
+// Centre and surrounds come in at -3 dB, the low frequencies stay out, and a loud track is held
+// within the output's range.
+TEST(MixerOnManyChannels, each_channel_is_heard_on_its_own_side) {
+    constexpr float k = 0.70710678F;
+    const struct {
+        const char* name;
+        double amplitude;
+        std::vector<std::pair<float, float>> sides;  // each channel's share of left and right
+    } cases[] = {
+        {"left, centre, right", 0.2, {{1, 0}, {k, k}, {0, 1}}},
+        {"four corners", 0.2, {{1, 0}, {0, 1}, {k, 0}, {0, k}}},
+        {"5.1", 0.2, {{1, 0}, {k, k}, {0, 1}, {k, 0}, {0, k}, {0, 0}}},
+        {"5.1, loud", 0.9, {{1, 0}, {k, k}, {0, 1}, {k, 0}, {0, k}, {0, 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const testing::TempDir dir;
+        std::vector<std::vector<float>> planes;
+        for (std::size_t ch = 0; ch < c.sides.size(); ++ch)
+            planes.push_back(testing::test_signal(k_rate, 0.5, c.amplitude,
+                                                  static_cast<std::uint32_t>(11 + ch)));
+        const fs::path file = dir.path() / "many.ogg";
+        testing::write_bytes(file, testing::encode_ogg(planes, k_rate));
+        const auto decoded = decode_planes(file);
+        ASSERT_EQ(decoded.size(), c.sides.size());
+        const std::vector<content::TrackDef> tracks{track_in(dir, "many", file)};
+        TrackBank bank(tracks);
+        VirtualMixerAudio audio(bank, OutputFormat{k_rate, 2}, true);
+        audio.play("many");
+        for (int frame = 0; frame < 20; ++frame)
+            audio.end_frame();
+        const std::size_t length = decoded[0].size();
+        ASSERT_GE(audio.output().size(), 2 * length);
+        bool clipped = false;
+        for (std::size_t i = 0; i < length; ++i) {
+            float l = 0, r = 0;
+            for (std::size_t ch = 0; ch < decoded.size(); ++ch) {
+                l += decoded[ch][i] * c.sides[ch].first;
+                r += decoded[ch][i] * c.sides[ch].second;
+            }
+            clipped = clipped || std::abs(l) > 1 || std::abs(r) > 1;
+            ASSERT_NEAR(audio.output()[2 * i], std::clamp(l, -1.0F, 1.0F), 1e-5) << "frame " << i;
+            ASSERT_NEAR(audio.output()[2 * i + 1], std::clamp(r, -1.0F, 1.0F), 1e-5)
+                << "frame " << i;
+        }
+        if (c.amplitude > 0.5) {
+            EXPECT_TRUE(clipped) << "the loud case reaches past the range";
+        }
     }
 }
 

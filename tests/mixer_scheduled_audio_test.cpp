@@ -249,6 +249,8 @@ INSTANTIATE_TEST_SUITE_P(
     Visits, HeardOnTheClock,
     ::testing::Values(
         Visit{"a_song_that_plays_on", {{1, {K::play}}}, 120, 0},
+        // Past the device's window of reports, whose heard time is worked out now and then.
+        Visit{"a_song_that_plays_on_past_the_window_of_reports", {{1, {K::play}}}, 300, 0},
         Visit{"a_resync", {{1, {K::play}}, {60, {K::stop_and_replay}}}, 120, 0},
         Visit{"a_pause", {{1, {K::play}}, {30, {K::pause}}, {45, {K::resume}}}, 120, 0},
         Visit{"a_pause_of_one_frame", {{1, {K::play}}, {30, {K::pause}}, {31, {K::resume}}}, 90, 0},

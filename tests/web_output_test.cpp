@@ -41,10 +41,14 @@ class QuantumSink final : public VoiceSink {
         quiet = on;
         quiet_calls.push_back(on);
     }
+    // What the output took, less what it holds; past a voice's end its time runs on.
     std::int64_t heard(int id) const override {
         auto it = m_voices.find(id);
-        return it == m_voices.end() ? -1 : static_cast<std::int64_t>(it->second.heard);
+        if (it == m_voices.end()) return -1;
+        const auto fed = static_cast<std::int64_t>(it->second.samples.size());
+        return std::clamp<std::int64_t>(it->second.played - holds, 0, fed);
     }
+    std::int64_t held() const override { return holds; }
 
     // Plays `seconds` of output in quanta, feeding nothing (the page's thread is blocked).
     void play(double seconds) {
@@ -54,6 +58,7 @@ class QuantumSink final : public VoiceSink {
             if (!quiet) {
                 for (auto& [id, v] : m_voices) {
                     for (int i = 0; i < k_quantum; ++i) {
+                        ++v.played;
                         if (v.heard >= v.samples.size()) {
                             if (!v.last) ++underrun_frames;
                             continue;
@@ -67,6 +72,7 @@ class QuantumSink final : public VoiceSink {
     }
 
     std::vector<float> output;
+    std::int64_t holds = 0;  // the output's own delay, in frames
     long underrun_frames = 0;
     int feeds = 0;
     bool quiet = false;
@@ -76,7 +82,8 @@ class QuantumSink final : public VoiceSink {
   private:
     struct Voice {
         std::vector<float> samples;
-        std::size_t heard = 0;
+        std::size_t heard = 0;    // the next sample it takes
+        std::int64_t played = 0;  // frames of output since it began
         bool last = false;
     };
     std::map<int, Voice> m_voices;
@@ -153,6 +160,36 @@ TEST_F(FedVoicesTest, hears_the_track_from_its_start_position_as_the_desktop_mix
             std::max(worst, static_cast<double>(std::abs(sink.output[i] - desktop.output()[i])));
     EXPECT_LT(worst, 1e-6);
     EXPECT_NEAR(heard_at(), 2.5 + static_cast<double>(sink.output.size()) / k_rate, 1e-9);
+}
+
+// The page once placed what is heard where the worklet took it, whatever the browser said of
+// its own delay: the track was heard that much behind the clock. A voice now starts as far into
+// its track as the output holds, and where it stands is what is heard.
+TEST_F(FedVoicesTest, an_output_that_holds_its_sound_hears_each_voice_at_its_place) {
+    sink.holds = 400;  // 50 ms
+    mixer::TrackBank desktop_bank(tracks);
+    mixer::VirtualMixerAudio desktop(desktop_bank, format, true);
+    voices->set_start_position("t", 2.5);
+    voices->play("t");
+    desktop.set_start_position("t", 2.55);
+    desktop.play("t");
+    frames(30);
+    while (desktop.output().size() < sink.output.size())
+        desktop.end_frame();
+    double worst = 0;
+    for (std::size_t i = 0; i < sink.output.size(); ++i)
+        worst =
+            std::max(worst, static_cast<double>(std::abs(sink.output[i] - desktop.output()[i])));
+    EXPECT_LT(worst, 1e-6) << "what the output took starts where its hold is heard";
+    const double played = static_cast<double>(sink.output.size()) / k_rate;
+    EXPECT_NEAR(heard_at(), 2.5 + played, 1e-9) << "the place heard, on the clock";
+
+    // To its end: playing until the output's hold has been heard too.
+    while (heard_at() < k_seconds - 0.1)
+        frames(1);
+    EXPECT_TRUE(voices->is_playing("t"));
+    frames(8);
+    EXPECT_FALSE(voices->is_playing("t"));
 }
 
 TEST_F(FedVoicesTest, stop_pause_hold_and_the_end_follow_what_is_heard_not_what_was_fed) {

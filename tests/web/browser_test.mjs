@@ -242,21 +242,24 @@ function untilSounding(p) {
 }
 
 // In the page: how far the sound stands from the clock, sampled on animation frames for `ms`:
-// the voice's place less what the output holds queued, against the readout's clock. The median
-// and the worst.
+// the voice's place as heard (the page takes off what the output holds queued, as the browser
+// says it), against the readout's clock. The median and the worst; whether the page's figure
+// for the queue is the browser's.
 function soundAgainstClock(p, ms) {
   return p.evaluate((ms) => new Promise((resolve) => {
     const ctx = Module.lirik.audioContext();
     const queued = (ctx.baseLatency || 0) + (ctx.outputLatency || 0);
+    const held = Module.lirikSound.held();
     const offsets = [];
     const end = performance.now() + ms;
     const poll = () => {
       const s = JSON.parse(Module.lirik.status);
-      if (s.sound >= 0 && s.paused === 0) offsets.push(s.sound - queued - s.clock);
+      if (s.sound >= 0 && s.paused === 0) offsets.push(s.sound - s.clock);
       if (performance.now() < end) return requestAnimationFrame(poll);
       offsets.sort((a, b) => a - b);
       resolve({median: offsets[offsets.length >> 1], worst: Math.max(...offsets.map(Math.abs)),
-               n: offsets.length, queued});
+               n: offsets.length, queued,
+               heldIsTheBrowsers: held === Math.round(queued * ctx.sampleRate)});
     };
     poll();
   }), ms);
@@ -471,6 +474,7 @@ try {
     measured('slow_sound_minus_clock_median_ms', Math.abs(Math.round(sync.median * 1000)), 40);
     figures.slow_sound_minus_clock_worst_ms = Math.round(sync.worst * 1000);
     figures.output_queue_ms = Math.round(sync.queued * 1000);
+    expect(sync.heldIsTheBrowsers, `the page took ${sync.queued} s of queue for another figure`);
     await context.close();
   });
 

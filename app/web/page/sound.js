@@ -118,7 +118,17 @@
     sound.quiet = on;
     send({t: 'quiet', on});
   };
-  // Frames of the voice heard: the worklet's last word, and the output's time since then.
+  // The output's own delay in frames: what the worklet renders is heard this much later. The
+  // browser says how long it holds the output (its processing, then the device's); where it
+  // says nothing, what a block renders is taken to be heard as the output moves past it.
+  sound.held = () => {
+    const ctx = sound.ctx;
+    if (!ctx) return 0;
+    const seconds = (ctx.baseLatency || 0) + (ctx.outputLatency || 0);
+    return seconds > 0 && isFinite(seconds) ? Math.round(seconds * ctx.sampleRate) : 0;
+  };
+  // Frames of the voice heard: the worklet's last word, the output's time since then, less
+  // what the output holds.
   sound.heard = (id) => {
     const fed = sound.fed.get(id);
     if (fed === undefined) return -1;
@@ -135,7 +145,7 @@
     const ctx = sound.ctx;
     if (!m.quiet && !sound.quiet && ctx && ctx.state === 'running')
       at += Math.max(0, Math.round(ctx.currentTime * ctx.sampleRate) - m.at);
-    return Math.min(at, fed);
+    return Math.max(0, Math.min(at - sound.held(), fed));
   };
   sound.setRunning = (on) => {
     sound.running = on;

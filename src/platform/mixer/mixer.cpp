@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/mixer/downmix.h"
+
 namespace lirik::mixer {
 
 namespace {
@@ -255,14 +257,9 @@ class Mixer::Voice {
             const int n = m_decoder->read(planes, channels, frames - got);
             if (n <= 0) break;
             // Each link of a chained track has channels of its own: a mono link after a stereo
-            // one has no second plane.
-            const float* left = planes[0];
-            const float* right = channels > 1 ? planes[1] : planes[0];
-            float* dst = m_block.data() + static_cast<std::size_t>(at + got) * 2;
-            for (int i = 0; i < n; ++i) {
-                dst[2 * i] = left[i];
-                dst[2 * i + 1] = right[i];
-            }
+            // one has no second plane, and a link of more than two places its sides elsewhere.
+            downmix_to_stereo(planes, channels, n,
+                              m_block.data() + static_cast<std::size_t>(at + got) * 2);
             got += n;
         }
         return got;

@@ -28,6 +28,10 @@ constexpr double k_follow_from_seconds = 0.002;
 constexpr double k_reanchor_seconds = 0.008;
 // Far more than a lead's worth of frames ever gives the output.
 constexpr std::size_t k_most_queued = 256;
+// The heard time is worked out again once this many reports have come since it last was (a
+// fifth of a second of a device's callbacks): the figure over the whole window moves by a
+// fraction of a report's scatter meanwhile, and a frame no longer sorts the window each time.
+constexpr long k_reports_between_refreshes = 8;
 // Reports older than this no longer place the output.
 constexpr double k_stale_seconds = 1.0;
 // A command due further ahead than this was placed by what the output said before it moved:
@@ -36,7 +40,7 @@ constexpr double k_furthest_seconds = 2.0;
 
 }  // namespace
 
-double middle_mean(std::vector<double> values) {
+double middle_mean(std::vector<double>& values) {
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
     const std::size_t from = values.size() / 4;
@@ -50,6 +54,7 @@ double middle_mean(std::vector<double> values) {
 ScheduledAudio::ScheduledAudio(TrackBank& bank, OutputFormat format, double lead_seconds)
     : MixerAudio(bank, format), m_lead(std::llround(std::max(0.0, lead_seconds) * k_ns)) {
     m_heard.reserve(k_heard_reports);
+    m_heard_copy.reserve(k_heard_reports);
 }
 
 void ScheduledAudio::add_voice(std::string_view track, double seconds,
@@ -143,20 +148,34 @@ std::optional<std::int64_t> ScheduledAudio::mapped(Nanos due) {
         m_heard.clear();
         m_heard_next = 0;
     }
-    std::vector<double> heard = m_heard;
+    if (m_heard.empty()) {
+        m_zero_known = false;
+        unlock();
+        return std::nullopt;
+    }
+    // While the window fills (and after it was let go), every report counts; once full, a few
+    // more move it little.
+    const bool refresh = !m_zero_known || m_heard.size() < k_heard_reports ||
+                         m_reports_since_zero >= k_reports_between_refreshes;
+    if (refresh) {
+        m_heard_copy = m_heard;
+        m_reports_since_zero = 0;
+    }
     const bool latest = m_latest;
     unlock();
-    if (heard.empty()) return std::nullopt;
-    double zero = 0;
-    if (latest) {
-        // Past the odd report that is late itself.
-        const auto at = heard.begin() + static_cast<std::ptrdiff_t>(heard.size() * 9 / 10);
-        std::nth_element(heard.begin(), at, heard.end());
-        zero = *at;
-    } else {
-        zero = middle_mean(std::move(heard));
+    if (refresh) {
+        if (latest) {
+            // Past the odd report that is late itself.
+            const auto at =
+                m_heard_copy.begin() + static_cast<std::ptrdiff_t>(m_heard_copy.size() * 9 / 10);
+            std::nth_element(m_heard_copy.begin(), at, m_heard_copy.end());
+            m_zero = *at;
+        } else {
+            m_zero = middle_mean(m_heard_copy);
+        }
+        m_zero_known = true;
     }
-    return std::llround((static_cast<double>(due + m_lead) - zero) * format().rate / k_ns);
+    return std::llround((static_cast<double>(due + m_lead) - m_zero) * format().rate / k_ns);
 }
 
 std::int64_t ScheduledAudio::on_grid(Nanos due) const {
@@ -301,6 +320,7 @@ void ScheduledAudio::render(float* out, int frames) {
 
 void ScheduledAudio::heard_at(std::int64_t index, Nanos heard) {
     m_last_heard = heard;
+    ++m_reports_since_zero;
     const double zero =
         static_cast<double>(heard) - static_cast<double>(index) / format().rate * k_ns;
     if (m_heard.size() < k_heard_reports) {

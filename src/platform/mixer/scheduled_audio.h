@@ -26,7 +26,8 @@ namespace lirik::mixer {
 
 // The mean of the middle half of the values: reports that scatter over a block, with a few wild
 // ones, give a figure that holds still where a median would hop between the block's steps.
-double middle_mean(std::vector<double> values);
+// Sorts the values.
+double middle_mean(std::vector<double>& values);
 
 class ScheduledAudio : public MixerAudio {
   public:
@@ -141,7 +142,13 @@ class ScheduledAudio : public MixerAudio {
     Nanos m_last_heard = 0;
     std::size_t m_heard_next = 0;
     bool m_latest = false;
+    long m_reports_since_zero = 0;  // reports since they were last copied
     Figures m_figures;
+
+    // The loop's own: when output frame 0 is heard, from the reports last copied.
+    bool m_zero_known = false;
+    double m_zero = 0;
+    std::vector<double> m_heard_copy;
 };
 
 }  // namespace lirik::mixer

@@ -142,6 +142,7 @@ EM_JS(void, lirik_sound_stop, (int id), { Module.lirikSound.stop(id); });
 EM_JS(void, lirik_sound_quiet, (int on), { Module.lirikSound.setQuiet(!!on); });
 
 EM_JS(double, lirik_sound_heard, (int id), { return Module.lirikSound.heard(id); });
+EM_JS(double, lirik_sound_held, (), { return Module.lirikSound.held(); });
 
 // The page's script writes the images the list does not draw as they arrive: their file names
 // since the last call, a line each, as far as they fit in `out`.
@@ -308,6 +309,10 @@ void PageSink::set_quiet(bool quiet) {
 
 std::int64_t PageSink::heard(int id) const {
     return static_cast<std::int64_t>(lirik_sound_heard(id));
+}
+
+std::int64_t PageSink::held() const {
+    return static_cast<std::int64_t>(lirik_sound_held());
 }
 
 TrackArrival PageTracks::arrival(std::string_view track) const {

@@ -95,6 +95,7 @@ class PageSink final : public VoiceSink {
     void stop(int id) override;
     void set_quiet(bool quiet) override;
     std::int64_t heard(int id) const override;
+    std::int64_t held() const override;
 
   private:
     int m_channels;

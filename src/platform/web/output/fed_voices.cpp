@@ -30,7 +30,13 @@ void FedVoices::play(std::string_view track) {
     auto decoder = mixer::Decoder::open(m_bank.open(track), 0, error, m_bank.extent());
     if (!decoder) return;
     const mixer::TrackFormat tf = decoder->format();
-    const auto start = static_cast<std::int64_t>(std::llround(start_position(track) * tf.rate));
+    // A voice starts as far into its track as the output holds: it is heard at the place it
+    // was started from at the moment it is heard, as the desktop's voices are.
+    const double held =
+        static_cast<double>(std::max<std::int64_t>(0, m_sink.held())) / m_format.rate;
+    const auto start =
+        static_cast<std::int64_t>(std::llround((start_position(track) + held) * tf.rate));
+    if (start >= tf.frames) return;
     if (start > 0 && !decoder->seek(start)) return;
     Voice v;
     v.id = m_next_id++;

@@ -31,8 +31,11 @@ class VoiceSink {
     // Quiet: every voice fades out and holds where it stood when the quiet began, and goes on
     // from there when it ends.
     virtual void set_quiet(bool quiet) = 0;
-    // How many of the voice's frames have been heard: all that were fed once it has gone.
+    // How many of the voice's frames have been heard, the output's own delay taken off: all
+    // that were fed once it has gone.
     virtual std::int64_t heard(int id) const = 0;
+    // The output's own delay in its frames: what it has taken is heard this much later.
+    virtual std::int64_t held() const { return 0; }
 };
 
 class FedVoices final : public mixer::Voices {
