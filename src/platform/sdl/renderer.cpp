@@ -143,7 +143,16 @@ void SdlRenderer::set_overlay(Overlay overlay) {
     m_valid = false;
 }
 
+void SdlRenderer::await_images(std::set<std::string, std::less<>> names,
+                               std::function<void(const std::string&)> want) {
+    m_awaited = std::move(names);
+    m_wanted.clear();
+    m_want = std::move(want);
+    m_valid = false;
+}
+
 void SdlRenderer::reload_image(const std::string& name) {
+    if (auto it = m_awaited.find(name); it != m_awaited.end()) m_awaited.erase(it);
     if (auto it = m_images.find(name); it != m_images.end()) {
         destroy(it->second);
         m_images.erase(it);
@@ -257,7 +266,8 @@ bool SdlRenderer::made(const Image& img, int frame) {
 }
 
 const SdlRenderer::Frame* SdlRenderer::frame_of(Image& img, int frame) {
-    if (img.failed) return nullptr;
+    // A stand-in is never drawn, nor decoded: its image is on its way.
+    if (img.failed || m_awaited.count(img.def->name) > 0) return nullptr;
     frame = cell(img, frame);
     Frame& f = img.frames[static_cast<std::size_t>(frame)];
     if (!f.texture) make_frames(img, frame);
@@ -394,12 +404,20 @@ void SdlRenderer::trim_texts() {
 }
 
 bool SdlRenderer::prepare() {
-    if (m_budget_ms <= 0) return true;
+    if (m_budget_ms <= 0 && m_awaited.empty()) return true;
     std::vector<const ImageOp*> images;
     for (const DrawOp& op : m_last.ops)
         if (const auto* i = std::get_if<ImageOp>(&op.what)) images.push_back(i);
     if (m_overlay.banner) images.push_back(&*m_overlay.banner);
     if (m_overlay.card) images.push_back(&*m_overlay.card);
+    // The frame waits for an image still on its way; the rest is made meanwhile.
+    bool waiting = false;
+    for (const ImageOp* op : images) {
+        if (m_awaited.count(op->image) == 0) continue;
+        waiting = true;
+        if (m_wanted.insert(op->image).second && m_want) m_want(op->image);
+    }
+    if (m_budget_ms <= 0) return !waiting;
     // The images made in earlier paints count as this one's first, so that making the others
     // never lets them go.
     for (const ImageOp* op : images)
@@ -415,6 +433,7 @@ bool SdlRenderer::prepare() {
     };
     // An image is decoded over as many paints as it takes, a few rows a step.
     for (const ImageOp* op : images) {
+        if (m_awaited.count(op->image) > 0) continue;
         Image& img = *image(op->image);
         while (!made(img, op->frame)) {
             if (spent()) return false;
@@ -431,7 +450,7 @@ bool SdlRenderer::prepare() {
         if (spent()) return false;
         text(*t);
     }
-    return true;
+    return !waiting;
 }
 
 void SdlRenderer::draw_image(const ImageOp& op, double dx, double dy) {

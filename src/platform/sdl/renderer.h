@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -61,6 +62,13 @@ class SdlRenderer final : public Renderer {
     // The image's file changed (a page wrote the real image over a stand-in): it is decoded
     // again, and the next frame painted whatever.
     void reload_image(const std::string& name);
+    // Images whose files are still on their way, the pack holding clear stand-ins (a page's,
+    // which fetches them after its first frame): a frame that draws one is not presented until
+    // reload_image() says it is in, and `want` is told the first time a frame draws it, so that
+    // it comes at once.
+    void await_images(std::set<std::string, std::less<>> names,
+                      std::function<void(const std::string&)> want);
+    bool awaiting() const { return !m_awaited.empty(); }
     // The window lost what it showed (exposed, resized): the next frame is painted whatever.
     void invalidate() {
         m_valid = false;
@@ -174,6 +182,9 @@ class SdlRenderer final : public Renderer {
     double m_budget_ms = 0;
     std::vector<Failure> m_failed;
     std::set<std::string, std::less<>> m_unknown;
+    std::set<std::string, std::less<>> m_awaited;
+    std::set<std::string, std::less<>> m_wanted;  // of those, the ones `m_want` was told of
+    std::function<void(const std::string&)> m_want;
     int m_logical_w = 0, m_logical_h = 0;
     int m_output_w = -1, m_output_h = -1;  // asked again after invalidate()
 };
