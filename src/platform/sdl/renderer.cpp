@@ -161,7 +161,12 @@ void SdlRenderer::reload_image(const std::string& name) {
 }
 
 void SdlRenderer::flush() {
-    if (!m_valid) paint();
+    if (m_valid) return;
+    if (m_left_for_later) {
+        m_left_for_later = false;
+        return;
+    }
+    paint();
 }
 
 void SdlRenderer::paint(const SDL_Rect* box) {
@@ -174,10 +179,12 @@ void SdlRenderer::paint(const SDL_Rect* box) {
         m_logical_w = lw;
         m_logical_h = lh;
     }
+    m_left_for_later = false;
     if (!prepare()) {
         // What the window shows is not this frame: the next paint goes on with it.
         m_valid = false;
         m_last_presented = false;
+        m_left_for_later = true;
         return;
     }
     // Letterbox bars stay black; the layout's own area takes the screen's colour. Both fills

@@ -56,7 +56,9 @@ class SdlRenderer final : public Renderer {
 
     // Paints and presents the frame unless it is the same as the last one painted.
     void render(const FrameDrawing& frame) override;
-    // The overlay shows from the next paint on; flush() paints at once when it changed.
+    // The overlay shows from the next paint on; flush() paints at once when it changed, or when
+    // the last frame is not presented yet, unless the paint just before it was one left for
+    // later: a frame made ready over several paints spends one budget a frame, not two.
     void set_overlay(Overlay overlay);
     void flush();
     // The image's file changed (a page wrote the real image over a stand-in): it is decoded
@@ -173,6 +175,7 @@ class SdlRenderer final : public Renderer {
     bool m_valid = false;
     bool m_keeps_pixels = false;  // a software renderer: what it painted stays until painted over
     bool m_last_presented = false;
+    bool m_left_for_later = false;  // the last paint's frame was not ready
     long m_presented = 0;
     long m_partial_paints = 0;
     long m_text_renders = 0;
