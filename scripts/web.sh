@@ -18,7 +18,7 @@ while [[ $# -gt 0 ]]; do
     --lan) bind=0.0.0.0 ;;
     --port) port=${2:?--port needs a number}; shift ;;
     --build-only) mode=build ;;
-    --test) mode=test ;;
+    --test) mode="test" ;;
     -h|--help) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "web.sh: unknown option $1 (see --help)" >&2; exit 2 ;;
   esac

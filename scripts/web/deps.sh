@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libraries the web app links (SDL2, SDL2_ttf with FreeType and HarfBuzz, SDL2_image
 # with libpng and zlib, libogg, libvorbis) for WebAssembly, from Debian's own source packages, into a cache
-# that later builds reuse. The sources come through an apt configuration of our own, so the
-# machine's apt sources stay as they are. Prints the prefix the libraries are in.
+# that later builds reuse. Prints the prefix the libraries are in.
 #
 # Every clone of the user shares the cache, so a run holds CACHE/.lock throughout: a second run
 # waits, then reuses what the first one built. A build goes into a temporary folder of its own
@@ -22,52 +21,12 @@ sources=(zlib libpng1.6 freetype harfbuzz libogg libvorbis libsdl2 libsdl2-ttf l
 
 log() { echo "web-deps: $*" >&2; }
 
-mkdir -p "$cache_root"
-# The lock goes with the process (and the steps it started), so a stopped run never leaves the
-# cache held.
-exec {lock_fd}>>"$cache_root/.lock"
-if ! flock -n "$lock_fd"; then
-  log "waiting for another run that holds $cache_root/.lock"
-  flock "$lock_fd"
-fi
-
-apt_dir=$cache_root/apt
-apt_opts=(
-  -o "Dir::Etc::SourceList=$apt_dir/sources.list"
-  -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d"
-  -o "Dir::State=$apt_dir/state"
-  -o "Dir::State::Lists=$apt_dir/state/lists"
-  -o "Dir::State::status=$apt_dir/state/status"
-  -o "Dir::Cache=$apt_dir/cache"
-  -o "Debug::NoLocking=1"
-  -o "APT::Sandbox::User=$(id -un)"
-  -o "Acquire::Languages=none"
-)
-
-apt_setup() {
-  mkdir -p "$apt_dir/sources.list.d" "$apt_dir/state/lists/partial" "$apt_dir/cache/archives/partial"
-  touch "$apt_dir/state/status"
-  cat >"$apt_dir/sources.list" <<SRC
-deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main
-SRC
-  if [[ ! -f $apt_dir/updated ]] || [[ -n $(find "$apt_dir/updated" -mtime +7 2>/dev/null) ]]; then
-    log "reading the Debian source index (own apt configuration in $apt_dir)"
-    apt-get "${apt_opts[@]}" -q update >&2
-    touch "$apt_dir/updated"
-  fi
-}
-
-src_version() {
-  apt-cache "${apt_opts[@]}" showsrc "$1" 2>/dev/null | awk '/^Version:/ {print $2; exit}'
-}
-
-apt_setup
+# shellcheck source=scripts/lib/debian_sources.sh
+source "$(dirname "$0")/../lib/debian_sources.sh"
+lock_cache
+read_source_index
 key_text="emscripten $(emcc --version | sed -n 1p)"$'\n'"recipe $recipe"
-for s in "${sources[@]}"; do
-  v=$(src_version "$s")
-  [[ -n $v ]] || { log "no source package $s in the index"; exit 1; }
-  key_text+=$'\n'"$s $v"
-done
+add_source_versions
 key=$(printf '%s' "$key_text" | sha256sum | cut -c1-12)
 final=$cache_root/$key
 # The CMake preset finds the last build through this link, replaced in one rename.
