@@ -474,6 +474,19 @@ TEST_F(RendererTest, a_frame_left_for_later_goes_on_at_the_next_frame_not_at_the
     r.flush();
     EXPECT_EQ(r.text_renders(), 2);
     EXPECT_TRUE(r.last_presented());
+
+    // Between frames, a page makes more of it in tasks of their own, as long as there is more to
+    // make than an image on its way.
+    r.await_images({"dot"}, nullptr);
+    r.render(frame_with({DrawOp{ImageOp{"dot", 0, 10, 10}, "probe"}, text("a third", 50, 140),
+                         text("a fourth", 50, 190)}));
+    EXPECT_TRUE(r.making());
+    r.make_more();
+    EXPECT_EQ(r.text_renders(), 4);
+    EXPECT_FALSE(r.making()) << "nothing left to make but the image on its way";
+    EXPECT_FALSE(r.last_presented());
+    r.make_more();
+    EXPECT_EQ(r.frames_presented(), 1);
 }
 
 // Each frame painted over the one before only in the box around its changes shows what a whole

@@ -66,6 +66,9 @@ class WebApp {
     void reload_landed_images();
     // The first frame that shows the list, once presented, is told to the page.
     void note_first_frame(bool past_boot);
+    // A frame being made over several paints goes on in tasks of its own between the animation
+    // frames, so that it shows as soon as it is made.
+    void make_more();
     void tell_page();
 
     PageTracks m_tracks;
@@ -88,6 +91,7 @@ class WebApp {
     bool m_output_behind = false;
     bool m_hidden = false;
     bool m_drawn = false;
+    bool m_making = false;  // a make_more() task is posted
     bool m_ended = false;
     // `?frames=N`: the app stops after its Nth frame, to be compared with a golden of that frame.
     std::optional<std::uint64_t> m_frame_limit = Page::number("frames");
@@ -262,7 +266,23 @@ void WebApp::app_frame() {
     m_page->set_player_open(world.screen_name() == core::k_player_screen);
     tell_page();
     note_first_frame(past_boot);
+    if (shell.renderer().making() && !m_making) {
+        m_making = true;
+        next_task([this] { make_more(); });
+    }
     publish();
+}
+
+void WebApp::make_more() {
+    m_making = false;
+    sdl::SdlRenderer& renderer = m_app->shell().renderer();
+    if (m_hidden || m_ended || !renderer.making()) return;
+    renderer.make_more();
+    note_first_frame(m_app->shell().assembly().world().screen_name() != core::k_boot_screen);
+    if (renderer.making()) {
+        m_making = true;
+        next_task([this] { make_more(); });
+    }
 }
 
 void WebApp::note_first_frame(bool past_boot) {

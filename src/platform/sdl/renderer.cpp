@@ -411,6 +411,7 @@ void SdlRenderer::trim_texts() {
 }
 
 bool SdlRenderer::prepare() {
+    m_more_to_make = false;
     if (m_budget_ms <= 0 && m_awaited.empty()) return true;
     std::vector<const ImageOp*> images;
     for (const DrawOp& op : m_last.ops)
@@ -433,10 +434,11 @@ bool SdlRenderer::prepare() {
     const std::uint64_t start = SDL_GetPerformanceCounter();
     const long done = m_image_loads + m_steps + m_text_renders;
     const auto spent = [&] {
-        return m_image_loads + m_steps + m_text_renders > done &&
-               static_cast<double>(SDL_GetPerformanceCounter() - start) * 1000.0 /
-                       static_cast<double>(SDL_GetPerformanceFrequency()) >=
-                   m_budget_ms;
+        m_more_to_make = m_image_loads + m_steps + m_text_renders > done &&
+                         static_cast<double>(SDL_GetPerformanceCounter() - start) * 1000.0 /
+                                 static_cast<double>(SDL_GetPerformanceFrequency()) >=
+                             m_budget_ms;
+        return m_more_to_make;
     };
     // An image is decoded over as many paints as it takes, a few rows a step.
     for (const ImageOp* op : images) {

@@ -82,6 +82,14 @@ class SdlRenderer final : public Renderer {
     // no paint holds the thread for long (a page's, which the browser needs back). 0, the
     // default: every frame is presented at once, whatever it costs.
     void set_preparation_budget(double ms) { m_budget_ms = ms; }
+    // A frame is being made over several paints, with more of it to make than the images on
+    // their way.
+    bool making() const { return !m_valid && m_more_to_make; }
+    // Paints the frame being made once more, within the budget: a page calls it in tasks of
+    // their own between its frames, so that the frame comes sooner and no task is long.
+    void make_more() {
+        if (!m_valid) paint();
+    }
 
     bool last_presented() const { return m_last_presented; }
     long frames_presented() const { return m_presented; }
@@ -176,6 +184,7 @@ class SdlRenderer final : public Renderer {
     bool m_keeps_pixels = false;  // a software renderer: what it painted stays until painted over
     bool m_last_presented = false;
     bool m_left_for_later = false;  // the last paint's frame was not ready
+    bool m_more_to_make = false;    // and its budget ran out before all of it was made
     long m_presented = 0;
     long m_partial_paints = 0;
     long m_text_renders = 0;
