@@ -456,11 +456,16 @@ try {
               bytes: nav.transferSize + before.reduce((n, e) => n + e.transferSize, 0),
               tracks: early('/tracks/').length, images: early('/images/'),
               wanted: Module.lirikImages.wanted.map(url),
+              // When each part of the first frame's bytes came (ms from the navigation).
+              arrivals: Object.fromEntries(resources.filter((e) => e.responseEnd <= first).map(
+                  (e) => [new URL(e.name).pathname.slice(1).replace(/\\.[0-9a-f]{12}\\./, '.'),
+                          [Math.round(e.startTime), Math.round(e.responseEnd)]])),
               backdrops: Object.keys(config.later).filter((f) => /^background(?!0\\.)/.test(f)).map(url)};
     })()`);
     measured('slow_first_list_frame_ms', Math.round(r.first), 3000);
     figures.slow_bytes_before_first_list_frame = r.bytes;
     figures.first_list_frame_number = r.frame;
+    figures.slow_arrivals_ms = r.arrivals;
     expect(r.tracks === 0, `${r.tracks} tracks fetched before the first list frame`);
     // Of the images that come after the pack, only the list's backdrop its first frame draws,
     // one of seven.
