@@ -457,6 +457,25 @@ TEST_F(RendererTest, a_frame_that_draws_an_image_on_its_way_waits_for_it_and_ask
     }
 }
 
+// An image that does not come (a failed fetch) holds its frame only so long: then the frame shows
+// with the stand-in, and the image still shows once it is in.
+TEST_F(RendererTest, a_frame_waits_for_an_image_on_its_way_only_so_long) {
+    sdl::SdlRenderer& r = target->renderer();
+    const FrameDrawing f = frame_with({DrawOp{ImageOp{"dot", 0, 100, 100}, "probe"}});
+    r.await_images({"dot"}, nullptr);
+    r.render(f);
+    EXPECT_FALSE(r.last_presented()) << "waits a while";
+    r.set_longest_image_wait(0);
+    r.render(f);
+    EXPECT_TRUE(r.last_presented()) << "held for good";
+    EXPECT_FALSE(r.awaiting());
+    EXPECT_EQ(r.image_loads(), 1) << "the stand-in drawn";
+    r.reload_image("dot");
+    r.render(f);
+    EXPECT_TRUE(r.last_presented());
+    EXPECT_EQ(r.image_loads(), 2) << "the image read anew once in";
+}
+
 // The shell paints each frame once and flushes: a frame made over several paints goes on in the
 // next frame's paint, not in the flush just after the paint that left it, so that a frame holds
 // the thread for one budget, not two.

@@ -147,6 +147,7 @@ void SdlRenderer::await_images(std::set<std::string, std::less<>> names,
                                std::function<void(const std::string&)> want) {
     m_awaited = std::move(names);
     m_wanted.clear();
+    m_waited_since.clear();
     m_want = std::move(want);
     m_valid = false;
 }
@@ -418,12 +419,21 @@ bool SdlRenderer::prepare() {
         if (const auto* i = std::get_if<ImageOp>(&op.what)) images.push_back(i);
     if (m_overlay.banner) images.push_back(&*m_overlay.banner);
     if (m_overlay.card) images.push_back(&*m_overlay.card);
-    // The frame waits for an image still on its way; the rest is made meanwhile.
+    // The frame waits for an image still on its way, the rest made meanwhile, for so long.
     bool waiting = false;
+    const std::uint64_t now = SDL_GetPerformanceCounter();
     for (const ImageOp* op : images) {
-        if (m_awaited.count(op->image) == 0) continue;
-        waiting = true;
+        const auto awaited = m_awaited.find(op->image);
+        if (awaited == m_awaited.end()) continue;
         if (m_wanted.insert(op->image).second && m_want) m_want(op->image);
+        const std::uint64_t since = m_waited_since.try_emplace(op->image, now).first->second;
+        if (static_cast<double>(now - since) * 1000.0 /
+                static_cast<double>(SDL_GetPerformanceFrequency()) >=
+            m_longest_wait_ms) {
+            m_awaited.erase(awaited);
+            continue;
+        }
+        waiting = true;
     }
     if (m_budget_ms <= 0) return !waiting;
     // The images made in earlier paints count as this one's first, so that making the others

@@ -71,6 +71,11 @@ class SdlRenderer final : public Renderer {
     void await_images(std::set<std::string, std::less<>> names,
                       std::function<void(const std::string&)> want);
     bool awaiting() const { return !m_awaited.empty(); }
+    // How long a frame waits for an image on its way before it is presented with the stand-in
+    // (a fetch that failed, a slow network): the screen never stays on the last one for good,
+    // and the image still shows once it comes.
+    void set_longest_image_wait(double ms) { m_longest_wait_ms = ms; }
+    static constexpr double k_longest_image_wait_ms = 3000;
     // The window lost what it showed (exposed, resized): the next frame is painted whatever.
     void invalidate() {
         m_valid = false;
@@ -196,6 +201,8 @@ class SdlRenderer final : public Renderer {
     std::set<std::string, std::less<>> m_unknown;
     std::set<std::string, std::less<>> m_awaited;
     std::set<std::string, std::less<>> m_wanted;  // of those, the ones `m_want` was told of
+    std::map<std::string, std::uint64_t, std::less<>> m_waited_since;  // performance counter
+    double m_longest_wait_ms = k_longest_image_wait_ms;
     std::function<void(const std::string&)> m_want;
     int m_logical_w = 0, m_logical_h = 0;
     int m_output_w = -1, m_output_h = -1;  // asked again after invalidate()
