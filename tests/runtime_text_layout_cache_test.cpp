@@ -135,41 +135,5 @@ TEST(TextLayoutCache, holds_at_most_its_limit_and_forgets_the_least_recent_block
     EXPECT_EQ(cache.layouts(), 6);
 }
 
-// Blocks are found again by the place their text is read from; what lies there decides.
-TEST(TextLayoutCache, a_block_read_from_the_same_place_is_known_by_its_text) {
-    CountingFonts fonts;
-    const DrawState s = state("font1", HAlign::centre, VAlign::top);
-    std::string buffer = "Lampu kuning di ujung jalan\nmenunggu";
-    const std::string same_length = "Hujan turun di sawah sore\nini kita!!";
-    ASSERT_EQ(buffer.size(), same_length.size());
-    struct Case {
-        const char* what;
-        std::size_t limit;
-        long layouts;  // after the three looks
-    };
-    // Rewritten in place between looks: laid out afresh each time it differs. With room for
-    // one block the first text is forgotten when the second comes, and laid out once more.
-    const Case cases[] = {{"room for many", 8, 2}, {"room for one", 1, 3}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        TextLayoutCache cache(c.limit);
-        std::string text = buffer;
-        const TextBlock block{text, 40, 10, 200};
-        const std::string first = text;
-        expect_same_ops(cache.layout(block, s, fonts), layout_text(block, s, fonts));
-        text.replace(0, text.size(), same_length);
-        ASSERT_EQ(block.text, same_length);
-        expect_same_ops(cache.layout(block, s, fonts), layout_text(block, s, fonts));
-        text.replace(0, text.size(), first);
-        expect_same_ops(cache.layout(block, s, fonts), layout_text(block, s, fonts));
-        EXPECT_EQ(cache.layouts(), c.layouts);
-        // The same place with another font or wrap width is another block.
-        const TextBlock narrower{text, 40, 10, 120};
-        cache.layout(narrower, s, fonts);
-        cache.layout(block, state("font0", HAlign::centre, VAlign::top), fonts);
-        EXPECT_EQ(cache.layouts(), c.layouts + 2);
-    }
-}
-
 }  // namespace
 }  // namespace lirik

@@ -160,33 +160,18 @@ const TextLayoutCache::Lines& TextLayoutCache::lines(const TextBlock& block, con
     if (m_metrics != &metrics) {
         m_index.clear();
         m_entries.clear();
-        m_recent.clear();
         m_metrics = &metrics;
     }
-    // Everything the breaking and measuring depend on; alignment only moves the lines. The
-    // block's text closes the key.
+    // Everything the breaking and measuring depend on; alignment only moves the lines.
     m_key.clear();
     append_bytes(m_key, block.wrap_width);
     append_bytes(m_key, block.pitch);
     append_bytes(m_key, block.breaks);
     append_bytes(m_key, state.font.size());
     m_key.append(state.font);
-    // A block drawn again from the same place is found without copying or hashing its text,
-    // only comparing it.
-    const std::string_view head = m_key;
-    for (const Recent& r : m_recent) {
-        if (r.text != block.text.data() || r.size != block.text.size()) continue;
-        const std::string_view key = r.entry->first;
-        if (key.size() == head.size() + block.text.size() && key.starts_with(head) &&
-            key.substr(head.size()) == block.text) {
-            m_entries.splice(m_entries.begin(), m_entries, r.entry);
-            return r.entry->second;
-        }
-    }
     m_key.append(block.text);
     if (auto it = m_index.find(m_key); it != m_index.end()) {
         m_entries.splice(m_entries.begin(), m_entries, it->second);
-        remember(block.text, it->second);
         return it->second->second;
     }
     ++m_layouts;
@@ -195,25 +180,12 @@ const TextLayoutCache::Lines& TextLayoutCache::lines(const TextBlock& block, con
     l.widths = widths_of(l.text, state.font, metrics);
     l.pitch = pitch_of(block, state.font, metrics);
     if (m_entries.size() >= m_limit) {
-        const auto last = std::prev(m_entries.end());
-        std::erase_if(m_recent, [&](const Recent& r) { return r.entry == last; });
-        m_index.erase(last->first);
+        m_index.erase(m_entries.back().first);
         m_entries.pop_back();
     }
     m_entries.emplace_front(m_key, std::move(l));
     m_index.emplace(m_entries.front().first, m_entries.begin());
-    remember(block.text, m_entries.begin());
     return m_entries.front().second;
-}
-
-void TextLayoutCache::remember(std::string_view text, Entries::iterator entry) {
-    const Recent r{text.data(), text.size(), entry};
-    if (m_recent.size() < k_recent) {
-        m_recent.push_back(r);
-        return;
-    }
-    m_recent_next %= k_recent;
-    m_recent[m_recent_next++] = r;
 }
 
 }  // namespace lirik

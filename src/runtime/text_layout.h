@@ -58,22 +58,11 @@ class TextLayoutCache {
     using Entries = std::list<std::pair<std::string, Lines>>;
 
     const Lines& lines(const TextBlock& block, const DrawState& state, const FontMetrics& metrics);
-    void remember(std::string_view text, Entries::iterator entry);
-
-    // Where the blocks looked up lately were read from, and what they found.
-    struct Recent {
-        const char* text;
-        std::size_t size;
-        Entries::iterator entry;
-    };
-    static constexpr std::size_t k_recent = 16;
 
     std::size_t m_limit;
     const FontMetrics* m_metrics = nullptr;
     Entries m_entries;  // most recent first
     std::unordered_map<std::string_view, Entries::iterator> m_index;
-    std::vector<Recent> m_recent;
-    std::size_t m_recent_next = 0;
     std::string m_key;
     long m_layouts = 0;
 };
