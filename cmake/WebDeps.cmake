@@ -15,6 +15,18 @@ if(NOT EXISTS "${LIRIK_WEB_DEPS}/lib/pkgconfig/sdl2.pc")
                       "(or scripts/web.sh, which runs it)")
 endif()
 file(REAL_PATH "${LIRIK_WEB_DEPS}" LIRIK_WEB_DEPS_REAL)
+# pkg-config's answers stay in the cache, library paths and all: libraries of another build (a
+# new recipe or package version) are asked for anew rather than linked from the old folder.
+if(NOT LIRIK_WEB_DEPS_ASKED STREQUAL LIRIK_WEB_DEPS_REAL)
+  get_cmake_property(lirik_cached CACHE_VARIABLES)
+  foreach(v IN LISTS lirik_cached)
+    if(v MATCHES "^(pkgcfg_lib_|__pkg_config_checked_)")
+      unset(${v} CACHE)
+    endif()
+  endforeach()
+  set(LIRIK_WEB_DEPS_ASKED "${LIRIK_WEB_DEPS_REAL}" CACHE INTERNAL
+      "The library prefix pkg-config was last asked about")
+endif()
 set(ENV{PKG_CONFIG_LIBDIR} "${LIRIK_WEB_DEPS_REAL}/lib/pkgconfig:${LIRIK_WEB_DEPS_REAL}/share/pkgconfig")
 unset(ENV{PKG_CONFIG_PATH})
 # The toolchain looks for libraries only under its root paths.

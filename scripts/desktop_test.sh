@@ -29,7 +29,7 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; [[ -f "$work/app.log" ]] && sed 's/^/  app: /' "$work/app.log"; exit 1; }
-# shellcheck source=lib/private_x.sh
+# shellcheck source=scripts/lib/private_x.sh
 source "$here/lib/private_x.sh"
 
 start_private_x

@@ -18,6 +18,7 @@ buffers=("$@")
 check=$build/tools/devicecheck/devicecheck
 cores=0,1
 plain=()
+# shellcheck disable=SC2054  # the capabilities are one argument, a list with commas
 [[ -n ${PLAIN:-} ]] && plain=(setpriv --bounding-set=-sys_nice,-sys_resource --inh-caps=-all)
 
 dir=$(mktemp -d)

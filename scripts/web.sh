@@ -18,7 +18,7 @@ while [[ $# -gt 0 ]]; do
     --lan) bind=0.0.0.0 ;;
     --port) port=${2:?--port needs a number}; shift ;;
     --build-only) mode=build ;;
-    --test) mode=test ;;
+    --test) mode="test" ;;
     -h|--help) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "web.sh: unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
@@ -29,8 +29,9 @@ export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 took() { echo "web.sh: $1 in $(($(date +%s) - $2)) s"; }
 begin=$(date +%s)
 
-# python3-fonttools cuts the font down to what the pack writes; brotli compresses the page's files.
-extra=(emscripten dpkg-dev debian-archive-keyring python3 python3-fonttools brotli)
+# python3-fonttools cuts the font down to what the pack writes; zopfli recompresses its images;
+# brotli compresses the page's files.
+extra=(emscripten dpkg-dev debian-archive-keyring python3 python3-fonttools zopfli brotli)
 if [[ $mode == test ]]; then
   extra+=(chromium)
   # A machine with a nodejs of its own has its own npm.

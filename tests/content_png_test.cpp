@@ -160,6 +160,37 @@ TEST(PngDecoder, accepts_what_libpng_decodes_with_its_pixels_and_refuses_what_it
     EXPECT_GT(refused, 0) << "no broken image in " << k_suite;
 }
 
+// The page decodes an image over several paints: in steps of any size it comes out as decode()
+// gives it, pixels or problem, interlaced images (read once a pass) and broken ones alike.
+TEST(PngDecoder, decoding_in_steps_gives_what_decoding_at_once_gives) {
+    int stepped = 0;
+    for (const fs::path& file : corpus()) {
+        SCOPED_TRACE(name_of(file));
+        const std::string bytes = read_bytes(file);
+        const png::Decoded whole = png::decode(bytes, 1);
+        for (const int rows : {1, 3, 32}) {
+            SCOPED_TRACE(rows);
+            png::StepDecoder decoder(std::string(bytes), 1);
+            int steps = 1;
+            while (!decoder.step(rows))
+                ++steps;
+            const png::Decoded parts = decoder.take();
+            EXPECT_EQ(parts.problem, whole.problem);
+            EXPECT_EQ(parts.image.width, whole.image.width);
+            EXPECT_EQ(parts.image.height, whole.image.height);
+            EXPECT_EQ(parts.image.opaque, whole.image.opaque);
+            EXPECT_TRUE(parts.image.pixels == whole.image.pixels) << "pixels unlike decode()'s";
+            // The header is a step, then `rows` rows a step, each pass of an interlaced image
+            // once over all rows.
+            if (whole.problem.empty() && rows == 1) {
+                EXPECT_GE(steps, whole.image.height + 1);
+            }
+            stepped += whole.problem.empty();
+        }
+    }
+    EXPECT_GT(stepped, 0) << "no corpus in " << k_suite;
+}
+
 // libpng on its own passes these with a warning and draws what it read; a pack image is whole
 // or refused, with the chunk named.
 TEST(PngDecoder, refuses_what_libpng_would_only_warn_about_naming_the_chunk) {

@@ -72,6 +72,33 @@ TEST(Lyricpack, export_refuses_a_pack_the_checker_refuses) {
         << run.output;
 }
 
+// The page's build recompresses the pack's images and keeps a copy only if it decodes to the
+// same pixels: an interlaced copy of an image is the same, another image or a broken file is not.
+TEST(Lyricpack, same_pixels_compares_what_two_images_decode_to) {
+    const std::string suite = std::string(LIRIK_TEST_DATA_DIR) + "/pngsuite/";
+    TempDir dir;
+    const std::string cut = (dir.path() / "cut.png").string();
+    write_bytes(cut, "\x89PNG\r\n\x1A\n");
+    const struct {
+        std::string a, b;
+        int status;
+        std::string said;
+    } cases[] = {
+        {suite + "basn6a08.png", suite + "ibasn6a08.png", 0, ""},
+        {suite + "basn3p08.png", suite + "ibasn3p08.png", 0, ""},
+        {suite + "basn6a08.png", suite + "basn6a16.png", 1, "pixels unlike those of"},
+        {suite + "basn2c08.png", suite + "basn0g08.png", 1, "pixels unlike those of"},
+        {suite + "basn2c08.png", cut, 1, cut + ": "},
+        {suite + "basn2c08.png", suite + "missing.png", 1, "missing.png: cannot read the file"},
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = lyricpack("same-pixels " + c.a + " " + c.b);
+        EXPECT_EQ(run.status, c.status) << c.a << " " << c.b << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+    }
+    EXPECT_EQ(lyricpack("same-pixels " + suite + "basn2c08.png").status, 2);
+}
+
 TEST(Lyricpack, prints_a_summary_and_exits_0_on_the_shipped_pack) {
     const ToolRun run = lyricpack("check");
     EXPECT_EQ(run.status, 0) << run.output;

@@ -315,7 +315,8 @@ TEST_F(RendererTest, a_frame_paints_the_same_pixels_over_an_old_frame_as_on_a_bl
 // shows without a budget.
 TEST_F(RendererTest, a_frame_over_the_budget_is_made_over_several_paints_then_presented_whole) {
     for (int i = 0; i < 3; ++i)
-        pack.images.push_back({"dot" + std::to_string(i), dir.path() / "dot.png", 2, 4, 4, 2, 2});
+        pack.images.push_back(
+            {"dot" + std::to_string(i), dir.path() / "dot.png", 2, 4, 4, 2, 2, 0, folder()});
     const FrameDrawing f =
         frame_with({DrawOp{ImageOp{"dot0", 0, 10, 10}, "probe"},
                     DrawOp{ImageOp{"dot1", 1, 30, 10}, "probe"}, text("one line", 50, 40),
@@ -326,15 +327,20 @@ TEST_F(RendererTest, a_frame_over_the_budget_is_made_over_several_paints_then_pr
     auto at_once = sdl::SurfaceTarget::create(k_layout_width, k_layout_height, pack, *fonts, error);
     ASSERT_TRUE(budgeted && at_once) << error;
     sdl::SdlRenderer& r = budgeted->renderer();
-    // Less than anything takes: one image or line a paint.
+    // Less than anything takes: one step a paint, a line or a part of an image (its file, its
+    // header, some of its rows).
     r.set_preparation_budget(1e-9);
     r.render(f);
-    for (int paint = 2; paint <= 5; ++paint) {
-        EXPECT_FALSE(r.last_presented()) << paint;
-        EXPECT_EQ(r.image_loads() + r.text_renders(), paint - 1);
+    int paints = 1;
+    long made = 0;
+    while (!r.last_presented() && paints < 100) {
+        EXPECT_GE(r.image_loads() + r.text_renders(), made) << paints;
+        made = r.image_loads() + r.text_renders();
         r.flush();
+        ++paints;
     }
     EXPECT_TRUE(r.last_presented());
+    EXPECT_GT(paints, 5) << "more than one image or line in a paint";
     EXPECT_EQ(r.frames_presented(), 1);
     EXPECT_EQ(r.image_loads(), 3);
     EXPECT_EQ(r.text_renders(), 2);
@@ -348,6 +354,43 @@ TEST_F(RendererTest, a_frame_over_the_budget_is_made_over_several_paints_then_pr
     // A frame whose images and lines are made is presented in one paint.
     r.render(frame_with({DrawOp{ImageOp{"dot0", 0, 12, 10}, "probe"}, text("another", 50, 90)}));
     EXPECT_TRUE(r.last_presented());
+}
+
+// One image can be more than a paint's budget (a phone decodes a full-screen backdrop in tens of
+// milliseconds): its rows are decoded over several paints, and the frame shows it as made at once.
+TEST_F(RendererTest, a_large_image_is_decoded_over_several_paints) {
+    SDL_Surface* img = SDL_CreateRGBSurfaceWithFormat(0, 850, 500, 24, SDL_PIXELFORMAT_RGB24);
+    for (int y = 0; y < 500; ++y) {
+        SDL_Rect row{0, y, 850, 1};
+        SDL_FillRect(img, &row, SDL_MapRGB(img->format, y % 256, 40, 200 - y % 200));
+    }
+    IMG_SavePNG(img, (dir.path() / "backdrop.png").string().c_str());
+    SDL_FreeSurface(img);
+    pack.images.push_back(
+        {"backdrop", dir.path() / "backdrop.png", 1, 850, 500, 0, 0, 0, folder()});
+    const FrameDrawing f = frame_with({DrawOp{ImageOp{"backdrop", 0, 0, 0}, "probe"}});
+    std::string error;
+    auto budgeted =
+        sdl::SurfaceTarget::create(k_layout_width, k_layout_height, pack, *fonts, error);
+    auto at_once = sdl::SurfaceTarget::create(k_layout_width, k_layout_height, pack, *fonts, error);
+    ASSERT_TRUE(budgeted && at_once) << error;
+    sdl::SdlRenderer& r = budgeted->renderer();
+    r.set_preparation_budget(1e-9);
+    r.render(f);
+    int paints = 1;
+    while (!r.last_presented() && paints < 1000) {
+        r.flush();
+        ++paints;
+    }
+    EXPECT_TRUE(r.last_presented());
+    // Its file, its header, then 500 rows about 65,000 pixels a step.
+    EXPECT_GE(paints, 2 + 500 / (65536 / 850));
+    EXPECT_EQ(r.image_loads(), 1);
+    at_once->renderer().render(f);
+    SDL_Surface* a = budgeted->surface();
+    SDL_Surface* b = at_once->surface();
+    ASSERT_EQ(a->pitch, b->pitch);
+    EXPECT_EQ(std::memcmp(a->pixels, b->pixels, static_cast<std::size_t>(a->pitch) * a->h), 0);
 }
 
 // The page writes an image the list does not draw over its clear stand-in once it arrives: the

@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Builds libogg and libvorbis from Debian's own source packages with the fuzzers' instrumentation
 # (clang's coverage for libFuzzer and AddressSanitizer), so that the track fuzzers see inside the
-# decoder. The sources come through an apt configuration of our own, so the machine's apt
-# sources stay as they are. The build is cached per user under a lock and moved into place only
-# when whole; prints the prefix the static libraries and their pkg-config files are in.
+# decoder. The build is cached per user under a lock and moved into place only when whole;
+# prints the prefix the static libraries and their pkg-config files are in.
 # Usage: scripts/fuzz/deps.sh
 set -euo pipefail
 
@@ -16,57 +15,13 @@ flags="-O2 -g -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address"
 
 log() { echo "fuzz-deps: $*" >&2; }
 
-mkdir -p "$cache_root"
-# Every clone of the user shares the cache, so a run holds CACHE/.lock throughout: a second run
-# (another checkout, or CI beside a hand run) waits and then finds the build done. The lock goes
-# with the process, so a stopped run never leaves it held.
-exec {lock_fd}>>"$cache_root/.lock"
-if ! flock -n "$lock_fd"; then
-  log "waiting for another run that holds $cache_root/.lock"
-  flock "$lock_fd"
-fi
-
-apt_dir=$cache_root/apt
-apt_opts=(
-  -o "Dir::Etc::SourceList=$apt_dir/sources.list"
-  -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d"
-  -o "Dir::State=$apt_dir/state"
-  -o "Dir::State::Lists=$apt_dir/state/lists"
-  -o "Dir::State::status=$apt_dir/state/status"
-  -o "Dir::Cache=$apt_dir/cache"
-  -o "Debug::NoLocking=1"
-  -o "APT::Sandbox::User=$(id -un)"
-  -o "Acquire::Languages=none"
-)
-mkdir -p "$apt_dir/sources.list.d" "$apt_dir/state/lists/partial" "$apt_dir/cache/archives/partial"
-touch "$apt_dir/state/status"
-cat >"$apt_dir/sources.list" <<SRC
-deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main
-SRC
-
-src_version() {
-  apt-cache "${apt_opts[@]}" showsrc "$1" 2>/dev/null | awk '/^Version:/ {print $2; exit}'
-}
-
-# The index is read again after a week, or when it lacks a package (a new one in `sources`).
-index_fresh() {
-  [[ -f $apt_dir/updated ]] && [[ -z $(find "$apt_dir/updated" -mtime +7 2>/dev/null) ]] ||
-    return 1
-  local s
-  for s in "${sources[@]}"; do [[ -n $(src_version "$s") ]] || return 1; done
-}
-if ! index_fresh; then
-  log "reading the Debian source index (own apt configuration in $apt_dir)"
-  apt-get "${apt_opts[@]}" -q update >&2
-  touch "$apt_dir/updated"
-fi
+# shellcheck source=scripts/lib/debian_sources.sh
+source "$(dirname "$0")/../lib/debian_sources.sh"
+lock_cache
+read_source_index
 
 key_text="$(clang --version | sed -n 1p)"$'\n'"flags $flags"$'\n'"recipe $recipe"
-for s in "${sources[@]}"; do
-  v=$(src_version "$s")
-  [[ -n $v ]] || { log "no source package $s in the index"; exit 1; }
-  key_text+=$'\n'"$s $v"
-done
+add_source_versions
 key=$(printf '%s' "$key_text" | sha256sum | cut -c1-12)
 prefix=$cache_root/$key
 if [[ -f $prefix/done ]]; then

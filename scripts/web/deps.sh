@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libraries the web app links (SDL2, SDL2_ttf with FreeType and HarfBuzz, SDL2_image
 # with libpng and zlib, libogg, libvorbis) for WebAssembly, from Debian's own source packages, into a cache
-# that later builds reuse. The sources come through an apt configuration of our own, so the
-# machine's apt sources stay as they are. Prints the prefix the libraries are in.
+# that later builds reuse. Prints the prefix the libraries are in.
 #
 # Every clone of the user shares the cache, so a run holds CACHE/.lock throughout: a second run
 # waits, then reuses what the first one built. A build goes into a temporary folder of its own
@@ -17,57 +16,17 @@ jobs=${LIRIK_JOBS:-$(nproc)}
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
 # Bump when the build steps below change, so that caches of the old steps are not used.
-recipe=3
+recipe=5
 sources=(zlib libpng1.6 freetype harfbuzz libogg libvorbis libsdl2 libsdl2-ttf libsdl2-image)
 
 log() { echo "web-deps: $*" >&2; }
 
-mkdir -p "$cache_root"
-# The lock goes with the process (and the steps it started), so a stopped run never leaves the
-# cache held.
-exec {lock_fd}>>"$cache_root/.lock"
-if ! flock -n "$lock_fd"; then
-  log "waiting for another run that holds $cache_root/.lock"
-  flock "$lock_fd"
-fi
-
-apt_dir=$cache_root/apt
-apt_opts=(
-  -o "Dir::Etc::SourceList=$apt_dir/sources.list"
-  -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d"
-  -o "Dir::State=$apt_dir/state"
-  -o "Dir::State::Lists=$apt_dir/state/lists"
-  -o "Dir::State::status=$apt_dir/state/status"
-  -o "Dir::Cache=$apt_dir/cache"
-  -o "Debug::NoLocking=1"
-  -o "APT::Sandbox::User=$(id -un)"
-  -o "Acquire::Languages=none"
-)
-
-apt_setup() {
-  mkdir -p "$apt_dir/sources.list.d" "$apt_dir/state/lists/partial" "$apt_dir/cache/archives/partial"
-  touch "$apt_dir/state/status"
-  cat >"$apt_dir/sources.list" <<SRC
-deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main
-SRC
-  if [[ ! -f $apt_dir/updated ]] || [[ -n $(find "$apt_dir/updated" -mtime +7 2>/dev/null) ]]; then
-    log "reading the Debian source index (own apt configuration in $apt_dir)"
-    apt-get "${apt_opts[@]}" -q update >&2
-    touch "$apt_dir/updated"
-  fi
-}
-
-src_version() {
-  apt-cache "${apt_opts[@]}" showsrc "$1" 2>/dev/null | awk '/^Version:/ {print $2; exit}'
-}
-
-apt_setup
+# shellcheck source=scripts/lib/debian_sources.sh
+source "$(dirname "$0")/../lib/debian_sources.sh"
+lock_cache
+read_source_index
 key_text="emscripten $(emcc --version | sed -n 1p)"$'\n'"recipe $recipe"
-for s in "${sources[@]}"; do
-  v=$(src_version "$s")
-  [[ -n $v ]] || { log "no source package $s in the index"; exit 1; }
-  key_text+=$'\n'"$s $v"
-done
+add_source_versions
 key=$(printf '%s' "$key_text" | sha256sum | cut -c1-12)
 final=$cache_root/$key
 # The CMake preset finds the last build through this link, replaced in one rename.
@@ -155,16 +114,32 @@ build_libpng() {
 }
 
 build_freetype() {
-  local d
+  local d o
   d=$(fetch freetype)
   # Only the modules a TrueType font needs, so the linker drops the other formats' code.
   cat >"$d/include/freetype/config/ftmodule.h" <<'MODULES'
 FT_USE_MODULE( FT_Module_Class, autofit_module_class )
 FT_USE_MODULE( FT_Driver_ClassRec, tt_driver_class )
-FT_USE_MODULE( FT_Module_Class, psnames_module_class )
 FT_USE_MODULE( FT_Module_Class, sfnt_module_class )
 FT_USE_MODULE( FT_Renderer_Class, ft_smooth_renderer_class )
 MODULES
+  # FreeType's own configuration header, without what the pack's fonts never need: light hinting
+  # is the autofitter's, so no bytecode interpreter; no glyph names, embedded bitmaps, colour
+  # layers, SVG glyphs, variations, Mac resource forks or CJK and Indic autofitting.
+  for o in FT_CONFIG_OPTION_USE_LZW FT_CONFIG_OPTION_POSTSCRIPT_NAMES \
+    FT_CONFIG_OPTION_ADOBE_GLYPH_LIST FT_CONFIG_OPTION_MAC_FONTS \
+    FT_CONFIG_OPTION_GUESSING_EMBEDDED_RFORK FT_CONFIG_OPTION_INCREMENTAL FT_CONFIG_OPTION_SVG \
+    TT_CONFIG_OPTION_EMBEDDED_BITMAPS TT_CONFIG_OPTION_COLOR_LAYERS \
+    TT_CONFIG_OPTION_POSTSCRIPT_NAMES TT_CONFIG_OPTION_SFNT_NAMES \
+    TT_CONFIG_OPTION_BYTECODE_INTERPRETER TT_CONFIG_OPTION_SUBPIXEL_HINTING \
+    TT_CONFIG_OPTION_GX_VAR_SUPPORT TT_CONFIG_OPTION_BDF AF_CONFIG_OPTION_CJK \
+    AF_CONFIG_OPTION_INDIC; do
+    grep -q "^#define $o\b" "$d/include/freetype/config/ftoption.h" || {
+      echo "no $o in FreeType's ftoption.h"
+      return 1
+    }
+    sed -i "s|^#define $o\b.*|/* #undef $o */|" "$d/include/freetype/config/ftoption.h"
+  done
   cm "$d" -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_BROTLI=ON \
     -DFT_DISABLE_PNG=ON -DFT_REQUIRE_ZLIB=ON \
     -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include"
@@ -175,9 +150,21 @@ MODULES
 build_harfbuzz() {
   local d
   d=$(fetch harfbuzz)
-  # Its smallest build that still shapes OpenType text: no colour, variation, vertical or Apple
-  # tables.
-  CXXFLAGS="-Os -DHB_MINI" cm "$d" -DHB_HAVE_FREETYPE=ON -DHB_HAVE_GLIB=OFF -DHB_HAVE_ICU=OFF \
+  # OpenType shaping of horizontal TrueType text and nothing else: no Apple or legacy tables, no
+  # CFF, colour, bitmaps, variations or vertical text, no font functions of its own (SDL2_ttf
+  # gives FreeType's), no debug messages, file access or threads. The pack's font has no
+  # variations and no device tables, so neither does hinting change a position.
+  local lean=(MINI NO_ATEXIT NO_BUFFER_MESSAGE NO_BUFFER_SERIALIZE NO_BUFFER_VERIFY NO_BITMAP NO_CFF
+    NO_COLOR NO_DRAW NO_ERRNO NO_FACE_COLLECT_UNICODES NO_GETENV NO_LANGUAGE_LONG
+    NO_LANGUAGE_PRIVATE_SUBTAG NO_LAYOUT_FEATURE_PARAMS NO_LAYOUT_COLLECT_GLYPHS
+    NO_LAYOUT_UNUSED NO_LAYOUT_RARELY_USED NO_MATH NO_META NO_MMAP NO_NAME NO_OPEN NO_SETLOCALE
+    NO_OT_FONT NO_OT_FONT_GLYPH_NAMES NO_OT_SHAPE_FRACTIONS NO_STYLE NO_VERTICAL
+    NO_SUBSET_LAYOUT NO_BASE NO_MT NO_EMOJI_SEQUENCES NO_HINTING NO_METRICS NO_VAR
+    NO_UCD_UNASSIGNED NDEBUG)
+  # Its traces name each function they return from; without tracing the names are only dead
+  # weight (73 kB), so the name it takes is an empty one.
+  # (The backslashes keep the quotes through the build tool's shell.)
+  CXXFLAGS="-Os ${lean[*]/#/-DHB_} -D__PRETTY_FUNCTION__=\\\"\\\"" cm "$d" -DHB_HAVE_FREETYPE=ON -DHB_HAVE_GLIB=OFF -DHB_HAVE_ICU=OFF \
     -DHB_HAVE_GOBJECT=OFF \
     -DHB_BUILD_SUBSET=OFF -DHB_BUILD_UTILS=OFF -DHB_BUILD_TESTS=OFF
   # Its pkg-config file asks for -pthread, which would make the whole page threaded (and in
@@ -208,9 +195,13 @@ build_libvorbis() {
 build_sdl2() {
   local d
   d=$(fetch libsdl2)
-  cm "$d" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF \
-    -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF \
-    -DSDL_LOCALE=OFF -DSDL_MISC=OFF
+  # The page draws through WebGL only and plays its sound through a worklet of its own: no
+  # software renderer, surface blitters or YUV conversions (SDL_LEAN_AND_MEAN), no audio, no
+  # offscreen or dummy drivers, no shared objects.
+  CFLAGS="$CFLAGS -DSDL_LEAN_AND_MEAN=1" cm "$d" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
+    -DSDL_THREADS=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF \
+    -DSDL_POWER=OFF -DSDL_LOCALE=OFF -DSDL_MISC=OFF -DSDL_AUDIO=OFF -DSDL_LOADSO=OFF \
+    -DSDL_OFFSCREEN=OFF -DSDL_DUMMYVIDEO=OFF -DSDL_DISKAUDIO=OFF -DSDL_DUMMYAUDIO=OFF
 }
 
 build_sdl2_ttf() {

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The pack's font cut down to what the page can draw: Latin letters, digits and punctuation,
-and every character the pack's texts hold, with the font's hinting, kerning and layout tables
-kept, so the page lays text out as the desktop does. A phone fetches a tenth of the font.
+and every character the pack's texts hold, with the font's kerning and layout tables kept, so the
+page lays text out as the desktop does. Its hinting instructions go: the pack hints lightly or not
+at all, and light hinting is FreeType's autofitter's, which reads none of them (the page's
+FreeType has no interpreter for them). A phone fetches a fourteenth of the font.
 Usage: font.py FONT CONTENT_DIR OUT_FONT (run with a Python that has fontTools)"""
 import logging
 import os
@@ -29,7 +31,7 @@ def main():
     options = subset.Options()
     options.layout_features = ["*"]
     options.name_IDs = ["*"]
-    options.hinting = True
+    options.hinting = False
     options.notdef_outline = True
     options.recalc_bounds = False
     loaded = subset.load_font(font, options)

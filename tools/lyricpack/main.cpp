@@ -1,5 +1,7 @@
 // lyricpack: loads a content pack and checks it against the catalogue's promises.
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,6 +10,7 @@
 #include "content/check.h"
 #include "content/load_checked.h"
 #include "content/pack.h"
+#include "content/png_image.h"
 #include "content/text_source.h"
 #include "export.h"
 #include "platform/mixer/track_probe.h"
@@ -61,6 +64,31 @@ int check(const std::string& dir, bool require_tracks) {
     return code(Exit::clean);
 }
 
+// Whether two PNG files decode to the same pixels, as the app decodes them: a recompressed copy
+// of an image may stand in for it only then.
+int same_pixels(const std::string& a, const std::string& b, int frames) {
+    lirik::content::png::Decoded decoded[2];
+    const std::string* names[2] = {&a, &b};
+    for (int i = 0; i < 2; ++i) {
+        std::ifstream in(*names[i], std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        decoded[i] =
+            in ? lirik::content::png::decode(bytes, frames) : lirik::content::png::Decoded{};
+        if (!in) decoded[i].problem = "cannot read the file";
+        if (!decoded[i].problem.empty()) {
+            std::printf("%s: %s\n", names[i]->c_str(), decoded[i].problem.c_str());
+            return code(Exit::failures);
+        }
+    }
+    const lirik::content::png::Image& x = decoded[0].image;
+    const lirik::content::png::Image& y = decoded[1].image;
+    if (x.width != y.width || x.height != y.height || x.pixels != y.pixels) {
+        std::printf("%s: pixels unlike those of %s\n", b.c_str(), a.c_str());
+        return code(Exit::failures);
+    }
+    return code(Exit::clean);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,20 +96,32 @@ int main(int argc, char** argv) {
     std::string dir = LIRIK_CONTENT_DIR;
     bool require_tracks = true;
     lirik::cli::CommandLine cli("lyricpack",
-                                {"check [DIR] [--no-tracks]", lyricpack::k_export_form},
+                                {"check [DIR] [--no-tracks]",
+                                 "same-pixels A.png B.png [--frames N]", lyricpack::k_export_form},
                                 "Loads the content pack in DIR (default: " + dir +
                                     ") and checks it.\nExit status 0 when it holds, 1 on a "
-                                    "problem, 2 on a usage error.\n'lyricpack export --help' "
+                                    "problem, 2 on a usage error.\n'same-pixels' exits 0 when "
+                                    "two PNG files decode to the same pixels.\n"
+                                    "'lyricpack export --help' "
                                     "tells how to write a song's lyric timings.");
     cli.flag("--no-tracks", "skip opening the audio tracks (before they are generated)",
              require_tracks, false);
+    int frames = 1;
+    cli.whole("--frames", "N", "the frames an image of same-pixels holds side by side (default 1)",
+              frames, 1, 64);
     std::vector<std::string> words;
-    cli.operands(words, {"check", "DIR"}, 1);
+    cli.operands(words, {"check", "DIR", "B.png"}, 1);
     const auto status = cli.parse(argc, argv, [&] {
-        if (words[0] != "check")
+        if (words[0] == "same-pixels") {
+            if (words.size() != 3) throw lirik::cli::UsageError{"same-pixels takes two files"};
+        } else if (words[0] != "check") {
             throw lirik::cli::UsageError{"unknown command " + lirik::cli::shown(words[0])};
-        if (words.size() == 2) dir = words[1];
+        } else if (words.size() == 3) {
+            throw lirik::cli::UsageError{"check takes one folder"};
+        }
+        if (words[0] == "check" && words.size() == 2) dir = words[1];
     });
     if (status) return *status;
+    if (words[0] == "same-pixels") return same_pixels(words[1], words[2], frames);
     return check(dir, require_tracks);
 }

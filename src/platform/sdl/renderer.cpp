@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 
 namespace lirik::sdl {
 
@@ -246,23 +247,60 @@ SdlRenderer::Image* SdlRenderer::image(const std::string& name) {
     return &m_images.emplace(name, std::move(img)).first->second;
 }
 
+int SdlRenderer::cell(const Image& img, int frame) {
+    const int frames = static_cast<int>(img.frames.size());
+    return ((frame % frames) + frames) % frames;
+}
+
+bool SdlRenderer::made(const Image& img, int frame) {
+    return img.failed || img.frames[static_cast<std::size_t>(cell(img, frame))].texture;
+}
+
 const SdlRenderer::Frame* SdlRenderer::frame_of(Image& img, int frame) {
     if (img.failed) return nullptr;
-    const int frames = static_cast<int>(img.frames.size());
-    frame = ((frame % frames) + frames) % frames;
+    frame = cell(img, frame);
     Frame& f = img.frames[static_cast<std::size_t>(frame)];
     if (!f.texture) make_frames(img, frame);
     return f.texture ? &f : nullptr;
 }
 
+// Makes the frame at once, finishing a decoding begun in steps.
+void SdlRenderer::make_frames(Image& img, int frame) {
+    while (!made(img, frame))
+        make_frames_step(img, frame);
+}
+
 // Decodes the image and makes the frame asked for; an image whose second frame is asked for is
 // animating, so then every frame is made from the one decoding. The file is opened and decoded
-// as the loader did: one replaced since by anything the loader refuses is not drawn.
-void SdlRenderer::make_frames(Image& img, int frame) {
-    ++m_image_loads;
+// as the loader did: one replaced since by anything the loader refuses is not drawn. Within a
+// budget the rows come a step at a time, about this many pixels a step.
+void SdlRenderer::make_frames_step(Image& img, int frame) {
+    constexpr int k_pixels_a_step = 1 << 16;
     const content::ImageDef& d = *img.def;
-    content::png::Decoded decoded = content::png::decode_image(d);
-    std::string problem = std::move(decoded.problem);
+    if (!img.decoding) {
+        ++m_image_loads;
+        std::string bytes;
+        if (std::string problem = content::png::read_image(d, bytes); !problem.empty()) {
+            img.failed = true;
+            report(d.name, problem);
+            return;
+        }
+        img.decoding = std::make_unique<content::png::StepDecoder>(std::move(bytes), d.frames);
+        if (m_budget_ms > 0) return;
+    }
+    const int rows = m_budget_ms > 0
+                         ? std::max(1, k_pixels_a_step / std::max(1, d.frame_width * d.frames))
+                         : std::numeric_limits<int>::max();
+    if (!img.decoding->step(rows)) return;
+    content::png::Decoded decoded = img.decoding->take();
+    img.decoding.reset();
+    content::png::vet_decoded(d, decoded);
+    make_textures(img, frame, decoded);
+}
+
+void SdlRenderer::make_textures(Image& img, int frame, const content::png::Decoded& decoded) {
+    const content::ImageDef& d = *img.def;
+    std::string problem = decoded.problem;
     const content::png::Image& pixels = decoded.image;
     const bool all = img.decoded;
     if (problem.empty()) {
@@ -368,16 +406,21 @@ bool SdlRenderer::prepare() {
         if (auto it = m_images.find(op->image); it != m_images.end()) it->second.used = m_paint;
     // A paint makes one thing at least, however small the budget, so every frame comes.
     const std::uint64_t start = SDL_GetPerformanceCounter();
-    const long made = m_image_loads + m_text_renders;
+    const long done = m_image_loads + m_steps + m_text_renders;
     const auto spent = [&] {
-        return m_image_loads + m_text_renders > made &&
+        return m_image_loads + m_steps + m_text_renders > done &&
                static_cast<double>(SDL_GetPerformanceCounter() - start) * 1000.0 /
                        static_cast<double>(SDL_GetPerformanceFrequency()) >=
                    m_budget_ms;
     };
+    // An image is decoded over as many paints as it takes, a few rows a step.
     for (const ImageOp* op : images) {
-        if (spent()) return false;
-        frame_of(*image(op->image), op->frame);
+        Image& img = *image(op->image);
+        while (!made(img, op->frame)) {
+            if (spent()) return false;
+            make_frames_step(img, cell(img, op->frame));
+            ++m_steps;
+        }
     }
     const View& v = m_last.view;
     for (const DrawOp& op : m_last.ops) {

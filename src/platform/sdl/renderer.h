@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -108,6 +109,8 @@ class SdlRenderer final : public Renderer {
         bool opaque = false;
         bool decoded = false;  // decoded once already: a second frame drawn makes all of them
         bool failed = false;
+        // A decoding begun within a paint's budget and carried on in the next ones.
+        std::unique_ptr<content::png::StepDecoder> decoding;
     };
     struct Text {
         SDL_Texture* texture = nullptr;
@@ -131,7 +134,13 @@ class SdlRenderer final : public Renderer {
     void draw_notice(const std::string& notice);
     Image* image(const std::string& name);
     const Frame* frame_of(Image& img, int frame);
+    // Whether the frame is made or cannot be; `frame` wrapped to the image's frames.
+    static bool made(const Image& img, int frame);
+    static int cell(const Image& img, int frame);
     void make_frames(Image& img, int frame);
+    // One step of making a frame: the file read, some rows decoded, or the textures made.
+    void make_frames_step(Image& img, int frame);
+    void make_textures(Image& img, int frame, const content::png::Decoded& decoded);
     void report(const std::string& image, const std::string& message);
     static void destroy(Image& img);
     const Text* text(const TextOp& op);
@@ -160,6 +169,7 @@ class SdlRenderer final : public Renderer {
     long m_partial_paints = 0;
     long m_text_renders = 0;
     long m_image_loads = 0;
+    long m_steps = 0;  // of images made in steps
     long m_paint = 0;
     double m_budget_ms = 0;
     std::vector<Failure> m_failed;
