@@ -297,6 +297,13 @@ TEST(PackChecker, names_file_and_line_of_each_kind_of_fault) {
         EXPECT_NE(errors.find(expected), std::string::npos)
             << "expected: " << expected << "\ngot:\n"
             << errors;
+        // A part at a time, as a page opens, the same errors.
+        PackChecking parts(*result.pack);
+        int steps = 1;
+        while (parts.step())
+            ++steps;
+        EXPECT_GT(steps, 1);
+        EXPECT_EQ(joined(parts.take()), errors);
     }
 }
 

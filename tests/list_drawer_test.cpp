@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "catalogue/catalogue.h"
 #include "core/script0.h"
+#include "list/list_drawer.h"
 #include "list/register.h"
 #include "runtime/context.h"
+#include "runtime/text_layout.h"
 #include "support/test_world.h"
 
 namespace lirik::testing {
@@ -132,6 +136,38 @@ TEST(ListDrawer, leaves_left_top_font1_and_black_for_the_next_screen_to_start_wi
     EXPECT_EQ(seen[0].colour, k_black);
     EXPECT_EQ(seen[0].halign, HAlign::left);
     EXPECT_EQ(seen[0].valign, VAlign::top);
+}
+
+// Fixed metrics that note every text they measure.
+class NotingFonts final : public FontMetrics {
+  public:
+    double text_width(std::string_view font, std::string_view text) const override {
+        asked.emplace(std::string(font), std::string(text));
+        return 10.0 * static_cast<double>(text.size());
+    }
+    double line_height(std::string_view) const override { return 30; }
+    mutable std::set<std::pair<std::string, std::string>> asked;
+};
+
+// A page measures the rows while it opens, so that its first list frame measures nothing new:
+// what the list's frame measures must be what the rows measured ahead were.
+TEST(ListDrawer, the_rows_measured_ahead_are_every_text_its_frame_measures) {
+    TestWorld t;
+    list::register_kinds(t.kinds);
+    for (int slot = 1; slot <= 30; ++slot)
+        t.pack.slots[static_cast<std::size_t>(slot)].row =
+            "row " + std::to_string(slot) + (slot % 3 == 0 ? "\r\nits singer" : "");
+    NotingFonts ahead;
+    DrawState state;
+    list::set_row_state(state);
+    for (int slot = catalogue::k_first_slot; slot <= catalogue::k_last_listed_slot; ++slot)
+        layout_text(list::row_block(t.pack, slot), state, ahead);
+    NotingFonts frame;
+    t.start({screen("room_menu", {placed("object30")})}, t.with(frame));
+    t.frames(2);
+    ASSERT_EQ(frame.asked.size(), 26u) << "a line each, and the second line every third shares";
+    for (const auto& [font, text] : frame.asked)
+        EXPECT_EQ(ahead.asked.count({font, text}), 1u) << font << ": " << text;
 }
 
 }  // namespace

@@ -419,6 +419,76 @@ TEST_F(RendererTest, a_reloaded_image_shows_its_new_file) {
     EXPECT_EQ(r.image_loads(), 2);
 }
 
+// The page fetches some images after the pack, which holds clear stand-ins of them: a frame
+// that draws one is not presented (nor the stand-in decoded) until it is in, and the page is
+// asked for it once, at the first frame that draws it; a frame without it shows meanwhile.
+TEST_F(RendererTest, a_frame_that_draws_an_image_on_its_way_waits_for_it_and_asks_for_it_once) {
+    for (const double budget : {0.0, 1e-9}) {
+        SCOPED_TRACE(budget);
+        std::string error;
+        auto t = sdl::SurfaceTarget::create(k_layout_width, k_layout_height, pack, *fonts, error);
+        ASSERT_TRUE(t) << error;
+        sdl::SdlRenderer& r = t->renderer();
+        r.set_preparation_budget(budget);
+        std::vector<std::string> asked;
+        r.await_images({"dot"}, [&](const std::string& name) { asked.push_back(name); });
+        const FrameDrawing f =
+            frame_with({DrawOp{ImageOp{"dot", 0, 100, 100}, "probe"}, text("a row", 50, 40)});
+        for (int i = 0; i < 5; ++i) {
+            r.render(f);
+            r.flush();
+        }
+        EXPECT_FALSE(r.last_presented());
+        EXPECT_EQ(r.frames_presented(), 0);
+        EXPECT_EQ(asked, std::vector<std::string>{"dot"});
+        EXPECT_EQ(r.image_loads(), 0) << "the stand-in decoded";
+        // Within a budget, the rest of the frame is made meanwhile.
+        EXPECT_EQ(r.text_renders(), budget > 0 ? 1 : 0);
+        r.render(frame_with({text("a row", 50, 40)}));
+        EXPECT_TRUE(r.last_presented()) << "a frame without it";
+        r.reload_image("dot");
+        EXPECT_FALSE(r.awaiting());
+        r.render(f);
+        for (int i = 0; i < 20 && !r.last_presented(); ++i)
+            r.render(f);
+        EXPECT_TRUE(r.last_presented());
+        EXPECT_EQ(pixel(t->surface(), 99, 99).r, 255);
+        EXPECT_EQ(asked.size(), 1u);
+    }
+}
+
+// The shell paints each frame once and flushes: a frame made over several paints goes on in the
+// next frame's paint, not in the flush just after the paint that left it, so that a frame holds
+// the thread for one budget, not two.
+TEST_F(RendererTest, a_frame_left_for_later_goes_on_at_the_next_frame_not_at_the_flush) {
+    sdl::SdlRenderer& r = target->renderer();
+    r.set_preparation_budget(1e-9);
+    const FrameDrawing f = frame_with({text("one line", 50, 40), text("another", 50, 90)});
+    r.render(f);
+    EXPECT_FALSE(r.last_presented());
+    EXPECT_EQ(r.text_renders(), 1);
+    r.flush();
+    EXPECT_EQ(r.text_renders(), 1) << "the flush made more of it";
+    EXPECT_FALSE(r.last_presented());
+    // A frame the world did not paint (a card over it): the flush goes on with it.
+    r.flush();
+    EXPECT_EQ(r.text_renders(), 2);
+    EXPECT_TRUE(r.last_presented());
+
+    // Between frames, a page makes more of it in tasks of their own, as long as there is more to
+    // make than an image on its way.
+    r.await_images({"dot"}, nullptr);
+    r.render(frame_with({DrawOp{ImageOp{"dot", 0, 10, 10}, "probe"}, text("a third", 50, 140),
+                         text("a fourth", 50, 190)}));
+    EXPECT_TRUE(r.making());
+    r.make_more();
+    EXPECT_EQ(r.text_renders(), 4);
+    EXPECT_FALSE(r.making()) << "nothing left to make but the image on its way";
+    EXPECT_FALSE(r.last_presented());
+    r.make_more();
+    EXPECT_EQ(r.frames_presented(), 1);
+}
+
 // Each frame painted over the one before only in the box around its changes shows what a whole
 // paint of it shows, pixel for pixel: whatever changed, moved, came or went, under the notice.
 TEST_F(RendererTest, a_frame_painted_only_where_it_changed_shows_what_a_whole_paint_shows) {

@@ -7,8 +7,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "catalogue/catalogue.h"
@@ -59,8 +61,14 @@ class WebApp {
     // on by the frame, the notes on the page, the sung line for screen readers; the song and
     // its state for the phone.
     void open_audio();
-    // The images that arrived after the list's first frame are drawn from their files anew.
+    // The images that arrive after the pack are drawn from their files anew.
+    void await_images();
     void reload_landed_images();
+    // The first frame that shows the list, once presented, is told to the page.
+    void note_first_frame(bool past_boot);
+    // A frame being made over several paints goes on in tasks of its own between the animation
+    // frames, so that it shows as soon as it is made.
+    void make_more();
     void tell_page();
 
     PageTracks m_tracks;
@@ -83,6 +91,7 @@ class WebApp {
     bool m_output_behind = false;
     bool m_hidden = false;
     bool m_drawn = false;
+    bool m_making = false;  // a make_more() task is posted
     bool m_ended = false;
     // `?frames=N`: the app stops after its Nth frame, to be compared with a golden of that frame.
     std::optional<std::uint64_t> m_frame_limit = Page::number("frames");
@@ -139,6 +148,8 @@ void WebApp::start() {
     // The page's build ran the checker over these very files (app/web/CMakeLists.txt): the
     // images are sized from their headers, and each decodes once, when first drawn.
     options.images = content::ImageCheck::checked_at_build;
+    // The list's first frame would measure every row's lines in one task.
+    options.rows_ahead = true;
     web->m_opening.emplace(std::move(options));
     web->open_parts();
 }
@@ -166,6 +177,7 @@ void WebApp::opened() {
         m_page->app_failed();
         return;
     }
+    await_images();
     m_hidden = m_page->hidden();
     if (m_hidden) m_app->shell().hold();
     emscripten_request_animation_frame_loop(&on_animation_frame, nullptr);
@@ -201,7 +213,15 @@ void WebApp::animation_frame(double now_ms) {
         m_deadlines.restart();
     }
     const World& world = m_app->shell().assembly().world();
-    if (m_frame_limit && world.frame() >= static_cast<long>(*m_frame_limit)) return;
+    if (m_frame_limit && world.frame() >= static_cast<long>(*m_frame_limit)) {
+        // The last frame is still shown whole, though its images come after it.
+        if (!m_drawn) {
+            reload_landed_images();
+            m_app->shell().renderer().flush();
+            note_first_frame(world.screen_name() != core::k_boot_screen);
+        }
+        return;
+    }
     if (!m_deadlines.due(now_ms)) return;
     // The sound follows the frames' schedule; a schedule that restarts after a stall puts it
     // back on the clock.
@@ -245,11 +265,49 @@ void WebApp::app_frame() {
     const World& world = shell.assembly().world();
     m_page->set_player_open(world.screen_name() == core::k_player_screen);
     tell_page();
-    if (!m_drawn && past_boot && shell.renderer().last_presented()) {
-        m_drawn = true;
-        m_page->first_frame_drawn(world.frame());
+    note_first_frame(past_boot);
+    if (shell.renderer().making() && !m_making) {
+        m_making = true;
+        next_task([this] { make_more(); });
     }
     publish();
+}
+
+void WebApp::make_more() {
+    m_making = false;
+    sdl::SdlRenderer& renderer = m_app->shell().renderer();
+    if (m_hidden || m_ended || !renderer.making()) return;
+    renderer.make_more();
+    note_first_frame(m_app->shell().assembly().world().screen_name() != core::k_boot_screen);
+    if (renderer.making()) {
+        m_making = true;
+        next_task([this] { make_more(); });
+    }
+}
+
+void WebApp::note_first_frame(bool past_boot) {
+    if (m_drawn || !past_boot || !m_app->shell().renderer().last_presented()) return;
+    m_drawn = true;
+    m_page->first_frame_drawn(m_app->shell().assembly().world().frame());
+}
+
+// The images the page fetches after the pack are never drawn as their stand-ins: a frame that
+// draws one waits for it, and asks the page for it at once (the list's backdrop, of which the
+// first list frame draws one of seven; the others come after that frame).
+void WebApp::await_images() {
+    std::set<std::string, std::less<>> names;
+    std::map<std::string, std::string, std::less<>> files;
+    for (const std::string& file : Page::images_to_come())
+        for (const content::ImageDef& image : m_app->pack().images)
+            if (image.file.filename() == file) {
+                names.insert(image.name);
+                files.emplace(image.name, file);
+            }
+    m_app->shell().renderer().await_images(std::move(names),
+                                           [files = std::move(files)](const std::string& name) {
+                                               if (auto it = files.find(name); it != files.end())
+                                                   Page::want_image(it->second);
+                                           });
 }
 
 void WebApp::reload_landed_images() {

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""Takes the images that only the player draws out of the page's staged pack: each real file goes
-to LATER_DIR, for the page to fetch once the list shows, and the pack keeps in its place a clear
-image of the same size, so that the pack loads and checks as it is and the list needs none of
-their bytes. The page writes each real file over its stand-in as it arrives.
+"""Takes the images the page fetches after the pack out of its staged pack: each real file goes to
+LATER_DIR, for the page to fetch (a list backdrop as the list first draws it, the rest once the
+list shows), and the pack keeps in its place a clear image of the same size, so that the pack
+loads and checks as it is without their bytes. The page writes each real file over its stand-in
+as it arrives, and the app draws no frame with a stand-in in it.
 Usage: later_images.py STAGED_PACK_DIR LATER_DIR NAME..."""
 import os
 import shutil

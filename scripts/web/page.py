@@ -4,8 +4,8 @@ in its name (so a phone keeps it until a build changes it), each track a file of
 with its size, hash, length and rate, the icons drawn, and the entry document written to name
 them all. The files a browser fetches compressed get a brotli copy (.br, from Debian's brotli) and a
 gzipped one (.gz) beside them, for a server to send whichever the browser takes.
-The images the list does not draw (LATER_DIR, from later_images.py) get hashed names too, listed
-for the page to fetch once the list shows.
+The images that come after the pack (LATER_DIR, from later_images.py) get hashed names too, listed
+for the page to fetch: the list's backdrop as its first frame asks for it, the rest once it shows.
 Usage: page.py BUILT_DIR PAGE_SRC_DIR TRACKS_TSV TRACKS_DIR LATER_DIR OUT_DIR"""
 import gzip
 import hashlib

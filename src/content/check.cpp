@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -66,20 +67,26 @@ class Checker final {
   public:
     explicit Checker(const Pack& pack) : m_pack(pack) {}
 
-    std::vector<LoadError> run() {
-        check_files();
-        check_rows();
-        check_lyrics();
-        check_line_cues();
-        check_whole_seconds();
-        check_word_cues();
-        check_page_steps();
-        check_captions();
-        check_images();
-        check_fonts();
-        check_tracks();
-        return std::move(m_errors);
+    // Runs the next check; false once all have run.
+    bool step() {
+        // The checks in the order they run; some read what earlier ones gathered.
+        static constexpr std::array k_parts = {
+            &Checker::check_files,      &Checker::check_rows,          &Checker::check_lyrics,
+            &Checker::check_line_cues,  &Checker::check_whole_seconds, &Checker::check_word_cues,
+            &Checker::check_page_steps, &Checker::check_captions,      &Checker::check_images,
+            &Checker::check_fonts,      &Checker::check_tracks};
+        if (m_next >= k_parts.size()) return false;
+        (this->*k_parts[m_next++])();
+        return m_next < k_parts.size();
     }
+
+    std::vector<LoadError> run() {
+        while (step()) {
+        }
+        return take();
+    }
+
+    std::vector<LoadError> take() { return std::move(m_errors); }
 
   private:
     void fail(const fs::path& file, int line, std::string message) {
@@ -851,12 +858,31 @@ class Checker final {
     const Pack& m_pack;
     std::vector<LoadError> m_errors;
     std::map<int, std::vector<int>> m_whole_seconds;  // 250-unit seconds by slot
+    std::size_t m_next = 0;
 };
 
 }  // namespace
 
 std::vector<LoadError> check_pack(const Pack& pack) {
     return Checker(pack).run();
+}
+
+struct PackChecking::State {
+    Checker checker;
+};
+
+PackChecking::PackChecking(const Pack& pack)
+    : m_state(std::make_unique<State>(State{Checker(pack)})) {}
+PackChecking::~PackChecking() = default;
+
+bool PackChecking::step() {
+    return m_state->checker.step();
+}
+
+std::vector<LoadError> PackChecking::take() {
+    while (step()) {
+    }
+    return m_state->checker.take();
 }
 
 }  // namespace lirik::content

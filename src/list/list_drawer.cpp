@@ -9,6 +9,18 @@
 
 namespace lirik::list {
 
+void set_row_state(DrawState& state) {
+    state.halign = HAlign::left;
+    state.valign = VAlign::top;
+    state.font = "font1";
+    state.colour = k_black;
+}
+
+TextBlock row_block(const content::Pack& pack, int slot) {
+    return TextBlock{pack.slot(slot).row, k_row_x,
+                     static_cast<double>(*catalogue::slot_info(slot).row_y)};
+}
+
 void ListDrawer::on_create(Context& ctx) {
     core::script0(ctx);
     ctx.ads().remove_banner();
@@ -16,13 +28,9 @@ void ListDrawer::on_create(Context& ctx) {
 
 // The state set here stays set for whatever draws next, on this screen or the next.
 void ListDrawer::on_draw(Context& ctx) {
-    DrawState& state = ctx.draw_state();
-    state.halign = HAlign::left;
-    state.valign = VAlign::top;
-    state.font = "font1";
-    state.colour = k_black;
+    set_row_state(ctx.draw_state());
     for (int slot = catalogue::k_first_slot; slot <= catalogue::k_last_listed_slot; ++slot)
-        ctx.draw_text(k_row_x, *catalogue::slot_info(slot).row_y, core::pack(ctx).slot(slot).row);
+        ctx.draw_text_block(row_block(core::pack(ctx), slot));
 }
 
 void ListDrawer::on_key_release(Context& ctx, int key) {

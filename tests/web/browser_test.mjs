@@ -449,16 +449,30 @@ try {
       const resources = performance.getEntriesByType('resource');
       const before = resources.filter((e) => e.responseEnd <= first);
       const early = (folder) => resources.filter((e) => e.name.includes(folder) && e.startTime < first)
-                                         .length;
+                                         .map((e) => new URL(e.name).pathname.slice(1));
+      const config = JSON.parse(document.getElementById('lirik-config').textContent);
+      const url = (file) => config.later[file].url;
       return {first, frame: Module.lirik.firstFrameNumber,
               bytes: nav.transferSize + before.reduce((n, e) => n + e.transferSize, 0),
-              tracks: early('/tracks/'), images: early('/images/')};
+              tracks: early('/tracks/').length, images: early('/images/'),
+              wanted: Module.lirikImages.wanted.map(url),
+              // When each part of the first frame's bytes came (ms from the navigation).
+              arrivals: Object.fromEntries(resources.filter((e) => e.responseEnd <= first).map(
+                  (e) => [new URL(e.name).pathname.slice(1).replace(/\\.[0-9a-f]{12}\\./, '.'),
+                          [Math.round(e.startTime), Math.round(e.responseEnd)]])),
+              backdrops: Object.keys(config.later).filter((f) => /^background(?!0\\.)/.test(f)).map(url)};
     })()`);
     measured('slow_first_list_frame_ms', Math.round(r.first), 3000);
     figures.slow_bytes_before_first_list_frame = r.bytes;
     figures.first_list_frame_number = r.frame;
+    figures.slow_arrivals_ms = r.arrivals;
     expect(r.tracks === 0, `${r.tracks} tracks fetched before the first list frame`);
-    expect(r.images === 0, `${r.images} images the list does not draw fetched before its first frame`);
+    // Of the images that come after the pack, only the list's backdrop its first frame draws,
+    // one of seven.
+    expect(r.wanted.length === 1 && r.backdrops.includes(r.wanted[0]),
+           `the first list frame asked for ${r.wanted.join(' ') || 'no image'}, not one list backdrop`);
+    expect(r.images.length === 1 && r.images[0] === r.wanted[0],
+           `images fetched before the first list frame: ${r.images.join(' ') || 'none'}`);
     expect(r.bytes <= 2e6, `${r.bytes} bytes fetched before the first list frame`);
     // Frame 1 is the boot screen's, which presents the clear colour alone.
     expect(r.frame >= 2, `the first list frame counted at frame ${r.frame}, the boot screen's`);
@@ -798,6 +812,10 @@ try {
     await server.stop();
     await page.reload({waitUntil: 'load'});
     await waitFor('the list offline', (t) => t.screen === 'room_menu' && t.frame > 20, 20000);
+    // Its backdrop and every other image that comes after the pack are in the cache too.
+    await page.waitForFunction(() => Module.lirik.firstFrame && Module.lirikImages.done,
+                               {timeout: 10000, polling: 100})
+        .catch(() => { throw new Error('the images that come after the pack are not all there offline'); });
     // Each song's track comes whole into the app's file system, as a tap would bring it...
     const states = await page.evaluate(async () => {
       const config = JSON.parse(document.getElementById('lirik-config').textContent);

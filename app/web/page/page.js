@@ -58,37 +58,59 @@
     sungLine: (line) => { sung.textContent = line; },
   };
 
-  // ---- Images the list does not draw ----
-  // Each is written whole over its clear stand-in in the app's file system, checked against the
-  // size and hash the build gave it; the app then draws it anew. One that fails is tried again.
+  // ---- Images that come after the pack ----
+  // The pack holds a clear stand-in of each. The list's backdrop is fetched as its first frame
+  // asks for it (the app holds that frame until it is in), the rest once that frame shows, ahead
+  // of the tracks. Each is written whole over its stand-in in the app's file system, checked
+  // against the size and hash the build gave it; the app then draws it anew. One that fails is
+  // tried again.
   const landedImages = [];
-  async function laterImages() {
+  const landed = new Set();
+  const imageFetches = new Map();  // file -> its fetch, once begun
+  function fetchImage(file) {
+    if (imageFetches.has(file)) return imageFetches.get(file);
+    const info = config.later[file];
     const pause = (ms) => new Promise((r) => setTimeout(r, ms));
-    const files = Object.keys(config.later || {});
-    await Promise.all(Object.entries(config.later || {}).map(async ([file, info]) => {
+    const fetching = (async () => {
       for (let attempt = 1; ; ++attempt) {
         try {
           const response = await fetch(info.url, {priority: 'high'});
           if (!response.ok) throw new Error('the server answered ' + response.status);
           const bytes = new Uint8Array(await response.arrayBuffer());
-          if (bytes.length !== info.size || !(await sha256(bytes)).startsWith(info.sha))
+          // Over plain http to another machine there is no digest to check with: the size only.
+          if (bytes.length !== info.size ||
+              (window.crypto && crypto.subtle && !(await sha256(bytes)).startsWith(info.sha)))
             throw new Error('damaged on the way');
           const path = config.imagesDir + '/' + file;
           Module.FS.writeFile(path + '.part', bytes);
           Module.FS.rename(path + '.part', path);
           landedImages.push(file);
-          if (++Module.lirikImages.arrived === files.length) Module.lirikImages.done = true;
+          landed.add(file);
+          if (++Module.lirikImages.arrived === Object.keys(config.later).length)
+            Module.lirikImages.done = true;
           return;
         } catch (e) {
           console.warn('lirik: the image ' + file + ' did not arrive: ' + (e && e.message || e));
           await pause(Math.min(30000, 2000 * attempt));
         }
       }
-    }));
+    })();
+    imageFetches.set(file, fetching);
+    return fetching;
   }
+  const laterImages = () => Promise.all(Object.keys(config.later || {}).map(fetchImage));
   Module.lirikImages = {
     // The files written since the last call, a line each.
     take: () => landedImages.splice(0).join('\n'),
+    // The files not in yet, a line each: the app waits for each one it draws.
+    toCome: () => Object.keys(config.later || {}).filter((f) => !landed.has(f)).join('\n'),
+    // A frame asks for one of them: fetched at once, ahead of the rest.
+    want: (file) => {
+      if (!(config.later && config.later[file])) return;
+      Module.lirikImages.wanted.push(file);
+      fetchImage(file);
+    },
+    wanted: [],
     arrived: 0,
     done: Object.keys(config.later || {}).length === 0,
   };

@@ -143,7 +143,16 @@ void SdlRenderer::set_overlay(Overlay overlay) {
     m_valid = false;
 }
 
+void SdlRenderer::await_images(std::set<std::string, std::less<>> names,
+                               std::function<void(const std::string&)> want) {
+    m_awaited = std::move(names);
+    m_wanted.clear();
+    m_want = std::move(want);
+    m_valid = false;
+}
+
 void SdlRenderer::reload_image(const std::string& name) {
+    if (auto it = m_awaited.find(name); it != m_awaited.end()) m_awaited.erase(it);
     if (auto it = m_images.find(name); it != m_images.end()) {
         destroy(it->second);
         m_images.erase(it);
@@ -152,7 +161,12 @@ void SdlRenderer::reload_image(const std::string& name) {
 }
 
 void SdlRenderer::flush() {
-    if (!m_valid) paint();
+    if (m_valid) return;
+    if (m_left_for_later) {
+        m_left_for_later = false;
+        return;
+    }
+    paint();
 }
 
 void SdlRenderer::paint(const SDL_Rect* box) {
@@ -165,10 +179,12 @@ void SdlRenderer::paint(const SDL_Rect* box) {
         m_logical_w = lw;
         m_logical_h = lh;
     }
+    m_left_for_later = false;
     if (!prepare()) {
         // What the window shows is not this frame: the next paint goes on with it.
         m_valid = false;
         m_last_presented = false;
+        m_left_for_later = true;
         return;
     }
     // Letterbox bars stay black; the layout's own area takes the screen's colour. Both fills
@@ -257,7 +273,8 @@ bool SdlRenderer::made(const Image& img, int frame) {
 }
 
 const SdlRenderer::Frame* SdlRenderer::frame_of(Image& img, int frame) {
-    if (img.failed) return nullptr;
+    // A stand-in is never drawn, nor decoded: its image is on its way.
+    if (img.failed || m_awaited.count(img.def->name) > 0) return nullptr;
     frame = cell(img, frame);
     Frame& f = img.frames[static_cast<std::size_t>(frame)];
     if (!f.texture) make_frames(img, frame);
@@ -394,12 +411,21 @@ void SdlRenderer::trim_texts() {
 }
 
 bool SdlRenderer::prepare() {
-    if (m_budget_ms <= 0) return true;
+    m_more_to_make = false;
+    if (m_budget_ms <= 0 && m_awaited.empty()) return true;
     std::vector<const ImageOp*> images;
     for (const DrawOp& op : m_last.ops)
         if (const auto* i = std::get_if<ImageOp>(&op.what)) images.push_back(i);
     if (m_overlay.banner) images.push_back(&*m_overlay.banner);
     if (m_overlay.card) images.push_back(&*m_overlay.card);
+    // The frame waits for an image still on its way; the rest is made meanwhile.
+    bool waiting = false;
+    for (const ImageOp* op : images) {
+        if (m_awaited.count(op->image) == 0) continue;
+        waiting = true;
+        if (m_wanted.insert(op->image).second && m_want) m_want(op->image);
+    }
+    if (m_budget_ms <= 0) return !waiting;
     // The images made in earlier paints count as this one's first, so that making the others
     // never lets them go.
     for (const ImageOp* op : images)
@@ -408,13 +434,15 @@ bool SdlRenderer::prepare() {
     const std::uint64_t start = SDL_GetPerformanceCounter();
     const long done = m_image_loads + m_steps + m_text_renders;
     const auto spent = [&] {
-        return m_image_loads + m_steps + m_text_renders > done &&
-               static_cast<double>(SDL_GetPerformanceCounter() - start) * 1000.0 /
-                       static_cast<double>(SDL_GetPerformanceFrequency()) >=
-                   m_budget_ms;
+        m_more_to_make = m_image_loads + m_steps + m_text_renders > done &&
+                         static_cast<double>(SDL_GetPerformanceCounter() - start) * 1000.0 /
+                                 static_cast<double>(SDL_GetPerformanceFrequency()) >=
+                             m_budget_ms;
+        return m_more_to_make;
     };
     // An image is decoded over as many paints as it takes, a few rows a step.
     for (const ImageOp* op : images) {
+        if (m_awaited.count(op->image) > 0) continue;
         Image& img = *image(op->image);
         while (!made(img, op->frame)) {
             if (spent()) return false;
@@ -431,7 +459,7 @@ bool SdlRenderer::prepare() {
         if (spent()) return false;
         text(*t);
     }
-    return true;
+    return !waiting;
 }
 
 void SdlRenderer::draw_image(const ImageOp& op, double dx, double dy) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -55,12 +56,21 @@ class SdlRenderer final : public Renderer {
 
     // Paints and presents the frame unless it is the same as the last one painted.
     void render(const FrameDrawing& frame) override;
-    // The overlay shows from the next paint on; flush() paints at once when it changed.
+    // The overlay shows from the next paint on; flush() paints at once when it changed, or when
+    // the last frame is not presented yet, unless the paint just before it was one left for
+    // later: a frame made ready over several paints spends one budget a frame, not two.
     void set_overlay(Overlay overlay);
     void flush();
     // The image's file changed (a page wrote the real image over a stand-in): it is decoded
     // again, and the next frame painted whatever.
     void reload_image(const std::string& name);
+    // Images whose files are still on their way, the pack holding clear stand-ins (a page's,
+    // which fetches them after its first frame): a frame that draws one is not presented until
+    // reload_image() says it is in, and `want` is told the first time a frame draws it, so that
+    // it comes at once.
+    void await_images(std::set<std::string, std::less<>> names,
+                      std::function<void(const std::string&)> want);
+    bool awaiting() const { return !m_awaited.empty(); }
     // The window lost what it showed (exposed, resized): the next frame is painted whatever.
     void invalidate() {
         m_valid = false;
@@ -72,6 +82,14 @@ class SdlRenderer final : public Renderer {
     // no paint holds the thread for long (a page's, which the browser needs back). 0, the
     // default: every frame is presented at once, whatever it costs.
     void set_preparation_budget(double ms) { m_budget_ms = ms; }
+    // A frame is being made over several paints, with more of it to make than the images on
+    // their way.
+    bool making() const { return !m_valid && m_more_to_make; }
+    // Paints the frame being made once more, within the budget: a page calls it in tasks of
+    // their own between its frames, so that the frame comes sooner and no task is long.
+    void make_more() {
+        if (!m_valid) paint();
+    }
 
     bool last_presented() const { return m_last_presented; }
     long frames_presented() const { return m_presented; }
@@ -165,6 +183,8 @@ class SdlRenderer final : public Renderer {
     bool m_valid = false;
     bool m_keeps_pixels = false;  // a software renderer: what it painted stays until painted over
     bool m_last_presented = false;
+    bool m_left_for_later = false;  // the last paint's frame was not ready
+    bool m_more_to_make = false;    // and its budget ran out before all of it was made
     long m_presented = 0;
     long m_partial_paints = 0;
     long m_text_renders = 0;
@@ -174,6 +194,9 @@ class SdlRenderer final : public Renderer {
     double m_budget_ms = 0;
     std::vector<Failure> m_failed;
     std::set<std::string, std::less<>> m_unknown;
+    std::set<std::string, std::less<>> m_awaited;
+    std::set<std::string, std::less<>> m_wanted;  // of those, the ones `m_want` was told of
+    std::function<void(const std::string&)> m_want;
     int m_logical_w = 0, m_logical_h = 0;
     int m_output_w = -1, m_output_h = -1;  // asked again after invalidate()
 };

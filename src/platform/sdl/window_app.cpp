@@ -8,8 +8,11 @@
 #include <system_error>
 #include <utility>
 
+#include "catalogue/catalogue.h"
+#include "content/check.h"
 #include "content/load_checked.h"
 #include "content/text_source.h"
+#include "list/list_drawer.h"
 #include "platform/fonts/ttf_metrics.h"
 #include "platform/mixer/mixer_audio.h"
 #include "platform/mixer/track_probe.h"
@@ -20,6 +23,7 @@
 #include "platform/sdl/startup_errors.h"
 #include "platform/sdl/system.h"
 #include "runtime/layout.h"
+#include "runtime/text_layout.h"
 
 namespace fs = std::filesystem;
 
@@ -156,11 +160,15 @@ std::optional<fs::path> locate_pack(const std::vector<fs::path>& where, StartupE
 
 // The loaded pack checked: what the checker refuses the app refuses too. Nothing once every
 // reason it cannot be used has been said.
-std::optional<content::Pack> checked_pack(content::LoadResult loaded, const fs::path& dir,
-                                          StartupErrors& errors) {
-    loaded = content::checked(std::move(loaded));
+std::optional<content::Pack> usable_pack(content::LoadResult loaded, const fs::path& dir,
+                                         StartupErrors& errors) {
     if (!loaded.pack) errors.write(content::refusal("lirik", dir, loaded.errors));
     return std::move(loaded.pack);
+}
+
+std::optional<content::Pack> checked_pack(content::LoadResult loaded, const fs::path& dir,
+                                          StartupErrors& errors) {
+    return usable_pack(content::checked(std::move(loaded)), dir, errors);
 }
 
 }  // namespace
@@ -202,7 +210,7 @@ std::unique_ptr<WindowApp> WindowApp::open(WindowOptions options, int& status) {
 }
 
 struct WindowAppOpening::State {
-    enum Stage { display, window, renderer, find, pack, fonts, sound, shell, done };
+    enum Stage { display, window, renderer, find, pack, fonts, rows, sound, shell, done };
 
     explicit State(WindowOptions o)
         : options(std::move(o)), p(std::make_unique<WindowApp::Parts>()) {}
@@ -239,9 +247,24 @@ struct WindowAppOpening::State {
                 loading.emplace(*dir, tracks(), options.images);
                 return next();
             case pack:
-                if (loading->step()) return true;
-                p->pack = checked_pack(loading->result(), *dir, errors);
-                loading.reset();
+                // Loaded a part at a time, then checked a part at a time.
+                if (loading) {
+                    if (loading->step()) return true;
+                    loaded = loading->result();
+                    loading.reset();
+                    if (loaded->pack) {
+                        checking.emplace(*loaded->pack);
+                        return true;
+                    }
+                }
+                if (checking) {
+                    if (checking->step()) return true;
+                    loaded->errors = checking->take();
+                    checking.reset();
+                    if (!loaded->errors.empty()) loaded->pack.reset();
+                }
+                p->pack = usable_pack(std::move(*loaded), *dir, errors);
+                loaded.reset();
                 if (!p->pack) return stop(3, {}, true);
                 return next();
             case fonts: {
@@ -255,6 +278,14 @@ struct WindowAppOpening::State {
                                 true);
                 return next();
             }
+            case rows:
+                if (options.rows_ahead && row <= catalogue::k_last_listed_slot) {
+                    DrawState state;
+                    list::set_row_state(state);
+                    layout_text(list::row_block(*p->pack, row++), state, *p->fonts);
+                    return true;
+                }
+                return next();
             case sound:
                 open_sound();
                 return next();
@@ -321,6 +352,9 @@ struct WindowAppOpening::State {
     const mixer::VorbisTrackProbe probe;
     std::optional<fs::path> dir;
     std::optional<content::PackLoading> loading;
+    std::optional<content::LoadResult> loaded;
+    std::optional<content::PackChecking> checking;
+    int row = catalogue::k_first_slot;  // the next to measure ahead
     StartupErrors errors;
     // False when there is no audio device, and the window says so.
     bool device = true;

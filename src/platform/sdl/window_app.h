@@ -55,6 +55,9 @@ struct WindowOptions {
     double paint_budget_ms = 0;
     // How the pack's images are taken as it loads (content::ImageCheck).
     content::ImageCheck images = content::ImageCheck::decoded;
+    // The list's rows are measured in the opening's parts, a row a part, so that the first list
+    // frame, which would measure them all at once, finds them measured (a page's start).
+    bool rows_ahead = false;
 };
 
 class WindowApp {

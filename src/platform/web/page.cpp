@@ -151,6 +151,16 @@ EM_JS(void, lirik_images_landed, (char* out, int size), {
     stringToUTF8(s, out, size);
 });
 
+// The images still on their way, a line each, as far as they fit in `out`.
+EM_JS(void, lirik_images_to_come, (char* out, int size), {
+    const s = Module.lirikImages ? Module.lirikImages.toCome() : "";
+    stringToUTF8(s, out, size);
+});
+
+EM_JS(void, lirik_images_want, (const char* file), {
+    if (Module.lirikImages) Module.lirikImages.want(UTF8ToString(file));
+});
+
 // The page's script keeps each track's state: [state, reach, length, rate, generation].
 EM_JS(void, lirik_tracks_arrival, (const char* name, double* out), {
     const a = Module.lirikTracks ? Module.lirikTracks.arrival(UTF8ToString(name)) : null;
@@ -337,17 +347,36 @@ void PageTracks::want(std::string_view track) {
     lirik_tracks_want(name.c_str());
 }
 
-std::vector<std::string> Page::landed_images() {
-    std::array<char, 4096> buffer{};
-    lirik_images_landed(buffer.data(), static_cast<int>(buffer.size()));
+namespace {
+
+// A line each, as the page's script lists files.
+std::vector<std::string> file_lines(const char* text) {
     std::vector<std::string> files;
-    std::string_view rest(buffer.data());
+    std::string_view rest(text);
     while (!rest.empty()) {
         const std::size_t end = rest.find('\n');
         files.emplace_back(rest.substr(0, end));
         rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
     }
     return files;
+}
+
+}  // namespace
+
+std::vector<std::string> Page::images_to_come() {
+    std::array<char, 4096> buffer{};
+    lirik_images_to_come(buffer.data(), static_cast<int>(buffer.size()));
+    return file_lines(buffer.data());
+}
+
+void Page::want_image(const std::string& file) {
+    lirik_images_want(file.c_str());
+}
+
+std::vector<std::string> Page::landed_images() {
+    std::array<char, 4096> buffer{};
+    lirik_images_landed(buffer.data(), static_cast<int>(buffer.size()));
+    return file_lines(buffer.data());
 }
 
 int PageTracks::first_rate() {

@@ -55,8 +55,12 @@ class Page {
     // Whether the user has touched the page (or pressed a key): the page may open its audio.
     bool touched() const;
     // The file names of the images the page's script wrote over their stand-ins since the last
-    // call (the images the list does not draw arrive after its first frame).
+    // call (the list's backdrop as its first frame asks for it, the rest after that frame).
     static std::vector<std::string> landed_images();
+    // The file names of the images not in yet (the pack holds clear stand-ins of them), and the
+    // fetch of one of them at once, ahead of the others.
+    static std::vector<std::string> images_to_come();
+    static void want_image(const std::string& file);
     // The sample rate of the page's sound output once it is open, else 0.
     int sound_rate() const;
     // Whether the sound output plays (or there is none yet): a browser takes a moment to start
