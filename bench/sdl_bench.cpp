@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "catalogue/catalogue.h"
 #include "content/pack.h"
 #include "platform/fonts/ttf_metrics.h"
 #include "platform/headless/simulator.h"
@@ -115,5 +116,25 @@ void mix_one_second_of_a_song(benchmark::State& state) {
     state.counters["rate"] = format.rate;
 }
 BENCHMARK(mix_one_second_of_a_song)->Unit(benchmark::kMicrosecond);
+
+// What the resynchroniser asks of the desktop mixer each frame while a song plays: the start
+// position of every listed track, in the catalogue's order.
+void resync_start_positions_a_frame(benchmark::State& state) {
+    content::LoadResult loaded = content::load_pack(LIRIK_CONTENT_DIR, k_vorbis);
+    if (!loaded.pack) {
+        state.SkipWithError("no content pack with tracks");
+        return;
+    }
+    mixer::TrackBank bank(loaded.pack->tracks);
+    mixer::VirtualMixerAudio audio(bank, mixer::OutputFormat{}, false);
+    double seconds = 0;
+    for (auto _ : state) {
+        seconds += 1.0 / k_frames_per_second;
+        for (int track = 0; track < catalogue::k_listed_tracks; ++track)
+            audio.set_start_position(catalogue::listed_track(track), seconds);
+        benchmark::DoNotOptimize(audio);
+    }
+}
+BENCHMARK(resync_start_positions_a_frame);
 
 }  // namespace

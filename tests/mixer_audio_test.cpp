@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -96,6 +97,37 @@ TEST_F(MixerTest, a_start_position_set_later_does_not_move_a_playing_voice) {
     for (std::int64_t i = k_per_frame; i < 2 * k_per_frame; ++i)
         ASSERT_FLOAT_EQ(out(i), ref_a[static_cast<std::size_t>(i)]);
     EXPECT_DOUBLE_EQ(audio->start_position("a"), 1.0);
+}
+
+// The resynchroniser sets every track in one order each frame; other orders, repeats and
+// tracks never set must read back what was set last, or 0.
+TEST_F(MixerTest, each_track_keeps_the_start_position_set_last_whatever_the_order) {
+    struct Set {
+        const char* track;
+        double seconds;
+    };
+    const std::vector<std::vector<Set>> rounds = {
+        {{"a", 0.5}, {"b", 0.25}, {"fast", 0.125}},
+        {{"a", 0.75}, {"b", 0.5}, {"fast", 0.25}},
+        {{"fast", 1.0}, {"a", 1.25}},
+        {{"b", 1.5}, {"b", 1.75}, {"a", 0.0}},
+    };
+    std::map<std::string, double> expected;
+    for (const auto& round : rounds) {
+        for (const Set& set : round) {
+            audio->set_start_position(set.track, set.seconds);
+            expected[set.track] = set.seconds;
+        }
+        for (const char* track : {"a", "b", "fast", "broken", "unknown"})
+            EXPECT_DOUBLE_EQ(audio->start_position(track),
+                             expected.contains(track) ? expected[track] : 0.0)
+                << track;
+    }
+    audio->set_start_position("b", 0.5);
+    audio->play("b");
+    frames(2);
+    for (std::int64_t i = fade(); i < 2 * k_per_frame; ++i)
+        ASSERT_FLOAT_EQ(out(i), ref_b[static_cast<std::size_t>(k_rate / 2 + i)]) << "sample " << i;
 }
 
 TEST_F(MixerTest, voices_sum_and_stopping_a_track_stops_every_voice_of_it_with_a_fade) {

@@ -1,5 +1,6 @@
 #include "platform/mixer/mixer_audio.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "runtime/layout.h"
@@ -91,20 +92,23 @@ std::vector<double> MixerAudio::positions(std::string_view track) const {
 }
 
 void MixerAudio::set_start_position(std::string_view track, double seconds) {
-    // The resynchroniser sets every track each frame in the tracks' order: the one after the
-    // last set is most often the one asked for.
-    auto it = m_start_next != m_start.end() && m_start_next->first == track ? m_start_next
-                                                                            : m_start.find(track);
-    if (it == m_start.end())
-        it = m_start.emplace(std::string(track), seconds).first;
-    else
-        it->second = seconds;
-    m_start_next = std::next(it);
+    std::size_t at = m_start_next < m_start.size() && m_start[m_start_next].first == track
+                         ? m_start_next
+                         : find_start(track);
+    if (at == m_start.size()) m_start.emplace_back(std::string(track), seconds);
+    m_start[at].second = seconds;
+    m_start_next = at + 1 < m_start.size() ? at + 1 : 0;
+}
+
+std::size_t MixerAudio::find_start(std::string_view track) const {
+    const auto it = std::find_if(m_start.begin(), m_start.end(),
+                                 [&](const auto& s) { return s.first == track; });
+    return static_cast<std::size_t>(it - m_start.begin());
 }
 
 double MixerAudio::start_position(std::string_view track) const {
-    auto it = m_start.find(track);
-    return it == m_start.end() ? 0.0 : it->second;
+    const std::size_t at = find_start(track);
+    return at == m_start.size() ? 0.0 : m_start[at].second;
 }
 
 void MixerAudio::end_frame() {

@@ -3,10 +3,12 @@
 // of their own, or the frame clock of a test.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "content/pack.h"
@@ -68,10 +70,15 @@ class MixerAudio : public Voices, protected Guard {
     std::unique_ptr<Decoder> open_track(std::string_view track);
 
   private:
+    // Where the track's start position is in m_start; its size when the track has none.
+    std::size_t find_start(std::string_view track) const;
+
     TrackBank& m_bank;
     Mixer m_mixer;
-    std::map<std::string, double, std::less<>> m_start;
-    std::map<std::string, double, std::less<>>::iterator m_start_next = m_start.end();
+    // Start positions in the order the tracks were first set; the resynchroniser sets them all
+    // each frame in that same order, so the entry after the last one set is the one asked for.
+    std::vector<std::pair<std::string, double>> m_start;
+    std::size_t m_start_next = 0;
 };
 
 // The mixer on the frame clock: every frame mixes exactly rate / 30 frames of output (the

@@ -78,8 +78,11 @@ void Shell::resume() {
 
 void Shell::name_window() {
     if (!m_window) return;
-    std::string now =
-        window_title(m_assembly.world().screen_name(), m_assembly.globals(), m_assembly.pack());
+    // The title is built again only when the slot it names changes, not every frame.
+    const int slot = title_slot(m_assembly.world().screen_name(), m_assembly.globals());
+    if (slot == m_title_slot) return;
+    m_title_slot = slot;
+    std::string now = window_title(slot, m_assembly.pack());
     if (now == m_title) return;
     m_title = std::move(now);
     SDL_SetWindowTitle(m_window, m_title.c_str());
@@ -100,16 +103,23 @@ Overlay overlay_of(const house_ads::HouseAds& ads, bool sound) {
 
 std::string window_title(std::string_view screen, const core::Globals& globals,
                          const content::Pack& pack) {
+    return window_title(title_slot(screen, globals), pack);
+}
+
+int title_slot(std::string_view screen, const core::Globals& globals) {
+    if (screen != core::k_player_screen) return 0;
+    for (int slot = catalogue::k_first_slot; slot <= catalogue::k_last_slot; ++slot)
+        if (globals.selected(slot) && catalogue::slot_info(slot).listed()) return slot;
+    return 0;
+}
+
+std::string window_title(int slot, const content::Pack& pack) {
     std::string title(k_app_name);
-    if (screen != core::k_player_screen) return title;
-    for (int slot : globals.selected_slots()) {
-        if (!catalogue::slot_info(slot).listed()) continue;
-        std::string_view row = pack.slot(slot).row;
-        if (const auto dash = row.find(" - "); dash != std::string_view::npos)
-            row.remove_prefix(dash + 3);
-        if (!row.empty()) title.append(" \u2014 ").append(row);
-        break;
-    }
+    if (slot == 0) return title;
+    std::string_view row = pack.slot(slot).row;
+    if (const auto dash = row.find(" - "); dash != std::string_view::npos)
+        row.remove_prefix(dash + 3);
+    if (!row.empty()) title.append(" \u2014 ").append(row);
     return title;
 }
 

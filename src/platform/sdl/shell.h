@@ -86,6 +86,7 @@ class Shell {
     house_ads::AdCard m_card{m_ads};
     assembly::Assembly m_assembly;
     std::string m_title{k_app_name};
+    int m_title_slot = 0;  // the slot m_title names; 0 for the app's name alone
     std::string m_screen;
     bool m_ended = false;
 };
@@ -99,5 +100,9 @@ inline constexpr std::string_view k_no_sound_notice = "No sound: no audio device
 // ("Lirik — Payung Kuning"); a row without a singer is its title alone.
 std::string window_title(std::string_view screen, const core::Globals& globals,
                          const content::Pack& pack);
+// The slot whose row the title names: the first listed slot selected while the player shows;
+// 0 when the title is the app's name alone.
+int title_slot(std::string_view screen, const core::Globals& globals);
+std::string window_title(int slot, const content::Pack& pack);
 
 }  // namespace lirik::sdl
