@@ -17,7 +17,9 @@ namespace lirik::sdl {
 
 namespace {
 
-constexpr int k_ask_every_ms = 20;
+// What the server holds moves little between questions; each costs a round trip and the
+// listing of every stream.
+constexpr int k_ask_every_ms = 100;
 
 class PulseLatency final : public ServerLatency {
   public:

@@ -1,5 +1,5 @@
 // What the sound server says of the app's own stream: how long what was written last takes to
-// be heard (the server's buffer and its sink's latency), asked a few times a second on a thread
+// be heard (the server's buffer and its sink's latency), asked ten times a second on a thread
 // of its own. Only a PulseAudio server (or one that speaks its protocol) is asked; elsewhere the
 // device's buffer is all that is known.
 #pragma once
