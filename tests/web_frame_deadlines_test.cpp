@@ -78,6 +78,20 @@ TEST(FrameDeadlines, a_frame_more_than_a_few_frames_late_starts_the_schedule_fro
     EXPECT_EQ(d.frame(), 1);
 }
 
+// How late each frame began, for the sound started in it: the first of a run and a restart
+// count as on time, an early one too.
+TEST(FrameDeadlines, each_frame_says_how_late_it_began) {
+    FrameDeadlines d(30);
+    const struct {
+        double at_ms, lateness_ms;
+    } calls[] = {{0, 0}, {31, 0}, {70, 70 - 2000.0 / 30}, {105, 105 - 3000.0 / 30}, {700, 0}};
+    for (const auto& c : calls) {
+        SCOPED_TRACE(c.at_ms);
+        ASSERT_TRUE(d.due(c.at_ms));
+        EXPECT_NEAR(d.lateness_seconds(), c.lateness_ms / 1000, 1e-9);
+    }
+}
+
 TEST(FrameDeadlines, a_restart_runs_a_frame_at_the_next_call_and_counts_from_there) {
     FrameDeadlines d(30);
     EXPECT_TRUE(d.due(0));

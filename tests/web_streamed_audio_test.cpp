@@ -135,10 +135,36 @@ TEST_F(StreamedAudioTest, songs_before_the_output_opens_play_silently_and_sound_
     EXPECT_NEAR(sounding_at(), 2.0 + 16 * k_frame, 2.0 / k_rate);
 }
 
+// A frame that began late shows the clock as it stood at its deadline, and the frames make the
+// time up later: a voice started on the clock in it starts that much further in, whether the
+// world plays it or its bytes arrive then.
+TEST_F(StreamedAudioTest, a_voice_started_in_a_late_frame_starts_as_far_further_in) {
+    arrivals.land(k_seconds + 1);
+    audio->set_start_position("t", 2.0);
+    audio->set_lateness(0.1);
+    audio->play("t");
+    EXPECT_NEAR(sounding_at(), 2.1, 2.0 / k_rate);
+    audio->stop("t");
+    frames(1);
+
+    arrivals.land(0);
+    audio->set_lateness(0);
+    audio->play("t");
+    frames(30);
+    EXPECT_EQ(sounding_at(), -1);
+    arrivals.land(k_seconds + 1);
+    audio->set_lateness(0.05);
+    frames(1);
+    // Its silent place (31 frames), the late frame's time, and that frame's own mix.
+    EXPECT_NEAR(sounding_at(), 2.0 + 31 * k_frame + 0.05 + k_frame, 2.0 / k_rate);
+}
+
 TEST_F(StreamedAudioTest, a_sounding_voice_goes_on_over_more_of_the_track_without_a_seam) {
     arrivals.land(3.0);
     audio->play("t");
     ASSERT_GE(sounding_at(), 0);
+    // Going on over the longer file follows the sound, not the clock: no frame's lateness moves it.
+    audio->set_lateness(0.1);
     // What the desktop hears: the whole track from its start, on the same frame clock.
     testing::write_bytes(dir.path() / "whole.ogg", arrivals.whole);
     std::vector<content::TrackDef> whole_tracks{

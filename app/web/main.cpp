@@ -226,6 +226,7 @@ void WebApp::animation_frame(double now_ms) {
     // The sound follows the frames' schedule; a schedule that restarts after a stall puts it
     // back on the clock.
     m_app->shell().frame_begun(m_deadlines.schedule(), m_deadlines.new_run());
+    m_streamed->set_lateness(m_deadlines.lateness_seconds());
     app_frame();
 }
 

@@ -34,8 +34,14 @@ class FrameDeadlines {
         } else if (!m_schedule.due(now, nanos(k_early_ms))) {
             return false;
         }
-        m_schedule.begin_frame(now);
+        m_lateness = m_schedule.begin_frame(now);
         return true;
+    }
+
+    // How late the frame begun last started against its deadline, in seconds (0 when early or
+    // the first of a run): a frame made up later shows the clock's place at its deadline.
+    double lateness_seconds() const {
+        return m_lateness > 0 ? static_cast<double>(m_lateness) * 1e-9 : 0.0;
     }
 
     // The schedule, for the audio to follow; whether the frame begun last started a run anew
@@ -53,6 +59,7 @@ class FrameDeadlines {
     FrameSchedule m_schedule;
     bool m_started = false;
     bool m_new_run = false;
+    FrameSchedule::Nanos m_lateness = 0;
 };
 
 }  // namespace lirik::web

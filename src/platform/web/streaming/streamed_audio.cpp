@@ -35,7 +35,7 @@ void StreamedAudio::play(std::string_view track) {
     const TrackArrival a = m_arrivals.arrival(track);
     const double start = start_position(track);
     const std::string name(track);
-    if (playable(a, start) && start_at(name, start, a)) return;
+    if (playable(a, start) && start_at(name, start + m_lateness, a)) return;
     m_silent.push_back(Silent{name, start, playable(a, start) && m_voices ? a.generation : -1});
 }
 
@@ -100,7 +100,7 @@ void StreamedAudio::advance(double seconds) {
         if (a.generation != it->tried && playable(a, it->seconds)) {
             const Silent s = *it;
             it = m_silent.erase(it);
-            if (!start_at(s.track, s.seconds, a)) {
+            if (!start_at(s.track, s.seconds + m_lateness, a)) {
                 // Bytes that open no voice wait for more of them.
                 it = m_silent.insert(it, Silent{s.track, s.seconds, a.generation}) + 1;
             }

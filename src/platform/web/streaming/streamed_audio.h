@@ -67,6 +67,10 @@ class StreamedAudio final : public Audio {
     // those whose bytes arrived, and moves a sounding voice that nears the end of its bytes onto
     // the longer file or into silence.
     void advance(double seconds);
+    // How late the app frame being run started (FrameDeadlines): the frames make it up later,
+    // so a voice started on the clock in it starts that much further in, and is heard where
+    // the clock stands once they have. A voice that goes on over a longer file does not move.
+    void set_lateness(double seconds) { m_lateness = seconds; }
 
     // The tracks that play silently for now, and whether any of them failed to arrive.
     std::vector<std::string> silent_tracks() const;
@@ -99,6 +103,7 @@ class StreamedAudio final : public Audio {
     // visit to its song, not at every replay.
     std::set<std::string, std::less<>> m_asked;
     bool m_paused = false;
+    double m_lateness = 0;
 };
 
 }  // namespace lirik::web
