@@ -64,6 +64,18 @@ class RendererTest : public ::testing::Test {
         f.ops = std::move(ops);
         return f;
     }
+    // "backdrop": an opaque 850 x 500 image, a gradient down its rows, added to the pack.
+    void add_backdrop() {
+        SDL_Surface* img = SDL_CreateRGBSurfaceWithFormat(0, 850, 500, 24, SDL_PIXELFORMAT_RGB24);
+        for (int y = 0; y < 500; ++y) {
+            SDL_Rect row{0, y, 850, 1};
+            SDL_FillRect(img, &row, SDL_MapRGB(img->format, y % 256, 40, 200 - y % 200));
+        }
+        IMG_SavePNG(img, (dir.path() / "backdrop.png").string().c_str());
+        SDL_FreeSurface(img);
+        pack.images.push_back(
+            {"backdrop", dir.path() / "backdrop.png", 1, 850, 500, 0, 0, 0, folder()});
+    }
     static DrawOp text(std::string s, double left, double y, std::string font = "font0") {
         TextOp t;
         t.text = std::move(s);
@@ -273,15 +285,7 @@ TEST_F(RendererTest, a_strip_keeps_only_the_frames_drawn_until_a_second_one_is_d
 TEST_F(RendererTest, a_frame_paints_the_same_pixels_over_an_old_frame_as_on_a_blank_window) {
     // An opaque backdrop the size of the window: the fills under it are left out when it covers
     // the window, and must not be when it does not.
-    SDL_Surface* img = SDL_CreateRGBSurfaceWithFormat(0, 850, 500, 24, SDL_PIXELFORMAT_RGB24);
-    for (int y = 0; y < 500; ++y) {
-        SDL_Rect row{0, y, 850, 1};
-        SDL_FillRect(img, &row, SDL_MapRGB(img->format, y % 256, 40, 200 - y % 200));
-    }
-    IMG_SavePNG(img, (dir.path() / "backdrop.png").string().c_str());
-    SDL_FreeSurface(img);
-    pack.images.push_back(
-        {"backdrop", dir.path() / "backdrop.png", 1, 850, 500, 0, 0, 0, folder()});
+    add_backdrop();
 
     const struct {
         double x, y;
@@ -359,15 +363,7 @@ TEST_F(RendererTest, a_frame_over_the_budget_is_made_over_several_paints_then_pr
 // One image can be more than a paint's budget (a phone decodes a full-screen backdrop in tens of
 // milliseconds): its rows are decoded over several paints, and the frame shows it as made at once.
 TEST_F(RendererTest, a_large_image_is_decoded_over_several_paints) {
-    SDL_Surface* img = SDL_CreateRGBSurfaceWithFormat(0, 850, 500, 24, SDL_PIXELFORMAT_RGB24);
-    for (int y = 0; y < 500; ++y) {
-        SDL_Rect row{0, y, 850, 1};
-        SDL_FillRect(img, &row, SDL_MapRGB(img->format, y % 256, 40, 200 - y % 200));
-    }
-    IMG_SavePNG(img, (dir.path() / "backdrop.png").string().c_str());
-    SDL_FreeSurface(img);
-    pack.images.push_back(
-        {"backdrop", dir.path() / "backdrop.png", 1, 850, 500, 0, 0, 0, folder()});
+    add_backdrop();
     const FrameDrawing f = frame_with({DrawOp{ImageOp{"backdrop", 0, 0, 0}, "probe"}});
     std::string error;
     auto budgeted =
@@ -511,15 +507,7 @@ TEST_F(RendererTest, a_frame_left_for_later_goes_on_at_the_next_frame_not_at_the
 // Each frame painted over the one before only in the box around its changes shows what a whole
 // paint of it shows, pixel for pixel: whatever changed, moved, came or went, under the notice.
 TEST_F(RendererTest, a_frame_painted_only_where_it_changed_shows_what_a_whole_paint_shows) {
-    SDL_Surface* img = SDL_CreateRGBSurfaceWithFormat(0, 850, 500, 24, SDL_PIXELFORMAT_RGB24);
-    for (int y = 0; y < 500; ++y) {
-        SDL_Rect row{0, y, 850, 1};
-        SDL_FillRect(img, &row, SDL_MapRGB(img->format, y % 256, 40, 200 - y % 200));
-    }
-    IMG_SavePNG(img, (dir.path() / "backdrop.png").string().c_str());
-    SDL_FreeSurface(img);
-    pack.images.push_back(
-        {"backdrop", dir.path() / "backdrop.png", 1, 850, 500, 0, 0, 0, folder()});
+    add_backdrop();
     const DrawOp backdrop{ImageOp{"backdrop", 0, 0, 0}, "probe"};
     const auto coloured = [](DrawOp op, std::uint32_t colour) {
         std::get<TextOp>(op.what).colour = colour;
