@@ -41,16 +41,16 @@ int record(const Options& o) {
                      o.files[2].c_str());
         return 1;
     }
-    pa_sample_spec spec{};
-    spec.format = PA_SAMPLE_S16LE;
-    spec.rate = 22050;
-    spec.channels = 2;
+    pa_sample_spec sample{};
+    sample.format = PA_SAMPLE_S16LE;
+    sample.rate = 22050;
+    sample.channels = 2;
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<std::uint32_t>(-1);
     attr.fragsize = 256 * 4;  // reads of 256 frames: 11.6 ms
     int error = 0;
     pa_simple* s = pa_simple_new(nullptr, "heardcheck", PA_STREAM_RECORD, device.c_str(), "record",
-                                 &spec, nullptr, &attr, &error);
+                                 &sample, nullptr, &attr, &error);
     if (!s) {
         std::fprintf(stderr, "heardcheck: cannot record %s: %s\n", device.c_str(),
                      pa_strerror(error));
