@@ -30,8 +30,9 @@ took() { echo "web.sh: $1 in $(($(date +%s) - $2)) s"; }
 begin=$(date +%s)
 
 # python3-fonttools cuts the font down to what the pack writes; zopfli recompresses its images;
-# brotli compresses the page's files.
-extra=(emscripten dpkg-dev debian-archive-keyring python3 python3-fonttools zopfli brotli)
+# brotli compresses the page's files; node-terser minifies the app's glue.
+extra=(emscripten dpkg-dev debian-archive-keyring python3 python3-fonttools zopfli brotli
+  node-terser)
 if [[ $mode == test ]]; then
   extra+=(chromium)
   # A machine with a nodejs of its own has its own npm.

@@ -16,7 +16,7 @@ jobs=${LIRIK_JOBS:-$(nproc)}
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
 # Bump when the build steps below change, so that caches of the old steps are not used.
-recipe=5
+recipe=6
 sources=(zlib libpng1.6 freetype harfbuzz libogg libvorbis libsdl2 libsdl2-ttf libsdl2-image)
 
 log() { echo "web-deps: $*" >&2; }
@@ -98,6 +98,15 @@ join() {
   return "$failed"
 }
 
+# Replaces FROM by TO in a library's source file, or stops the step if FROM is not there (a new
+# source version that moved it needs the edit looked at again).
+edit() {  # file, from, to
+  FROM=$2 TO=$3 perl -0pi -e '$n += s/\Q$ENV{FROM}\E/$ENV{TO}/; END { exit !$n }' "$1" || {
+    echo "no '$2' in $1"
+    return 1
+  }
+}
+
 build_zlib() {
   local d
   d=$(fetch zlib)
@@ -150,6 +159,11 @@ MODULES
 build_harfbuzz() {
   local d
   d=$(fetch harfbuzz)
+  # The page's font holds only the pack's own letters, which the default shaper shapes: no script
+  # picks another, so the other shapers' code and tables go (there is no option for it).
+  edit "$d/src/hb-ot-shaper.hh" "  switch ((hb_tag_t) planner->props.script)" \
+    "  return &_hb_ot_shaper_default;  /* the page's pack: one shaper */
+  switch ((hb_tag_t) planner->props.script)"
   # OpenType shaping of horizontal TrueType text and nothing else: no Apple or legacy tables, no
   # CFF, colour, bitmaps, variations or vertical text, no font functions of its own (SDL2_ttf
   # gives FreeType's), no debug messages, file access or threads. The pack's font has no
@@ -188,6 +202,28 @@ build_libogg() {
 build_libvorbis() {
   local d
   d=$(fetch libvorbis)
+  # The page only decodes: the backends' tables name no encoder (the analysis, psychoacoustics
+  # and bitrate code that only it calls), so none of it is linked. There is no option for it.
+  local l=$d/lib
+  edit "$l/mapping0.c" "  &mapping0_pack," "  NULL,"
+  edit "$l/mapping0.c" "  &mapping0_forward," "  NULL,"
+  edit "$l/floor1.c" "&floor1_pack," "NULL,"
+  local r
+  for r in 1 2; do
+    edit "$l/res0.c" "  &res0_pack,
+  &res0_unpack,
+  &res0_look,
+  &res0_free_info,
+  &res0_free_look,
+  &res${r}_class,
+  &res${r}_forward," "  NULL,
+  &res0_unpack,
+  &res0_look,
+  &res0_free_info,
+  &res0_free_look,
+  NULL,
+  NULL,"
+  done
   cm "$d" -DOGG_ROOT="$prefix" -DOGG_INCLUDE_DIR="$prefix/include" \
     -DOGG_LIBRARY="$prefix/lib/libogg.a"
 }

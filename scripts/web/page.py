@@ -2,8 +2,9 @@
 """Puts the page together from the linked app: every file the page loads gets its content's hash
 in its name (so a phone keeps it until a build changes it), each track a file of its own listed
 with its size, hash, length and rate, the icons drawn, and the entry document written to name
-them all. The files a browser fetches compressed get a brotli copy (.br, from Debian's brotli) and a
-gzipped one (.gz) beside them, for a server to send whichever the browser takes.
+them all. The app's glue (lirik.js) is minified first (minify.js). The files a browser fetches
+compressed get a brotli copy (.br, from Debian's brotli) and a gzipped one (.gz) beside them, for
+a server to send whichever the browser takes.
 The images that come after the pack (LATER_DIR, from later_images.py) get hashed names too, listed
 for the page to fetch: the list's backdrop as its first frame asks for it, the rest once it shows.
 Usage: page.py BUILT_DIR PAGE_SRC_DIR TRACKS_TSV TRACKS_DIR LATER_DIR OUT_DIR"""
@@ -67,6 +68,18 @@ def write_plain(path, data):
     os.replace(tmp, path)
 
 
+def minified(script):
+    """The linked glue through minify.js (Debian's terser), which the linker's own passes leave
+    as it is without Closure."""
+    env = dict(os.environ)
+    env["NODE_PATH"] = os.pathsep.join(p for p in ("/usr/share/nodejs", env.get("NODE_PATH")) if p)
+    done = subprocess.run(["node", os.path.join(HERE, "minify.js")], input=script,
+                          stdout=subprocess.PIPE, env=env)
+    if done.returncode != 0 or not done.stdout:
+        sys.exit("page.py: minify.js failed on lirik.js (is node-terser installed?)")
+    return done.stdout
+
+
 def tracks_of(tsv):
     out = []
     with open(tsv, encoding="utf-8") as f:
@@ -100,8 +113,9 @@ def main():
         names[name] = v
         return v
 
-    for name in ("lirik.wasm", "lirik.data", "lirik.js"):
+    for name in ("lirik.wasm", "lirik.data"):
         put(name, read(os.path.join(built, name)))
+    put("lirik.js", minified(read(os.path.join(built, "lirik.js"))))
     for name in ("page.js", "sound.js", "sound-worklet.js", "phone.js"):
         put(name, read(os.path.join(src, name)))
     put("icon.svg", read(os.path.join(src, "icon.svg")))

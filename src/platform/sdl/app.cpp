@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "content/png_image.h"
+#include "platform/sdl/audio.h"
 #include "platform/sdl/pacer.h"
 #include "platform/sdl/window_app.h"
 #include "runtime/layout.h"
@@ -43,6 +44,11 @@ int run_app(const std::vector<fs::path>& pack_places, AppProbe* probe) {
     std::setlocale(LC_CTYPE, "C.UTF-8");
     WindowOptions options;
     options.packs = pack_places;
+    options.sound = [](mixer::TrackBank& bank, mixer::OutputFormat format) {
+        auto audio = DeviceAudio::open(bank, format);
+        const bool heard = audio->has_device();
+        return Sound{std::move(audio), nullptr, heard};
+    };
     int status = 0;
     const auto app = WindowApp::open(std::move(options), status);
     if (!app) return status;

@@ -320,10 +320,10 @@ struct WindowAppOpening::State {
             Sound made = options.sound(*p->bank, format);
             p->audio = std::move(made.output);
             p->world_audio = std::move(made.world);
+            device = made.heard;
         } else {
-            auto audio = DeviceAudio::open(*p->bank, format);
-            device = audio->has_device();
-            p->audio = std::move(audio);
+            p->audio = std::make_unique<mixer::VirtualMixerAudio>(*p->bank, format, false);
+            device = false;
         }
     }
 

@@ -32,6 +32,8 @@ struct Sound {
     std::unique_ptr<mixer::Voices> output;
     // What the world plays through; the output itself when null.
     std::unique_ptr<Audio> world;
+    // False when the output plays nowhere (no audio device), and the window says so.
+    bool heard = true;
 };
 using OpenSound = std::function<Sound(mixer::TrackBank& bank, mixer::OutputFormat format)>;
 
@@ -46,7 +48,9 @@ struct WindowOptions {
     // The tracks arrive while the app runs, each into the pack's folder as its song opens (a
     // page fetches them): the pack is read and checked without them.
     bool tracks_to_come = false;
-    // The device's own output when none.
+    // What the app plays through: the desktop passes the device's output (run_app), so that a
+    // display with an output of its own (a page) links no device code. With none, the mixer
+    // runs on the frame clock, heard nowhere.
     OpenSound sound;
     // The house ads, and the card as this display shows it.
     house_ads::HouseAdsOptions ads;
