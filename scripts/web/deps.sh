@@ -208,6 +208,9 @@ build_libvorbis() {
   edit "$l/mapping0.c" "  &mapping0_pack," "  NULL,"
   edit "$l/mapping0.c" "  &mapping0_forward," "  NULL,"
   edit "$l/floor1.c" "&floor1_pack," "NULL,"
+  # The set-up the encoder shares with the decoder: its encoding half, dead for the compiler,
+  # takes the psychoacoustics' tables (23 kB) with it, which the optimiser cannot drop.
+  edit "$l/block.c" "  if(encp){ /* encode/decode differ here */" "  if(0){ /* the page only decodes */"
   local r
   for r in 1 2; do
     edit "$l/res0.c" "  &res0_pack,
@@ -224,6 +227,13 @@ build_libvorbis() {
   NULL,
   NULL,"
   done
+  # The pack's tracks are made in blocks of 512 and 1024 samples: the windows of longer blocks
+  # (28 kB of tables, 20 kB with brotli) go, and a stream that asks for them is refused as a bad
+  # header, as one past 8192 is. scripts/web/page.py refuses to build a page with such a track.
+  edit "$l/window.c" "  vwin2048,
+  vwin4096,
+  vwin8192," "  NULL, NULL, NULL,"
+  edit "$l/info.c" "if(ci->blocksizes[1]>8192)goto err_out;" "if(ci->blocksizes[1]>1024)goto err_out;"
   cm "$d" -DOGG_ROOT="$prefix" -DOGG_INCLUDE_DIR="$prefix/include" \
     -DOGG_LIBRARY="$prefix/lib/libogg.a"
 }

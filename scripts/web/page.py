@@ -33,12 +33,22 @@ def versioned(name, data):
     return "%s.%s%s" % (stem, digest(data)[:12], ext)
 
 
+# The longest block the page's libvorbis decodes: it keeps only the windows of blocks up to this
+# (scripts/web/deps.sh), and the tracks' encoder uses 512 and 1024 at their rate.
+MAX_BLOCK = 1024
+
+
 def ogg_rate_and_length(data, name):
     """The sample rate from the Vorbis identification header and the last page's position."""
     at = data.find(b"\x01vorbis")
     if not data.startswith(b"OggS") or at < 0:
         sys.exit("page.py: %s: not an Ogg Vorbis track" % name)
     rate = struct.unpack_from("<I", data, at + 12)[0]
+    block = 1 << (data[at + 28] >> 4)
+    if block > MAX_BLOCK:
+        sys.exit("page.py: %s: blocks of %d samples; the page decodes blocks of at most %d "
+                 "(MAX_BLOCK here and the window edit in scripts/web/deps.sh)"
+                 % (name, block, MAX_BLOCK))
     last = data.rfind(b"OggS")
     granule = struct.unpack_from("<q", data, last + 6)[0]
     if rate <= 0 or granule <= 0:
