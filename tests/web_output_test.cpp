@@ -27,6 +27,7 @@ constexpr int k_quantum = 128;
 // quiet output plays nothing and moves no voice on. Mono.
 class QuantumSink final : public VoiceSink {
   public:
+    void begin(int id) override { begun.push_back({id, feeds}); }
     void feed(int id, const float* samples, int frames, bool last) override {
         Voice& v = m_voices[id];
         v.samples.insert(v.samples.end(), samples, samples + frames);
@@ -78,6 +79,11 @@ class QuantumSink final : public VoiceSink {
     bool quiet = false;
     std::vector<bool> quiet_calls;
     std::vector<int> stopped;
+    struct Begun {
+        int id;
+        int feeds_before;  // feeds the sink had taken when the voice began
+    };
+    std::vector<Begun> begun;
 
   private:
     struct Voice {
@@ -136,6 +142,26 @@ TEST_F(FedVoicesTest, plays_through_a_block_of_the_page_shorter_than_the_lead_wi
     EXPECT_GT(sink.underrun_frames, 0);
     EXPECT_LE(sink.underrun_frames, std::lround(0.1 * k_rate) + 2 * k_quantum);
     EXPECT_GE(voices->read_ahead_seconds(), FedVoices::k_lead_seconds);
+}
+
+// The output places a voice from the moment its start was taken, before the track is opened and
+// its first run decoded; a start it cannot make is taken back.
+TEST_F(FedVoicesTest,
+       a_voice_begins_before_its_first_sound_and_a_start_it_cannot_make_is_taken_back) {
+    voices->set_start_position("t", 1.0);
+    voices->play("t");
+    ASSERT_EQ(sink.begun.size(), 1U);
+    EXPECT_EQ(sink.begun[0].feeds_before, 0);
+    EXPECT_GT(sink.feeds, 0);
+    EXPECT_TRUE(sink.stopped.empty());
+    voices->stop_all();
+    // Past the track's end, and a track the bank does not have.
+    for (auto [track, at] : {std::pair{"t", k_seconds + 1}, std::pair{"absent", 0.0}}) {
+        voices->set_start_position(track, at);
+        voices->play(track);
+        EXPECT_EQ(sink.stopped.back(), sink.begun.back().id) << track;
+        EXPECT_FALSE(voices->is_playing(track)) << track;
+    }
 }
 
 TEST_F(FedVoicesTest, hears_the_track_from_its_start_position_as_the_desktop_mixes_it) {

@@ -26,9 +26,14 @@ FedVoices::~FedVoices() {
 }
 
 void FedVoices::play(std::string_view track) {
+    // From the moment its start is taken: opening, seeking and decoding its first run, on a slow
+    // phone, take as long as a few frames.
+    const int id = m_next_id++;
+    m_sink.begin(id);
+    auto drop = [&] { m_sink.stop(id); };
     std::string error;
     auto decoder = mixer::Decoder::open(m_bank.open(track), 0, error, m_bank.extent());
-    if (!decoder) return;
+    if (!decoder) return drop();
     const mixer::TrackFormat tf = decoder->format();
     // A voice starts as far into its track as the output holds: it is heard at the place it
     // was started from at the moment it is heard, as the desktop's voices are.
@@ -36,10 +41,10 @@ void FedVoices::play(std::string_view track) {
         static_cast<double>(std::max<std::int64_t>(0, m_sink.held())) / m_format.rate;
     const auto start =
         static_cast<std::int64_t>(std::llround((start_position(track) + held) * tf.rate));
-    if (start >= tf.frames) return;
-    if (start > 0 && !decoder->seek(start)) return;
+    if (start >= tf.frames) return drop();
+    if (start > 0 && !decoder->seek(start)) return drop();
     Voice v;
-    v.id = m_next_id++;
+    v.id = id;
     v.track = std::string(track);
     v.start = static_cast<double>(start);
     v.step = static_cast<double>(tf.rate) / m_format.rate;

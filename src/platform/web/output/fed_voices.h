@@ -23,6 +23,9 @@ namespace lirik::web {
 class VoiceSink {
   public:
     virtual ~VoiceSink() = default;
+    // Voice `id` is to sound from now on: what of it reaches the output later than now is
+    // skipped there, so the voice is heard where its start put it however long it took to come.
+    virtual void begin(int /*id*/) {}
     // More of voice `id`: `frames` frames, interleaved in the output's format; `last` when its
     // track ends with them. A voice starts sounding with its first frames.
     virtual void feed(int id, const float* samples, int frames, bool last) = 0;
