@@ -29,6 +29,7 @@ class QuantumSink final : public VoiceSink {
   public:
     void begin(int id) override { begun.push_back({id, feeds}); }
     void feed(int id, const float* samples, int frames, bool last) override {
+        if (!m_voices.contains(id)) events.push_back("sounds " + std::to_string(id));
         Voice& v = m_voices[id];
         v.samples.insert(v.samples.end(), samples, samples + frames);
         v.last = last;
@@ -37,6 +38,7 @@ class QuantumSink final : public VoiceSink {
     void stop(int id) override {
         m_voices.erase(id);
         stopped.push_back(id);
+        events.push_back("stops " + std::to_string(id));
     }
     void set_quiet(bool on) override {
         quiet = on;
@@ -84,6 +86,7 @@ class QuantumSink final : public VoiceSink {
         int feeds_before;  // feeds the sink had taken when the voice began
     };
     std::vector<Begun> begun;
+    std::vector<std::string> events;  // each voice's first sound and its stop, in order
 
   private:
     struct Voice {
@@ -162,6 +165,23 @@ TEST_F(FedVoicesTest,
         EXPECT_EQ(sink.stopped.back(), sink.begun.back().id) << track;
         EXPECT_FALSE(voices->is_playing(track)) << track;
     }
+}
+
+// A replay stops the track's voice and starts another: the output hears the new one's first sound
+// before the old one's stop, so the two overlap rather than leave a silence between them. A stop
+// with no replay reaches the output by the frame's end.
+TEST_F(FedVoicesTest, a_replayed_track_sounds_again_before_its_old_voice_stops) {
+    voices->play("t");
+    frames(5);
+    voices->stop("t");
+    voices->set_start_position("t", 0.5);
+    voices->play("t");
+    frames(1);
+    voices->stop("t");
+    EXPECT_EQ(sink.events, (std::vector<std::string>{"sounds 1", "sounds 2", "stops 1"}));
+    frames(1);
+    EXPECT_EQ(sink.events.back(), "stops 2");
+    EXPECT_FALSE(voices->is_playing("t"));
 }
 
 TEST_F(FedVoicesTest, hears_the_track_from_its_start_position_as_the_desktop_mixes_it) {
@@ -253,6 +273,8 @@ TEST_F(FedVoicesTest, stop_pause_hold_and_the_end_follow_what_is_heard_not_what_
     const int feeds = sink.feeds;
     voices->stop("t");
     EXPECT_FALSE(voices->is_playing("t"));
+    // The output is told by the end of the frame that stopped it, before it plays on.
+    voices->end_frame();
     EXPECT_EQ(sink.stopped.size(), 2U);
     frames(5);
     EXPECT_EQ(sink.feeds, feeds);

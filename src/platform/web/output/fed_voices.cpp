@@ -23,6 +23,7 @@ FedVoices::FedVoices(mixer::TrackBank& bank, mixer::OutputFormat format, VoiceSi
 
 FedVoices::~FedVoices() {
     stop_all();
+    send_stops();
 }
 
 void FedVoices::play(std::string_view track) {
@@ -30,7 +31,10 @@ void FedVoices::play(std::string_view track) {
     // phone, take as long as a few frames.
     const int id = m_next_id++;
     m_sink.begin(id);
-    auto drop = [&] { m_sink.stop(id); };
+    auto drop = [&] {
+        m_stopped.push_back(id);
+        send_stops();
+    };
     std::string error;
     auto decoder = mixer::Decoder::open(m_bank.open(track), 0, error, m_bank.extent());
     if (!decoder) return drop();
@@ -54,20 +58,27 @@ void FedVoices::play(std::string_view track) {
     v.mixer->add(v.track, std::move(decoder), start);
     m_voices.push_back(std::move(v));
     feed(m_voices.back());
+    send_stops();
 }
 
 void FedVoices::stop(std::string_view track) {
     std::erase_if(m_voices, [&](const Voice& v) {
         if (v.track != track) return false;
-        m_sink.stop(v.id);
+        m_stopped.push_back(v.id);
         return true;
     });
 }
 
 void FedVoices::stop_all() {
     for (const Voice& v : m_voices)
-        m_sink.stop(v.id);
+        m_stopped.push_back(v.id);
     m_voices.clear();
+}
+
+void FedVoices::send_stops() {
+    for (const int id : m_stopped)
+        m_sink.stop(id);
+    m_stopped.clear();
 }
 
 void FedVoices::pause_all() {
@@ -133,10 +144,11 @@ double FedVoices::start_position(std::string_view track) const {
 void FedVoices::end_frame() {
     std::erase_if(m_voices, [&](const Voice& v) {
         if (!ended(v)) return false;
-        m_sink.stop(v.id);
+        m_stopped.push_back(v.id);
         return true;
     });
     feed();
+    send_stops();
 }
 
 void FedVoices::feed() {
