@@ -16,7 +16,7 @@ jobs=${LIRIK_JOBS:-$(nproc)}
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
 # Bump when the build steps below change, so that caches of the old steps are not used.
-recipe=6
+recipe=7
 sources=(zlib libpng1.6 freetype harfbuzz libogg libvorbis libsdl2 libsdl2-ttf libsdl2-image)
 
 log() { echo "web-deps: $*" >&2; }
@@ -118,7 +118,18 @@ build_zlib() {
 build_libpng() {
   local d
   d=$(fetch libpng1.6)
-  cm "$d" -DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF -DPNG_FRAMEWORK=OFF \
+  # The app's decoder skips every ancillary chunk but tRNS and asks for no gamma or colour
+  # handling (content/png_image.cpp): without their handlers and transforms (32 kB of code) it
+  # decodes the same pixels. sBIT stays, which the shifting transform's code names.
+  local c
+  {
+    for c in bKGD cHRM eXIf gAMA hIST iCCP iTXt oFFs pCAL pHYs sCAL sPLT sRGB tEXt tIME zTXt; do
+      echo "chunk $c off"
+    done
+    printf 'option %s off\n' READ_QUANTIZE READ_GAMMA READ_BACKGROUND READ_RGB_TO_GRAY \
+      READ_ALPHA_MODE READ_USER_CHUNKS READ_UNKNOWN_CHUNKS
+  } >"$d/page.dfa"
+  cm "$d" -DDFA_XTRA="$d/page.dfa" -DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF -DPNG_FRAMEWORK=OFF \
     -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include"
 }
 
