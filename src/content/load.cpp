@@ -135,8 +135,9 @@ class Loader final {
             default:
                 if (m_next_slot >= m_slot_dirs.size()) return false;
                 {
-                    const auto& [n, dir] = m_slot_dirs[m_next_slot++];
-                    load_slot(m_pack.slots[static_cast<std::size_t>(n)], dir);
+                    SlotDir& slot = m_slot_dirs[m_next_slot++];
+                    load_slot(m_pack.slots[static_cast<std::size_t>(slot.n)], slot.folder);
+                    slot.folder = {};
                 }
                 return m_next_slot < m_slot_dirs.size();
         }
@@ -180,6 +181,7 @@ class Loader final {
             error(m_root, 0, "cannot read the pack folder: " + ec.message());
             return false;
         }
+        m_top = PackFolder::open(m_root, m_base);
         return true;
     }
 
@@ -187,9 +189,11 @@ class Loader final {
     // Parses the fields of one entry; returns a problem, or an empty string when it took them.
     using EntryParser = std::function<std::string(const Fields&, int line)>;
 
-    // Reads a file of the pack. Returns false when it is missing or unreadable.
-    bool read(const fs::path& file, std::string& bytes, bool required) {
-        const PackFile opened = PackFile::open(file, m_base);
+    // Reads the file `name` of a folder of the pack. Returns false when it is missing or
+    // unreadable.
+    bool read(const PackFolder& folder, std::string_view name, std::string& bytes, bool required) {
+        const PackFile opened = folder.file(name);
+        const fs::path& file = opened.path();
         switch (opened.presence()) {
             case Presence::ok:
                 break;
@@ -248,7 +252,7 @@ class Loader final {
     void load_fonts() {
         const fs::path file = m_root / "fonts.tsv";
         std::string bytes;
-        if (!read(file, bytes, true)) return;
+        if (!read(m_top, "fonts.tsv", bytes, true)) return;
         std::set<std::string, std::less<>> seen;
         parse_table(
             file, bytes, "name file point_size hinting", 4,
@@ -303,11 +307,12 @@ class Loader final {
         if (m_pack.fonts.empty() && m_errors.empty()) error(file, 0, "no fonts listed");
     }
 
-    // Opens an image or a track of the pack; why it cannot be opened, or empty.
-    std::string open_asset(PackFile& opened, const fs::path& file, std::string_view what,
-                           std::string_view when_missing = {}) {
+    // Opens an image or a track of the pack, a file of `folder`; why it cannot be opened, or
+    // empty.
+    std::string open_asset(PackFile& opened, const PackFolder& folder, const fs::path& file,
+                           std::string_view what, std::string_view when_missing = {}) {
         const std::string shown = text::quoted_name(file.generic_string());
-        opened = PackFile::open(file, m_base);
+        opened = folder.file(file.filename().native());
         switch (opened.presence()) {
             case Presence::ok:
                 return {};
@@ -323,7 +328,7 @@ class Loader final {
     // Width and height of a PNG file that decodes whole, as the renderer will decode it.
     std::string png_size(const fs::path& file, int frames, int& width, int& height) {
         PackFile opened;
-        if (auto p = open_asset(opened, file, "image"); !p.empty()) return p;
+        if (auto p = open_asset(opened, m_images, file, "image"); !p.empty()) return p;
         const std::string shown = text::quoted_name(file.generic_string());
         std::string bytes;
         if (auto p = opened.read_all(k_max_binary_bytes, bytes); !p.empty()) return p;
@@ -339,7 +344,7 @@ class Loader final {
     void load_images() {
         const fs::path file = m_root / "images.tsv";
         std::string bytes;
-        if (!read(file, bytes, true)) return;
+        if (!read(m_top, "images.tsv", bytes, true)) return;
         std::set<std::string, std::less<>> seen;
         parse_table(file, bytes, "name file frames origin_x origin_y", 5,
                     [&](const Fields& f, int line) -> std::string {
@@ -370,6 +375,7 @@ class Loader final {
                                      numbers[2], 0, 0, numbers[3], numbers[4], line, m_base});
                         return {};
                     });
+        if (!m_listed_images.empty()) m_images = PackFolder::open(m_root / "images", m_base);
     }
 
     // The size in a PNG file's header chunk.
@@ -408,6 +414,7 @@ class Loader final {
     }
 
     void images_checked() {
+        m_images = {};
         if (m_pack.images.empty() && m_errors.empty())
             error(m_root / "images.tsv", 0, "no images listed");
     }
@@ -415,7 +422,7 @@ class Loader final {
     // The window's icon is optional, but a file there is vetted and decoded like the images.
     void load_icon() {
         const fs::path file = m_root / "icon.png";
-        const PackFile opened = PackFile::open(file, m_base);
+        const PackFile opened = m_top.file("icon.png");
         if (opened.presence() == Presence::missing) return;
         if (!opened.ok()) {
             error(file, 0, opened.problem());
@@ -435,11 +442,11 @@ class Loader final {
             ImageDef{"icon", file, 1, decoded.image.width, decoded.image.height, 0, 0, 0, m_base};
     }
 
-    std::string track_length(const fs::path& file, double& seconds) {
+    std::string track_length(const PackFolder& folder, const fs::path& file, double& seconds) {
         const std::string hint =
             "; the tracks are generated: run `" + std::string(k_tracks_command) + "`";
         PackFile opened;
-        if (auto p = open_asset(opened, file, "track", hint); !p.empty()) return p;
+        if (auto p = open_asset(opened, folder, file, "track", hint); !p.empty()) return p;
         const TrackLength length = m_tracks->measure(opened);
         if (!length.problem.empty()) return length.problem;
         seconds = length.seconds;
@@ -449,15 +456,17 @@ class Loader final {
     void load_tracks() {
         const fs::path file = m_root / "tracks.tsv";
         std::string bytes;
-        if (!read(file, bytes, true)) return;
+        if (!read(m_top, "tracks.tsv", bytes, true)) return;
         std::set<std::string, std::less<>> seen;
+        const PackFolder folder =
+            m_tracks ? PackFolder::open(m_root / "tracks", m_base) : PackFolder{};
         parse_table(file, bytes, "name file", 2, [&](const Fields& f, int line) -> std::string {
             if (auto p = name_problem(f[0], seen); !p.empty()) return p;
             if (auto p = bare_file_problem(f[1]); !p.empty()) return column_problem(1, "file", p);
             TrackDef track{std::string(f[0]), m_root / "tracks" / std::string(f[1]), 0.0, line,
                            m_base};
             if (m_tracks) {
-                if (auto p = track_length(track.file, track.seconds); !p.empty()) return p;
+                if (auto p = track_length(folder, track.file, track.seconds); !p.empty()) return p;
             }
             m_pack.tracks.push_back(std::move(track));
             return {};
@@ -497,8 +506,10 @@ class Loader final {
                       "unexpected entry: expected slot folders " + slot_folder_range());
                 continue;
             }
-            if (!folder_inside(slots / name)) continue;
-            m_slot_dirs.emplace_back(n, slots / name);
+            // A folder held is one folder_inside() takes without a word.
+            PackFolder held = PackFolder::open(slots / name, m_base);
+            if (!held.held() && !folder_inside(slots / name)) continue;
+            m_slot_dirs.push_back({n, std::move(held)});
         }
     }
 
@@ -527,7 +538,10 @@ class Loader final {
         return true;
     }
 
-    void load_slot(SlotContent& slot, const fs::path& dir) {
+    using SlotPart = void (Loader::*)(SlotContent&, const fs::path&, std::string_view);
+
+    void load_slot(SlotContent& slot, const PackFolder& folder) {
+        const fs::path& dir = folder.path();
         for (const auto& entry : entries_of(dir)) {
             const std::string name = entry.path().filename().string();
             if (std::find(k_slot_files.begin(), k_slot_files.end(), name) == k_slot_files.end()) {
@@ -536,23 +550,15 @@ class Loader final {
                       "whole_seconds.tsv, word_cues.tsv, page_steps.txt and captions.tsv");
             }
         }
+        // In the order of k_slot_files.
+        static constexpr std::array<SlotPart, k_slot_files.size()> parts = {
+            &Loader::load_row,           &Loader::load_lyrics,    &Loader::load_line_cues,
+            &Loader::load_whole_seconds, &Loader::load_word_cues, &Loader::load_page_steps,
+            &Loader::load_captions};
         std::string bytes;
-        if (read(dir / "row.txt", bytes, false)) load_row(slot, dir / "row.txt", bytes);
-        if (read(dir / "lyrics.txt", bytes, false)) load_lyrics(slot, dir / "lyrics.txt", bytes);
-        if (read(dir / "line_cues.tsv", bytes, false)) {
-            load_line_cues(slot, dir / "line_cues.tsv", bytes);
-        }
-        if (read(dir / "whole_seconds.tsv", bytes, false)) {
-            load_whole_seconds(slot, dir / "whole_seconds.tsv", bytes);
-        }
-        if (read(dir / "word_cues.tsv", bytes, false)) {
-            load_word_cues(slot, dir / "word_cues.tsv", bytes);
-        }
-        if (read(dir / "page_steps.txt", bytes, false)) {
-            load_page_steps(slot, dir / "page_steps.txt", bytes);
-        }
-        if (read(dir / "captions.tsv", bytes, false)) {
-            load_captions(slot, dir / "captions.tsv", bytes);
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            if (read(folder, k_slot_files[i], bytes, false))
+                (this->*parts[i])(slot, dir / k_slot_files[i], bytes);
         }
     }
 
@@ -724,6 +730,8 @@ class Loader final {
     fs::path m_root;
     fs::path m_base;          // the pack folder, resolved
     fs::path m_system_fonts;  // the system font folder, resolved
+    PackFolder m_top;         // the pack folder, held while the loader reads it
+    PackFolder m_images;      // its images folder, held while the images are checked
     const TrackProbe* m_tracks;
     ImageCheck m_image_check;
     Pack m_pack;
@@ -731,7 +739,11 @@ class Loader final {
     int m_part = k_folder;
     std::vector<ImageDef> m_listed_images;
     std::size_t m_next_image = 0;
-    std::vector<std::pair<int, fs::path>> m_slot_dirs;
+    struct SlotDir {
+        int n = 0;
+        PackFolder folder;  // held from when the slots were listed to when this one is read
+    };
+    std::vector<SlotDir> m_slot_dirs;
     std::size_t m_next_slot = 0;
 };
 
