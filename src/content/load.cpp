@@ -215,11 +215,14 @@ class Loader final {
         return text::take_text(file, bytes, m_errors);
     }
 
-    // Walks the entries of a table file; `form` names the columns for messages.
-    void parse_table(const fs::path& file, std::string_view bytes, std::string_view form,
-                     std::size_t columns, const EntryParser& parse) {
-        for (const Line& line : text::table_lines(bytes)) {
-            const Fields fields = text::split_fields(line.text);
+    // Walks the entries of a table file; `form` names the columns for messages. Returns the
+    // number of entries.
+    std::size_t parse_table(const fs::path& file, std::string_view bytes, std::string_view form,
+                            std::size_t columns, const EntryParser& parse) {
+        const std::vector<Line> lines = text::table_lines(bytes);
+        Fields fields;
+        for (const Line& line : lines) {
+            text::split_fields(line.text, '\t', fields);
             if (fields.size() != columns) {
                 error(file, line.number,
                       "expected '" + std::string(form) + "', got " + text::quoted(line.text) +
@@ -230,6 +233,7 @@ class Loader final {
             std::string problem = parse(fields, line.number);
             if (!problem.empty()) error(file, line.number, std::move(problem));
         }
+        return lines.size();
     }
 
     static std::string column_problem(std::size_t column, std::string_view what,
@@ -563,10 +567,10 @@ class Loader final {
     }
 
     // Tables other than page steps always hold entries; an empty one is a broken file.
-    bool has_entries(const fs::path& file, std::string_view bytes, std::string_view form) {
-        if (!text::table_lines(bytes).empty()) return true;
-        error(file, 0, "empty file: expected one '" + std::string(form) + "' a line");
-        return false;
+    void parse_entries(const fs::path& file, std::string_view bytes, std::string_view form,
+                       std::size_t columns, const EntryParser& parse) {
+        if (parse_table(file, bytes, form, columns, parse) == 0)
+            error(file, 0, "empty file: expected one '" + std::string(form) + "' a line");
     }
 
     void load_row(SlotContent& slot, const fs::path& file, std::string_view bytes) {
@@ -618,8 +622,7 @@ class Loader final {
 
     void load_line_cues(SlotContent& slot, const fs::path& file, std::string_view bytes) {
         auto& cues = slot.line_cues.emplace();
-        if (!has_entries(file, bytes, "time")) return;
-        parse_table(file, bytes, "time", 1, [&](const Fields& f, int line) -> std::string {
+        parse_entries(file, bytes, "time", 1, [&](const Fields& f, int line) -> std::string {
             const auto time = text::parse_hundredths(f[0]);
             if (!time.problem.empty()) return time.problem;
             cues.push_back(as_seconds(time));
@@ -630,8 +633,7 @@ class Loader final {
 
     void load_whole_seconds(SlotContent& slot, const fs::path& file, std::string_view bytes) {
         auto& entries = slot.whole_seconds.emplace();
-        if (!has_entries(file, bytes, "second flag step")) return;
-        parse_table(
+        parse_entries(
             file, bytes, "second flag step", 3, [&](const Fields& f, int line) -> std::string {
                 const auto second = text::parse_whole(f[0]);
                 if (!second.problem.empty()) {
@@ -654,8 +656,7 @@ class Loader final {
 
     void load_word_cues(SlotContent& slot, const fs::path& file, std::string_view bytes) {
         auto& cues = slot.word_cues.emplace();
-        if (!has_entries(file, bytes, "time x y")) return;
-        parse_table(file, bytes, "time x y", 3, [&](const Fields& f, int line) -> std::string {
+        parse_entries(file, bytes, "time x y", 3, [&](const Fields& f, int line) -> std::string {
             const auto time = text::parse_hundredths(f[0]);
             if (!time.problem.empty()) return column_problem(0, "time", time.problem);
             const auto x = text::parse_whole(f[1]);
@@ -682,49 +683,50 @@ class Loader final {
 
     void load_captions(SlotContent& slot, const fs::path& file, std::string_view bytes) {
         auto& captions = slot.captions.emplace();
-        if (!has_entries(file, bytes, "windows text")) return;
-        parse_table(file, bytes, "windows text", 2, [&](const Fields& f, int line) -> std::string {
-            Caption caption;
-            for (const std::string_view window : text::split_fields(f[0], ' ')) {
-                if (window.empty()) continue;
-                const std::size_t dash = window.find('-');
-                if (dash == 0 || dash == std::string_view::npos ||
-                    window.find('-', dash + 1) != std::string_view::npos) {
-                    return column_problem(
-                        0, "windows",
-                        "expected 'lower-upper' such as 62-70, got " + text::quoted(window));
+        parse_entries(
+            file, bytes, "windows text", 2, [&](const Fields& f, int line) -> std::string {
+                Caption caption;
+                for (const std::string_view window : text::split_fields(f[0], ' ')) {
+                    if (window.empty()) continue;
+                    const std::size_t dash = window.find('-');
+                    if (dash == 0 || dash == std::string_view::npos ||
+                        window.find('-', dash + 1) != std::string_view::npos) {
+                        return column_problem(
+                            0, "windows",
+                            "expected 'lower-upper' such as 62-70, got " + text::quoted(window));
+                    }
+                    const auto lower = text::parse_hundredths(window.substr(0, dash));
+                    const auto upper = text::parse_hundredths(window.substr(dash + 1));
+                    if (!lower.problem.empty()) return column_problem(0, "windows", lower.problem);
+                    if (!upper.problem.empty()) return column_problem(0, "windows", upper.problem);
+                    caption.windows.push_back({as_seconds(lower), as_seconds(upper)});
                 }
-                const auto lower = text::parse_hundredths(window.substr(0, dash));
-                const auto upper = text::parse_hundredths(window.substr(dash + 1));
-                if (!lower.problem.empty()) return column_problem(0, "windows", lower.problem);
-                if (!upper.problem.empty()) return column_problem(0, "windows", upper.problem);
-                caption.windows.push_back({as_seconds(lower), as_seconds(upper)});
-            }
-            if (caption.windows.empty()) {
-                return column_problem(0, "windows", "expected at least one window 'lower-upper'");
-            }
-            if (f[1].empty()) return column_problem(1, "text", "expected a caption text");
-            const std::vector<std::string_view> caption_lines = text::split_fields(f[1], '#');
-            if (caption_lines.size() > k_max_caption_lines) {
-                return column_problem(1, "text",
-                                      "caption of " + std::to_string(caption_lines.size()) +
-                                          " lines: a caption shows at most " +
-                                          std::to_string(k_max_caption_lines));
-            }
-            for (const std::string_view part : caption_lines) {
-                if (part.size() > k_max_caption_line_bytes) {
+                if (caption.windows.empty()) {
+                    return column_problem(0, "windows",
+                                          "expected at least one window 'lower-upper'");
+                }
+                if (f[1].empty()) return column_problem(1, "text", "expected a caption text");
+                const std::vector<std::string_view> caption_lines = text::split_fields(f[1], '#');
+                if (caption_lines.size() > k_max_caption_lines) {
                     return column_problem(1, "text",
-                                          "caption line of " + std::to_string(part.size()) +
-                                              " bytes: a caption shows at most " +
-                                              std::to_string(k_max_caption_line_bytes) +
-                                              " on a line");
+                                          "caption of " + std::to_string(caption_lines.size()) +
+                                              " lines: a caption shows at most " +
+                                              std::to_string(k_max_caption_lines));
                 }
-            }
-            caption.text = std::string(f[1]);
-            captions.push_back(std::move(caption));
-            slot.lines.captions.push_back(line);
-            return {};
-        });
+                for (const std::string_view part : caption_lines) {
+                    if (part.size() > k_max_caption_line_bytes) {
+                        return column_problem(1, "text",
+                                              "caption line of " + std::to_string(part.size()) +
+                                                  " bytes: a caption shows at most " +
+                                                  std::to_string(k_max_caption_line_bytes) +
+                                                  " on a line");
+                    }
+                }
+                caption.text = std::string(f[1]);
+                captions.push_back(std::move(caption));
+                slot.lines.captions.push_back(line);
+                return {};
+            });
     }
 
     fs::path m_root;
