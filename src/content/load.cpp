@@ -437,6 +437,16 @@ class Loader final {
             error(file, 0, std::move(p));
             return;
         }
+        // Checked at the build, it is sized from its header as the images are.
+        if (m_image_check == ImageCheck::checked_at_build) {
+            const binary::PngSize size = binary::check_png(bytes, 1);
+            if (!size.problem.empty()) {
+                error(file, 0, size.problem);
+                return;
+            }
+            m_pack.icon = ImageDef{"icon", file, 1, size.width, size.height, 0, 0, 0, m_base};
+            return;
+        }
         const png::Decoded decoded = png::decode(bytes, 1);
         if (!decoded.problem.empty()) {
             error(file, 0, decoded.problem);
