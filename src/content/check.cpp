@@ -8,7 +8,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -266,18 +265,21 @@ class Checker final {
             for (std::size_t k = 1; k < cues.size(); ++k) {
                 const int line = line_at(lines, k);
                 const Hundredths gap = hundredths(cues[k]) - hundredths(cues[k - 1]);
-                const std::string pair = "cue " + std::to_string(k + 1) + " at " +
-                                         time_text(cues[k]) + " s and cue " + std::to_string(k) +
-                                         " at " + time_text(cues[k - 1]) + " s";
+                // Worded only for a message: most cues pass.
+                const auto pair = [&] {
+                    return "cue " + std::to_string(k + 1) + " at " + time_text(cues[k]) +
+                           " s and cue " + std::to_string(k) + " at " + time_text(cues[k - 1]) +
+                           " s";
+                };
                 if (gap <= 0) {
-                    fail(file, line, pair + ": expected times increasing strictly");
+                    fail(file, line, pair() + ": expected times increasing strictly");
                 } else if (gap < k_min_line_gap) {
                     fail(file, line,
-                         pair + " lie " + time_text(gap) + " s apart: expected at least 0.37 s");
+                         pair() + " lie " + time_text(gap) + " s apart: expected at least 0.37 s");
                 } else if (gap == k_min_line_gap &&
                            !(figures.slot == k_min_gap_slot && k + 1 == k_min_gap_cue)) {
                     fail(file, line,
-                         pair + " lie exactly 0.37 s apart: only slot 18's cues 38 and 39 do");
+                         pair() + " lie exactly 0.37 s apart: only slot 18's cues 38 and 39 do");
                 }
                 if (gap > longest) {
                     longest = gap;
@@ -438,14 +440,31 @@ class Checker final {
         }
     }
 
+    // Which cues have the key of an earlier cue: one sort instead of a set grown a cue at a time.
+    template <class Key>
+    static std::vector<bool> repeats(const std::vector<WordCue>& cues, Key key) {
+        std::vector<std::size_t> order(cues.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return key(cues[a]) < key(cues[b]); });
+        std::vector<bool> repeated(cues.size(), false);
+        for (std::size_t k = 1; k < order.size(); ++k)
+            repeated[order[k]] = key(cues[order[k]]) == key(cues[order[k - 1]]);
+        return repeated;
+    }
+
     // Returns the number of cues further than 10 units from their grid row.
     int check_word_block(const WordCueFigures& figures, const SlotContent& s) {
         const std::vector<WordCue>& cues = *s.word_cues;
         const fs::path file = file_of(figures.slot, "word_cues.tsv");
         const auto line = [&](std::size_t i) { return line_at(s.lines.word_cues, i); };
         int far = 0;
-        std::set<Hundredths> times;
-        std::set<std::pair<int, int>> positions;
+        const std::vector<bool> time_repeats =
+            repeats(cues, [](const WordCue& c) { return hundredths(c.time); });
+        const std::vector<bool> position_repeats = repeats(cues, [](const WordCue& c) {
+            return std::pair{c.x, c.y};
+        });
         std::vector<int> rows_used;
         std::size_t row_start = 0;
         for (std::size_t i = 0; i < cues.size(); ++i) {
@@ -460,10 +479,10 @@ class Checker final {
             } else if (off > k_grid_near) {
                 ++far;
             }
-            if (!times.insert(hundredths(c.time)).second) {
+            if (time_repeats[i]) {
                 fail(file, line(i), "time " + time_text(c.time) + " s repeats an earlier cue");
             }
-            if (!positions.insert({c.x, c.y}).second) {
+            if (position_repeats[i]) {
                 fail(file, line(i),
                      "position (" + std::to_string(c.x) + ", " + std::to_string(c.y) +
                          ") repeats an earlier cue");
