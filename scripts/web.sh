@@ -70,6 +70,7 @@ case $mode in
     took "test modules ready" "$t"
     t=$(date +%s)
     rc=0
+    node tests/web/voices_test.mjs "$PWD/app/web/page/sound-worklet.js" || rc=$?
     # Screenshots of an earlier run's failures would pass for this run's.
     rm -rf build/web/browser-test
     node tests/web/browser_test.mjs "$PWD/$page" "$PWD/tests/data/golden/list_top.png" \

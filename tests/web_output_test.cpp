@@ -27,7 +27,9 @@ constexpr int k_quantum = 128;
 // quiet output plays nothing and moves no voice on. Mono.
 class QuantumSink final : public VoiceSink {
   public:
+    void begin(int id) override { begun.push_back({id, feeds}); }
     void feed(int id, const float* samples, int frames, bool last) override {
+        if (!m_voices.contains(id)) events.push_back("sounds " + std::to_string(id));
         Voice& v = m_voices[id];
         v.samples.insert(v.samples.end(), samples, samples + frames);
         v.last = last;
@@ -36,6 +38,7 @@ class QuantumSink final : public VoiceSink {
     void stop(int id) override {
         m_voices.erase(id);
         stopped.push_back(id);
+        events.push_back("stops " + std::to_string(id));
     }
     void set_quiet(bool on) override {
         quiet = on;
@@ -78,6 +81,12 @@ class QuantumSink final : public VoiceSink {
     bool quiet = false;
     std::vector<bool> quiet_calls;
     std::vector<int> stopped;
+    struct Begun {
+        int id;
+        int feeds_before;  // feeds the sink had taken when the voice began
+    };
+    std::vector<Begun> begun;
+    std::vector<std::string> events;  // each voice's first sound and its stop, in order
 
   private:
     struct Voice {
@@ -136,6 +145,43 @@ TEST_F(FedVoicesTest, plays_through_a_block_of_the_page_shorter_than_the_lead_wi
     EXPECT_GT(sink.underrun_frames, 0);
     EXPECT_LE(sink.underrun_frames, std::lround(0.1 * k_rate) + 2 * k_quantum);
     EXPECT_GE(voices->read_ahead_seconds(), FedVoices::k_lead_seconds);
+}
+
+// The output places a voice from the moment its start was taken, before the track is opened and
+// its first run decoded; a start it cannot make is taken back.
+TEST_F(FedVoicesTest,
+       a_voice_begins_before_its_first_sound_and_a_start_it_cannot_make_is_taken_back) {
+    voices->set_start_position("t", 1.0);
+    voices->play("t");
+    ASSERT_EQ(sink.begun.size(), 1U);
+    EXPECT_EQ(sink.begun[0].feeds_before, 0);
+    EXPECT_GT(sink.feeds, 0);
+    EXPECT_TRUE(sink.stopped.empty());
+    voices->stop_all();
+    // Past the track's end, and a track the bank does not have.
+    for (auto [track, at] : {std::pair{"t", k_seconds + 1}, std::pair{"absent", 0.0}}) {
+        voices->set_start_position(track, at);
+        voices->play(track);
+        EXPECT_EQ(sink.stopped.back(), sink.begun.back().id) << track;
+        EXPECT_FALSE(voices->is_playing(track)) << track;
+    }
+}
+
+// A replay stops the track's voice and starts another: the output hears the new one's first sound
+// before the old one's stop, so the two overlap rather than leave a silence between them. A stop
+// with no replay reaches the output by the frame's end.
+TEST_F(FedVoicesTest, a_replayed_track_sounds_again_before_its_old_voice_stops) {
+    voices->play("t");
+    frames(5);
+    voices->stop("t");
+    voices->set_start_position("t", 0.5);
+    voices->play("t");
+    frames(1);
+    voices->stop("t");
+    EXPECT_EQ(sink.events, (std::vector<std::string>{"sounds 1", "sounds 2", "stops 1"}));
+    frames(1);
+    EXPECT_EQ(sink.events.back(), "stops 2");
+    EXPECT_FALSE(voices->is_playing("t"));
 }
 
 TEST_F(FedVoicesTest, hears_the_track_from_its_start_position_as_the_desktop_mixes_it) {
@@ -227,6 +273,8 @@ TEST_F(FedVoicesTest, stop_pause_hold_and_the_end_follow_what_is_heard_not_what_
     const int feeds = sink.feeds;
     voices->stop("t");
     EXPECT_FALSE(voices->is_playing("t"));
+    // The output is told by the end of the frame that stopped it, before it plays on.
+    voices->end_frame();
     EXPECT_EQ(sink.stopped.size(), 2U);
     frames(5);
     EXPECT_EQ(sink.feeds, feeds);

@@ -150,8 +150,7 @@ def main():
               "later": later}
     html = read(os.path.join(src, "index.html")).decode()
     for key, value in (("@CONFIG@", json.dumps(config, separators=(",", ":"))),
-                       ("@WASM@", names["lirik.wasm"]), ("@DATA@", names["lirik.data"]),
-                       ("@LIRIK_JS@", names["lirik.js"]), ("@PAGE_JS@", names["page.js"]),
+                       ("@PAGE_JS@", names["page.js"]),
                        ("@SOUND_JS@", names["sound.js"]), ("@PHONE_JS@", names["phone.js"]),
                        ("@ICON_SVG@", names["icon.svg"]),
                        ("@TOUCH_ICON@", names["apple-touch-icon.png"])):

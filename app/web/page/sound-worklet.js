@@ -17,21 +17,37 @@ class LirikVoices {
     this.underrun = 0;  // frames in which a voice owed sound had none
     this.frames = 0;    // frames rendered
     this.sinceReport = 0;
+    this.at = 0;        // the output's frame after the last one rendered
   }
 
   message(m) {
-    if (m.t === 'feed') this.feed(m.id, m.pcm, m.last);
+    if (m.t === 'begin') this.begin(m.id, m.due);
+    else if (m.t === 'feed') this.feed(m.id, m.pcm, m.last);
     else if (m.t === 'stop') this.stop(m.id);
     else if (m.t === 'quiet') this.setQuiet(m.on);
   }
 
-  feed(id, pcm, last) {
+  // A voice meant to sound from output frame `due` on (-1: from whenever its sound comes). Its
+  // frames that come after their time are skipped, so that it is heard where it was started
+  // however long decoding and posting it took; until its first frame it is owed nothing.
+  begin(id, due) {
+    const v = this.voice(id);
+    v.due = due;
+    if (this.quiet && due >= 0) v.quietFrom = this.at;
+  }
+
+  voice(id) {
     let v = this.voices.get(id);
     if (!v) {
       v = {buf: new Float32Array(1 << 15), mask: (1 << 14) - 1, w: 0, r: 0, mark: 0, last: false,
-           stopping: -1};
+           stopping: -1, due: -1, quietFrom: -1, started: false};
       this.voices.set(id, v);
     }
+    return v;
+  }
+
+  feed(id, pcm, last) {
+    const v = this.voice(id);
     const n = pcm.length >> 1;
     const keep = this.quiet ? Math.min(v.r, v.mark) : v.r;
     if (v.w + n - keep > v.mask + 1) {
@@ -68,10 +84,16 @@ class LirikVoices {
     for (const v of this.voices.values()) {
       if (on) v.mark = v.r;
       else v.r = Math.min(v.r, v.mark);
+      // A quiet stops a voice's time too: one still to catch up is due that much later.
+      if (v.due < 0) continue;
+      if (on) v.quietFrom = this.at;
+      else if (v.quietFrom >= 0) {
+        v.due += this.at - v.quietFrom;
+        v.quietFrom = -1;
+      }
     }
   }
 
-  // Writes n frames into left and right.
   // Writes n frames into left and right; `at` is the output's frame after them.
   render(left, right, n, at) {
     const fade = this.fade;
@@ -87,19 +109,28 @@ class LirikVoices {
       }
       const gain = this.level / fade;
       let owed = false;
+      const f = at - n + i;
       for (const v of this.voices.values()) {
+        if (v.due >= 0 && v.stopping < 0) {
+          // Frames that came after their time are not played late.
+          const late = f - v.due - v.r;
+          if (late > 0) v.r = Math.min(v.w, v.r + late);
+          if (v.r < v.w && v.r >= f - v.due) v.due = -1;  // on its time, with sound to play
+        }
         if (v.r >= v.w) {
-          if (!v.last && v.stopping < 0) owed = true;
+          if (v.started && !v.last && v.stopping < 0) owed = true;
           continue;
         }
+        v.started = true;
         let g = gain;
-        if (v.stopping >= 0) {
+        if (v.stopping === 0) continue;  // faded out: it goes at the block's end
+        if (v.stopping > 0) {
           g *= v.stopping / fade;
           v.stopping--;
         }
-        const at = (v.r & v.mask) * 2;
-        l += v.buf[at] * g;
-        r += v.buf[at + 1] * g;
+        const k = (v.r & v.mask) * 2;
+        l += v.buf[k] * g;
+        r += v.buf[k + 1] * g;
         v.r++;
       }
       if (owed) ++short;
@@ -108,6 +139,7 @@ class LirikVoices {
     }
     this.underrun += short;
     this.frames += n;
+    this.at = at;
     let gone = false;
     for (const [id, v] of this.voices) {
       // A stopped voice goes once faded out, or once it has nothing left to fade.

@@ -106,6 +106,27 @@
 
   // What the app's platform layer calls.
   sound.rate = () => (sound.ctx && !sound.failed ? sound.ctx.sampleRate : 0);
+  // The output's frame heard now, from the browser's own pairing of the output's time with the
+  // page's clock; else from the time the output has rendered to, less what it holds. The
+  // rendered time moves in steps of the device's buffer, tens of milliseconds.
+  function heardFrame() {
+    const ctx = sound.ctx;
+    const stamp = ctx.getOutputTimestamp ? ctx.getOutputTimestamp() : null;
+    if (stamp && stamp.contextTime > 0 && stamp.performanceTime > 0) {
+      const since = Math.max(0, performance.now() - stamp.performanceTime) / 1000;
+      return (stamp.contextTime + since) * ctx.sampleRate;
+    }
+    return ctx.currentTime * ctx.sampleRate - sound.held();
+  }
+  // A voice begins: its first frame is to be heard as long from now as the output holds (the
+  // app started it that far into its track), so the worklet skips what of it comes after that.
+  // While the output is not running its time stands still, and the app puts the voice back on
+  // the clock once it runs.
+  sound.begin = (id) => {
+    const ctx = sound.ctx;
+    const running = ctx && ctx.state === 'running' && !sound.quiet;
+    send({t: 'begin', id, due: running ? Math.round(heardFrame() + sound.held()) : -1});
+  };
   sound.feed = (id, pcm, last) => {
     sound.fed.set(id, (sound.fed.get(id) || 0) + (pcm.length >> 1));
     send({t: 'feed', id, pcm, last}, [pcm.buffer]);
@@ -127,8 +148,8 @@
     const seconds = (ctx.baseLatency || 0) + (ctx.outputLatency || 0);
     return seconds > 0 && isFinite(seconds) ? Math.round(seconds * ctx.sampleRate) : 0;
   };
-  // Frames of the voice heard: the worklet's last word, the output's time since then, less
-  // what the output holds.
+  // Frames of the voice heard: the worklet's last word, less what it had rendered past the
+  // frame heard now; while quiet, less what the output holds.
   sound.heard = (id) => {
     const fed = sound.fed.get(id);
     if (fed === undefined) return -1;
@@ -144,8 +165,10 @@
     if (at < 0) return 0;
     const ctx = sound.ctx;
     if (!m.quiet && !sound.quiet && ctx && ctx.state === 'running')
-      at += Math.max(0, Math.round(ctx.currentTime * ctx.sampleRate) - m.at);
-    return Math.max(0, Math.min(at - sound.held(), fed));
+      at += Math.round(heardFrame()) - m.at;
+    else
+      at -= sound.held();
+    return Math.max(0, Math.min(at, fed));
   };
   sound.setRunning = (on) => {
     sound.running = on;

@@ -23,12 +23,21 @@ FedVoices::FedVoices(mixer::TrackBank& bank, mixer::OutputFormat format, VoiceSi
 
 FedVoices::~FedVoices() {
     stop_all();
+    send_stops();
 }
 
 void FedVoices::play(std::string_view track) {
+    // From the moment its start is taken: opening, seeking and decoding its first run, on a slow
+    // phone, take as long as a few frames.
+    const int id = m_next_id++;
+    m_sink.begin(id);
+    auto drop = [&] {
+        m_stopped.push_back(id);
+        send_stops();
+    };
     std::string error;
     auto decoder = mixer::Decoder::open(m_bank.open(track), 0, error, m_bank.extent());
-    if (!decoder) return;
+    if (!decoder) return drop();
     const mixer::TrackFormat tf = decoder->format();
     // A voice starts as far into its track as the output holds: it is heard at the place it
     // was started from at the moment it is heard, as the desktop's voices are.
@@ -36,10 +45,10 @@ void FedVoices::play(std::string_view track) {
         static_cast<double>(std::max<std::int64_t>(0, m_sink.held())) / m_format.rate;
     const auto start =
         static_cast<std::int64_t>(std::llround((start_position(track) + held) * tf.rate));
-    if (start >= tf.frames) return;
-    if (start > 0 && !decoder->seek(start)) return;
+    if (start >= tf.frames) return drop();
+    if (start > 0 && !decoder->seek(start)) return drop();
     Voice v;
-    v.id = m_next_id++;
+    v.id = id;
     v.track = std::string(track);
     v.start = static_cast<double>(start);
     v.step = static_cast<double>(tf.rate) / m_format.rate;
@@ -49,20 +58,27 @@ void FedVoices::play(std::string_view track) {
     v.mixer->add(v.track, std::move(decoder), start);
     m_voices.push_back(std::move(v));
     feed(m_voices.back());
+    send_stops();
 }
 
 void FedVoices::stop(std::string_view track) {
     std::erase_if(m_voices, [&](const Voice& v) {
         if (v.track != track) return false;
-        m_sink.stop(v.id);
+        m_stopped.push_back(v.id);
         return true;
     });
 }
 
 void FedVoices::stop_all() {
     for (const Voice& v : m_voices)
-        m_sink.stop(v.id);
+        m_stopped.push_back(v.id);
     m_voices.clear();
+}
+
+void FedVoices::send_stops() {
+    for (const int id : m_stopped)
+        m_sink.stop(id);
+    m_stopped.clear();
 }
 
 void FedVoices::pause_all() {
@@ -128,10 +144,11 @@ double FedVoices::start_position(std::string_view track) const {
 void FedVoices::end_frame() {
     std::erase_if(m_voices, [&](const Voice& v) {
         if (!ended(v)) return false;
-        m_sink.stop(v.id);
+        m_stopped.push_back(v.id);
         return true;
     });
     feed();
+    send_stops();
 }
 
 void FedVoices::feed() {

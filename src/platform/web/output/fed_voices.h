@@ -23,6 +23,9 @@ namespace lirik::web {
 class VoiceSink {
   public:
     virtual ~VoiceSink() = default;
+    // Voice `id` is to sound from now on: what of it reaches the output later than now is
+    // skipped there, so the voice is heard where its start put it however long it took to come.
+    virtual void begin(int /*id*/) {}
     // More of voice `id`: `frames` frames, interleaved in the output's format; `last` when its
     // track ends with them. A voice starts sounding with its first frames.
     virtual void feed(int id, const float* samples, int frames, bool last) = 0;
@@ -82,6 +85,9 @@ class FedVoices final : public mixer::Voices {
         std::unique_ptr<mixer::Mixer> mixer;
     };
     bool ended(const Voice& v) const;
+    // The output stops the voices stopped since the last call: after the first sound of a voice
+    // started in their place, so that a replay of the track leaves no silence between them.
+    void send_stops();
     std::int64_t heard(const Voice& v) const;
     void feed(Voice& v);
     void tell_quiet();
@@ -91,6 +97,7 @@ class FedVoices final : public mixer::Voices {
     VoiceSink& m_sink;
     std::int64_t m_lead_frames;
     std::vector<Voice> m_voices;
+    std::vector<int> m_stopped;  // gone here, still to be stopped at the output
     std::map<std::string, double, std::less<>> m_start;
     std::vector<float> m_block;
     int m_next_id = 1;
