@@ -121,14 +121,25 @@ TEST(PackFolder, holds_only_a_folder_inside_the_pack_and_keeps_to_it_once_held) 
     write_bytes(pack / "slots/01/row.txt", "inside");
     write_bytes(outside.path() / "row.txt", "outside");
     fs::create_directory_symlink(outside.path(), pack / "slots/02");
-    write_bytes(pack / "slots/03", "a file");
+    write_bytes(pack / "slots/03", "a file");  // 04: nothing
 
-    const PackFolder out = PackFolder::open(pack / "slots/02", pack);
-    EXPECT_FALSE(out.held()) << "a folder linked out of the pack";
-    EXPECT_NE(out.file("row.txt").problem().find("resolves outside the pack folder"),
+    fs::create_directory(pack / "kept05");
+    fs::create_directory_symlink("../kept05", pack / "slots/05");
+    const PackFolder slots = PackFolder::open(pack, pack).folder("slots");
+    ASSERT_TRUE(slots.held());
+    const struct {
+        const char* name;
+        bool held;
+    } cases[] = {
+        {"01", true}, {"02", false}, {"03", false}, {"04", false}, {"05", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PackFolder::open(pack / "slots" / c.name, pack).held(), c.held);
+        EXPECT_EQ(slots.folder(c.name).held(), c.held) << "held through the folder above";
+    }
+    EXPECT_NE(slots.folder("02").file("row.txt").problem().find("resolves outside the pack folder"),
               std::string::npos);
-    EXPECT_FALSE(PackFolder::open(pack / "slots/03", pack).held()) << "a file";
-    EXPECT_FALSE(PackFolder::open(pack / "slots/04", pack).held()) << "nothing";
     EXPECT_FALSE(PackFolder::open(pack / "slots/01", {}).held()) << "no loaded pack";
 
     // Swapped for a link out after it was held, the folder still reads as the one checked.

@@ -510,6 +510,7 @@ class Loader final {
             return;
         }
         if (!folder_inside(slots)) return;
+        const PackFolder slots_held = m_top.folder("slots");
         for (const auto& entry : entries_of(slots)) {
             const std::string name = entry.path().filename().string();
             const bool two_digits = name.size() == 2 && name[0] >= '0' && name[0] <= '9' &&
@@ -521,7 +522,7 @@ class Loader final {
                 continue;
             }
             // A folder held is one folder_inside() takes without a word.
-            PackFolder held = PackFolder::open(slots / name, m_base);
+            PackFolder held = slots_held.folder(name);
             if (!held.held() && !folder_inside(slots / name)) continue;
             m_slot_dirs.push_back({n, std::move(held)});
         }

@@ -33,6 +33,11 @@ std::string kind_of(mode_t mode) {
     return "a special file";
 }
 
+// Only a plain entry of a folder is known to lie inside it.
+bool plain_entry(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
 }  // namespace
 
 PackFile PackFile::open(const fs::path& file, const fs::path& folder,
@@ -197,13 +202,36 @@ void PackFolder::close() {
     m_fd = -1;
 }
 
+PackFolder PackFolder::folder(std::string_view name) const {
+    const std::string entry(name);
+    const fs::path path = m_dir / entry;
+    struct stat before {};
+    // A folder of its own that is no link lies inside it; anything else goes the whole way.
+    if (m_fd < 0 || !plain_entry(entry) ||
+        ::fstatat(m_fd, entry.c_str(), &before, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISDIR(before.st_mode)) {
+        return open(path, m_folder, m_folder_name);
+    }
+    PackFolder d;
+    d.m_dir = path;
+    d.m_folder = m_folder;
+    d.m_folder_name = m_folder_name;
+    const int fd = ::openat(m_fd, entry.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return d;
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || opened.st_dev != before.st_dev ||
+        opened.st_ino != before.st_ino) {
+        ::close(fd);
+        return d;
+    }
+    d.m_fd = fd;
+    return d;
+}
+
 PackFile PackFolder::file(std::string_view name) const {
     const std::string entry(name);
     fs::path path = m_dir / entry;
-    // Only a plain entry of the folder itself is known to lie inside it.
-    const bool plain =
-        !entry.empty() && entry != "." && entry != ".." && entry.find('/') == std::string::npos;
-    if (m_fd < 0 || !plain) return PackFile::open(path, m_folder, m_folder_name);
+    if (m_fd < 0 || !plain_entry(entry)) return PackFile::open(path, m_folder, m_folder_name);
     struct stat before {};
     if (::fstatat(m_fd, entry.c_str(), &before, AT_SYMLINK_NOFOLLOW) != 0) {
         // What else keeps the entry from being seen is said as the whole way says it.

@@ -82,6 +82,8 @@ class PackFolder {
     const std::filesystem::path& path() const { return m_dir; }
     // Opens `dir / name` as PackFile::open(dir / name, folder) does.
     PackFile file(std::string_view name) const;
+    // Holds `dir / name` as PackFolder::open(dir / name, folder) does.
+    PackFolder folder(std::string_view name) const;
 
   private:
     void close();
