@@ -440,17 +440,16 @@ class Checker final {
         }
     }
 
-    // Which cues have the key of an earlier cue: one sort instead of a set grown a cue at a time.
-    template <class Key>
-    static std::vector<bool> repeats(const std::vector<WordCue>& cues, Key key) {
-        std::vector<std::size_t> order(cues.size());
-        for (std::size_t i = 0; i < order.size(); ++i)
-            order[i] = i;
-        std::stable_sort(order.begin(), order.end(),
-                         [&](std::size_t a, std::size_t b) { return key(cues[a]) < key(cues[b]); });
-        std::vector<bool> repeated(cues.size(), false);
+    // Which of `keys` repeat an earlier one: one sort instead of a set grown a key at a time.
+    static std::vector<bool> repeats(const std::vector<std::int64_t>& keys) {
+        std::vector<std::pair<std::int64_t, std::size_t>> order;
+        order.reserve(keys.size());
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            order.emplace_back(keys[i], i);
+        std::sort(order.begin(), order.end());
+        std::vector<bool> repeated(keys.size());
         for (std::size_t k = 1; k < order.size(); ++k)
-            repeated[order[k]] = key(cues[order[k]]) == key(cues[order[k - 1]]);
+            repeated[order[k].second] = order[k].first == order[k - 1].first;
         return repeated;
     }
 
@@ -460,11 +459,14 @@ class Checker final {
         const fs::path file = file_of(figures.slot, "word_cues.tsv");
         const auto line = [&](std::size_t i) { return line_at(s.lines.word_cues, i); };
         int far = 0;
-        const std::vector<bool> time_repeats =
-            repeats(cues, [](const WordCue& c) { return hundredths(c.time); });
-        const std::vector<bool> position_repeats = repeats(cues, [](const WordCue& c) {
-            return std::pair{c.x, c.y};
-        });
+        std::vector<std::int64_t> times, positions;
+        for (const WordCue& c : cues) {
+            times.push_back(hundredths(c.time));
+            positions.push_back(std::int64_t{c.x} * (std::int64_t{1} << 32) +
+                                static_cast<std::uint32_t>(c.y));
+        }
+        const std::vector<bool> time_repeats = repeats(times);
+        const std::vector<bool> position_repeats = repeats(positions);
         std::vector<int> rows_used;
         std::size_t row_start = 0;
         for (std::size_t i = 0; i < cues.size(); ++i) {
