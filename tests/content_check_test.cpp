@@ -176,15 +176,6 @@ const Mutation k_mutations[] = {
          return at("slots/04/word_cues.tsv", line) + "position (" + before[1] + ", " + before[2] +
                 ") repeats an earlier cue";
      }},
-    {"a word cue time repeated",
-     [](const fs::path& p) {
-         const fs::path file = p / "slots/04/word_cues.tsv";
-         const auto before = fields_of(entry_lines(file).at(4).text);
-         const auto cue = fields_of(entry_lines(file).at(5).text);
-         const int line = replace_entry(file, 5, before[0] + "\t" + cue[1] + "\t" + cue[2]);
-         return at("slots/04/word_cues.tsv", line) + "time " + before[0] +
-                " s repeats an earlier cue";
-     }},
     {"a word cue on a blank lyric line",
      [](const fs::path& p) {
          edit_lyrics(

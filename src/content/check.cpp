@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -440,33 +441,14 @@ class Checker final {
         }
     }
 
-    // Which of `keys` repeat an earlier one: one sort instead of a set grown a key at a time.
-    static std::vector<bool> repeats(const std::vector<std::int64_t>& keys) {
-        std::vector<std::pair<std::int64_t, std::size_t>> order;
-        order.reserve(keys.size());
-        for (std::size_t i = 0; i < keys.size(); ++i)
-            order.emplace_back(keys[i], i);
-        std::sort(order.begin(), order.end());
-        std::vector<bool> repeated(keys.size());
-        for (std::size_t k = 1; k < order.size(); ++k)
-            repeated[order[k].second] = order[k].first == order[k - 1].first;
-        return repeated;
-    }
-
     // Returns the number of cues further than 10 units from their grid row.
     int check_word_block(const WordCueFigures& figures, const SlotContent& s) {
         const std::vector<WordCue>& cues = *s.word_cues;
         const fs::path file = file_of(figures.slot, "word_cues.tsv");
         const auto line = [&](std::size_t i) { return line_at(s.lines.word_cues, i); };
         int far = 0;
-        std::vector<std::int64_t> times, positions;
-        for (const WordCue& c : cues) {
-            times.push_back(hundredths(c.time));
-            positions.push_back(std::int64_t{c.x} * (std::int64_t{1} << 32) +
-                                static_cast<std::uint32_t>(c.y));
-        }
-        const std::vector<bool> time_repeats = repeats(times);
-        const std::vector<bool> position_repeats = repeats(positions);
+        std::set<Hundredths> times;
+        std::set<std::pair<int, int>> positions;
         std::vector<int> rows_used;
         std::size_t row_start = 0;
         for (std::size_t i = 0; i < cues.size(); ++i) {
@@ -481,10 +463,10 @@ class Checker final {
             } else if (off > k_grid_near) {
                 ++far;
             }
-            if (time_repeats[i]) {
+            if (!times.insert(hundredths(c.time)).second) {
                 fail(file, line(i), "time " + time_text(c.time) + " s repeats an earlier cue");
             }
-            if (position_repeats[i]) {
+            if (!positions.insert({c.x, c.y}).second) {
                 fail(file, line(i),
                      "position (" + std::to_string(c.x) + ", " + std::to_string(c.y) +
                          ") repeats an earlier cue");
