@@ -77,6 +77,20 @@ check('a voice begun in time plays from its first frame', () => {
          `heard frames ${frameOf(out[0])}, ${frameOf(out[block + 5])}`);
 });
 
+check('a voice that comes before its time waits for it, unless its time is no time', () => {
+  for (const [ahead, waits] of [[300, 300], [3 * block, 3 * block], [rate, 0]]) {
+    const o = output();
+    o.voices.message({t: 'begin', id: 1, due: o.now() + ahead});
+    o.voices.message({t: 'feed', id: 1, pcm: ramp(0, 4096), last: false});
+    const out = o.render(Math.ceil((waits + 1) / block) + 1);
+    const first = out.findIndex((x) => x !== 0);
+    // The ramp's frame 0 is silent: the voice's first sound is its frame 1.
+    expect(first === waits + 1 && frameOf(out[first]) === 1,
+           `due ${ahead} ahead: first sound at ${first}, its frame ${frameOf(out[first])}`);
+    expect(o.voices.underrun === 0, 'owed sound while it waited');
+  }
+});
+
 check('a voice that comes after its time is heard where its time puts it', () => {
   for (const [late, fedFirst] of [[10 * block, 4096], [3 * block + 17, 4096], [10 * block, 600]]) {
     const o = output();

@@ -18,6 +18,7 @@ class LirikVoices {
     this.frames = 0;    // frames rendered
     this.sinceReport = 0;
     this.at = 0;        // the output's frame after the last one rendered
+    this.longestWait = Math.round(rate * 0.25);
   }
 
   message(m) {
@@ -27,9 +28,10 @@ class LirikVoices {
     else if (m.t === 'quiet') this.setQuiet(m.on);
   }
 
-  // A voice meant to sound from output frame `due` on (-1: from whenever its sound comes). Its
-  // frames that come after their time are skipped, so that it is heard where it was started
-  // however long decoding and posting it took; until its first frame it is owed nothing.
+  // A voice meant to sound from output frame `due` on (-1: from whenever its sound comes). It
+  // waits for that frame if it comes early, and its frames that come after their time are
+  // skipped, so that it is heard where it was started however long the output holds its sound
+  // and however long decoding and posting it took; until its first frame it is owed nothing.
   begin(id, due) {
     const v = this.voice(id);
     v.due = due;
@@ -112,10 +114,13 @@ class LirikVoices {
       const f = at - n + i;
       for (const v of this.voices.values()) {
         if (v.due >= 0 && v.stopping < 0) {
-          // Frames that came after their time are not played late.
-          const late = f - v.due - v.r;
-          if (late > 0) v.r = Math.min(v.w, v.r + late);
-          if (v.r < v.w && v.r >= f - v.due) v.due = -1;  // on its time, with sound to play
+          // The voice's frame due now: one that came early waits for its time, one that came
+          // after it is not played late. A time further off than any output holds is no time.
+          const place = f - v.due;
+          if (place < -this.longestWait) v.due = -1;
+          else if (place < 0) continue;
+          else if (v.r < place) v.r = Math.min(v.w, place);
+          if (v.r < v.w && v.r >= place) v.due = -1;  // on its time, with sound to play
         }
         if (v.r >= v.w) {
           if (v.started && !v.last && v.stopping < 0) owed = true;
