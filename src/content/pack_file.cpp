@@ -35,7 +35,22 @@ std::string kind_of(mode_t mode) {
 
 // Only a plain entry of a folder is known to lie inside it.
 bool plain_entry(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string_view("/\0", 2)) == std::string::npos;
+}
+
+// Opens the folder `before` describes, `name` in the folder `at` (a descriptor, or AT_FDCWD for
+// a path): its descriptor, or -1 when it cannot be opened or is not that folder.
+int open_folder_checked(int at, const char* name, const struct stat& before) {
+    const int fd = ::openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return -1;
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || opened.st_dev != before.st_dev ||
+        opened.st_ino != before.st_ino) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 }  // namespace
@@ -163,16 +178,8 @@ PackFolder PackFolder::open(const fs::path& dir, const fs::path& folder,
     if (::stat(dir.c_str(), &before) != 0 || !S_ISDIR(before.st_mode)) return d;
     std::error_code ec;
     const fs::path real = fs::canonical(dir, ec);
-    if (ec || !lies_within(real, folder)) return d;
-    const int fd = ::open(real.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return d;
-    struct stat opened {};
-    if (::fstat(fd, &opened) != 0 || opened.st_dev != before.st_dev ||
-        opened.st_ino != before.st_ino) {
-        ::close(fd);
-        return d;
-    }
-    d.m_fd = fd;
+    if (!ec && lies_within(real, folder))
+        d.m_fd = open_folder_checked(AT_FDCWD, real.c_str(), before);
     return d;
 }
 
@@ -216,15 +223,7 @@ PackFolder PackFolder::folder(std::string_view name) const {
     d.m_dir = path;
     d.m_folder = m_folder;
     d.m_folder_name = m_folder_name;
-    const int fd = ::openat(m_fd, entry.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return d;
-    struct stat opened {};
-    if (::fstat(fd, &opened) != 0 || opened.st_dev != before.st_dev ||
-        opened.st_ino != before.st_ino) {
-        ::close(fd);
-        return d;
-    }
-    d.m_fd = fd;
+    d.m_fd = open_folder_checked(m_fd, entry.c_str(), before);
     return d;
 }
 
