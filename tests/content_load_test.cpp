@@ -292,6 +292,9 @@ TEST(PackLoader, takes_images_checked_at_build_by_their_headers) {
         EXPECT_EQ(a.frame_width, b.frame_width) << a.name;
         EXPECT_EQ(a.height, b.height) << a.name;
     }
+    ASSERT_TRUE(sized.pack->icon && decoded.pack->icon);
+    EXPECT_EQ(sized.pack->icon->frame_width, decoded.pack->icon->frame_width);
+    EXPECT_EQ(sized.pack->icon->height, decoded.pack->icon->height);
     TempDir dir;
     copy_pack(k_tiny_pack, dir.path(), false);
     const fs::path png = dir.path() / "images" / "dots.png";

@@ -85,6 +85,73 @@ TEST(PackFile, opens_a_regular_file_inside_its_folder_and_refuses_anything_else_
         << "a file of no loaded pack";
 }
 
+// The loader reads a folder's files through the folder held open: each is taken or refused as
+// the whole way from the root takes or refuses it, in the same words.
+TEST(PackFolder, opens_each_file_as_the_whole_way_does) {
+    TempDir dir, outside;
+    const fs::path folder = fs::canonical(dir.path());
+    write_bytes(folder / "plain.txt", "plain");
+    write_bytes(outside.path() / "away.txt", "away");
+    fs::create_symlink("plain.txt", folder / "inner_link");
+    fs::create_symlink(outside.path() / "away.txt", folder / "outer_link");
+    fs::create_symlink(outside.path() / "gone.txt", folder / "dangling_link");
+    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0644), 0);
+    fs::create_directory(folder / "folder");
+    const PackFolder held = PackFolder::open(folder, folder);
+    ASSERT_TRUE(held.held());
+    for (const char* name : {"plain.txt", "inner_link", "missing", "outer_link", "dangling_link",
+                             "pipe", "folder", ".", "folder/../plain.txt"}) {
+        SCOPED_TRACE(name);
+        const PackFile whole = PackFile::open(folder / name, folder);
+        const PackFile near = held.file(name);
+        EXPECT_EQ(near.presence(), whole.presence());
+        EXPECT_EQ(near.problem(), whole.problem());
+        EXPECT_EQ(near.path(), whole.path());
+        EXPECT_EQ(near.fd() >= 0, whole.ok());
+        std::string near_bytes, whole_bytes;
+        EXPECT_EQ(near.read_all(16, near_bytes), whole.read_all(16, whole_bytes));
+        EXPECT_EQ(near_bytes, whole_bytes);
+    }
+}
+
+TEST(PackFolder, holds_only_a_folder_inside_the_pack_and_keeps_to_it_once_held) {
+    TempDir dir, outside;
+    const fs::path pack = fs::canonical(dir.path());
+    fs::create_directories(pack / "slots/01");
+    write_bytes(pack / "slots/01/row.txt", "inside");
+    write_bytes(outside.path() / "row.txt", "outside");
+    fs::create_directory_symlink(outside.path(), pack / "slots/02");
+    write_bytes(pack / "slots/03", "a file");  // 04: nothing
+
+    fs::create_directory(pack / "kept05");
+    fs::create_directory_symlink("../kept05", pack / "slots/05");
+    const PackFolder slots = PackFolder::open(pack, pack).folder("slots");
+    ASSERT_TRUE(slots.held());
+    const struct {
+        const char* name;
+        bool held;
+    } cases[] = {
+        {"01", true}, {"02", false}, {"03", false}, {"04", false}, {"05", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PackFolder::open(pack / "slots" / c.name, pack).held(), c.held);
+        EXPECT_EQ(slots.folder(c.name).held(), c.held) << "held through the folder above";
+    }
+    EXPECT_NE(slots.folder("02").file("row.txt").problem().find("resolves outside the pack folder"),
+              std::string::npos);
+    EXPECT_FALSE(PackFolder::open(pack / "slots/01", {}).held()) << "no loaded pack";
+
+    // Swapped for a link out after it was held, the folder still reads as the one checked.
+    const PackFolder held = PackFolder::open(pack / "slots/01", pack);
+    ASSERT_TRUE(held.held());
+    fs::rename(pack / "slots/01", pack / "kept");
+    fs::create_directory_symlink(outside.path(), pack / "slots/01");
+    std::string bytes;
+    EXPECT_EQ(held.file("row.txt").read_all(16, bytes), "");
+    EXPECT_EQ(bytes, "inside");
+}
+
 // The tiny pack loaded, with its image named as the list title so that a film draws it.
 struct Loaded {
     TempDir dir;

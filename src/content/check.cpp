@@ -266,18 +266,21 @@ class Checker final {
             for (std::size_t k = 1; k < cues.size(); ++k) {
                 const int line = line_at(lines, k);
                 const Hundredths gap = hundredths(cues[k]) - hundredths(cues[k - 1]);
-                const std::string pair = "cue " + std::to_string(k + 1) + " at " +
-                                         time_text(cues[k]) + " s and cue " + std::to_string(k) +
-                                         " at " + time_text(cues[k - 1]) + " s";
+                // Worded only for a message: most cues pass.
+                const auto pair = [&] {
+                    return "cue " + std::to_string(k + 1) + " at " + time_text(cues[k]) +
+                           " s and cue " + std::to_string(k) + " at " + time_text(cues[k - 1]) +
+                           " s";
+                };
                 if (gap <= 0) {
-                    fail(file, line, pair + ": expected times increasing strictly");
+                    fail(file, line, pair() + ": expected times increasing strictly");
                 } else if (gap < k_min_line_gap) {
                     fail(file, line,
-                         pair + " lie " + time_text(gap) + " s apart: expected at least 0.37 s");
+                         pair() + " lie " + time_text(gap) + " s apart: expected at least 0.37 s");
                 } else if (gap == k_min_line_gap &&
                            !(figures.slot == k_min_gap_slot && k + 1 == k_min_gap_cue)) {
                     fail(file, line,
-                         pair + " lie exactly 0.37 s apart: only slot 18's cues 38 and 39 do");
+                         pair() + " lie exactly 0.37 s apart: only slot 18's cues 38 and 39 do");
                 }
                 if (gap > longest) {
                     longest = gap;

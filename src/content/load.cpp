@@ -135,8 +135,9 @@ class Loader final {
             default:
                 if (m_next_slot >= m_slot_dirs.size()) return false;
                 {
-                    const auto& [n, dir] = m_slot_dirs[m_next_slot++];
-                    load_slot(m_pack.slots[static_cast<std::size_t>(n)], dir);
+                    SlotDir& slot = m_slot_dirs[m_next_slot++];
+                    load_slot(m_pack.slots[static_cast<std::size_t>(slot.n)], slot.folder);
+                    slot.folder = {};
                 }
                 return m_next_slot < m_slot_dirs.size();
         }
@@ -180,6 +181,7 @@ class Loader final {
             error(m_root, 0, "cannot read the pack folder: " + ec.message());
             return false;
         }
+        m_top = PackFolder::open(m_root, m_base);
         return true;
     }
 
@@ -187,9 +189,11 @@ class Loader final {
     // Parses the fields of one entry; returns a problem, or an empty string when it took them.
     using EntryParser = std::function<std::string(const Fields&, int line)>;
 
-    // Reads a file of the pack. Returns false when it is missing or unreadable.
-    bool read(const fs::path& file, std::string& bytes, bool required) {
-        const PackFile opened = PackFile::open(file, m_base);
+    // Reads the file `name` of a folder of the pack. Returns false when it is missing or
+    // unreadable.
+    bool read(const PackFolder& folder, std::string_view name, std::string& bytes, bool required) {
+        const PackFile opened = folder.file(name);
+        const fs::path& file = opened.path();
         switch (opened.presence()) {
             case Presence::ok:
                 break;
@@ -211,11 +215,14 @@ class Loader final {
         return text::take_text(file, bytes, m_errors);
     }
 
-    // Walks the entries of a table file; `form` names the columns for messages.
-    void parse_table(const fs::path& file, std::string_view bytes, std::string_view form,
-                     std::size_t columns, const EntryParser& parse) {
-        for (const Line& line : text::table_lines(bytes)) {
-            const Fields fields = text::split_fields(line.text);
+    // Walks the entries of a table file; `form` names the columns for messages. Returns the
+    // number of entries.
+    std::size_t parse_table(const fs::path& file, std::string_view bytes, std::string_view form,
+                            std::size_t columns, const EntryParser& parse) {
+        const std::vector<Line> lines = text::table_lines(bytes);
+        Fields fields;
+        for (const Line& line : lines) {
+            text::split_fields(line.text, '\t', fields);
             if (fields.size() != columns) {
                 error(file, line.number,
                       "expected '" + std::string(form) + "', got " + text::quoted(line.text) +
@@ -226,6 +233,7 @@ class Loader final {
             std::string problem = parse(fields, line.number);
             if (!problem.empty()) error(file, line.number, std::move(problem));
         }
+        return lines.size();
     }
 
     static std::string column_problem(std::size_t column, std::string_view what,
@@ -248,7 +256,7 @@ class Loader final {
     void load_fonts() {
         const fs::path file = m_root / "fonts.tsv";
         std::string bytes;
-        if (!read(file, bytes, true)) return;
+        if (!read(m_top, "fonts.tsv", bytes, true)) return;
         std::set<std::string, std::less<>> seen;
         parse_table(
             file, bytes, "name file point_size hinting", 4,
@@ -303,11 +311,12 @@ class Loader final {
         if (m_pack.fonts.empty() && m_errors.empty()) error(file, 0, "no fonts listed");
     }
 
-    // Opens an image or a track of the pack; why it cannot be opened, or empty.
-    std::string open_asset(PackFile& opened, const fs::path& file, std::string_view what,
-                           std::string_view when_missing = {}) {
+    // Opens an image or a track of the pack, a file of `folder`; why it cannot be opened, or
+    // empty.
+    std::string open_asset(PackFile& opened, const PackFolder& folder, const fs::path& file,
+                           std::string_view what, std::string_view when_missing = {}) {
         const std::string shown = text::quoted_name(file.generic_string());
-        opened = PackFile::open(file, m_base);
+        opened = folder.file(file.filename().native());
         switch (opened.presence()) {
             case Presence::ok:
                 return {};
@@ -323,7 +332,7 @@ class Loader final {
     // Width and height of a PNG file that decodes whole, as the renderer will decode it.
     std::string png_size(const fs::path& file, int frames, int& width, int& height) {
         PackFile opened;
-        if (auto p = open_asset(opened, file, "image"); !p.empty()) return p;
+        if (auto p = open_asset(opened, m_images, file, "image"); !p.empty()) return p;
         const std::string shown = text::quoted_name(file.generic_string());
         std::string bytes;
         if (auto p = opened.read_all(k_max_binary_bytes, bytes); !p.empty()) return p;
@@ -339,7 +348,7 @@ class Loader final {
     void load_images() {
         const fs::path file = m_root / "images.tsv";
         std::string bytes;
-        if (!read(file, bytes, true)) return;
+        if (!read(m_top, "images.tsv", bytes, true)) return;
         std::set<std::string, std::less<>> seen;
         parse_table(file, bytes, "name file frames origin_x origin_y", 5,
                     [&](const Fields& f, int line) -> std::string {
@@ -370,6 +379,7 @@ class Loader final {
                                      numbers[2], 0, 0, numbers[3], numbers[4], line, m_base});
                         return {};
                     });
+        if (!m_listed_images.empty()) m_images = PackFolder::open(m_root / "images", m_base);
     }
 
     // The size in a PNG file's header chunk.
@@ -408,6 +418,7 @@ class Loader final {
     }
 
     void images_checked() {
+        m_images = {};
         if (m_pack.images.empty() && m_errors.empty())
             error(m_root / "images.tsv", 0, "no images listed");
     }
@@ -415,7 +426,7 @@ class Loader final {
     // The window's icon is optional, but a file there is vetted and decoded like the images.
     void load_icon() {
         const fs::path file = m_root / "icon.png";
-        const PackFile opened = PackFile::open(file, m_base);
+        const PackFile opened = m_top.file("icon.png");
         if (opened.presence() == Presence::missing) return;
         if (!opened.ok()) {
             error(file, 0, opened.problem());
@@ -424,6 +435,16 @@ class Loader final {
         std::string bytes;
         if (auto p = opened.read_all(k_max_binary_bytes, bytes); !p.empty()) {
             error(file, 0, std::move(p));
+            return;
+        }
+        // Checked at the build, it is sized from its header as the images are.
+        if (m_image_check == ImageCheck::checked_at_build) {
+            const binary::PngSize size = binary::check_png(bytes, 1);
+            if (!size.problem.empty()) {
+                error(file, 0, size.problem);
+                return;
+            }
+            m_pack.icon = ImageDef{"icon", file, 1, size.width, size.height, 0, 0, 0, m_base};
             return;
         }
         const png::Decoded decoded = png::decode(bytes, 1);
@@ -435,11 +456,11 @@ class Loader final {
             ImageDef{"icon", file, 1, decoded.image.width, decoded.image.height, 0, 0, 0, m_base};
     }
 
-    std::string track_length(const fs::path& file, double& seconds) {
+    std::string track_length(const PackFolder& folder, const fs::path& file, double& seconds) {
         const std::string hint =
             "; the tracks are generated: run `" + std::string(k_tracks_command) + "`";
         PackFile opened;
-        if (auto p = open_asset(opened, file, "track", hint); !p.empty()) return p;
+        if (auto p = open_asset(opened, folder, file, "track", hint); !p.empty()) return p;
         const TrackLength length = m_tracks->measure(opened);
         if (!length.problem.empty()) return length.problem;
         seconds = length.seconds;
@@ -449,15 +470,17 @@ class Loader final {
     void load_tracks() {
         const fs::path file = m_root / "tracks.tsv";
         std::string bytes;
-        if (!read(file, bytes, true)) return;
+        if (!read(m_top, "tracks.tsv", bytes, true)) return;
         std::set<std::string, std::less<>> seen;
+        const PackFolder folder =
+            m_tracks ? PackFolder::open(m_root / "tracks", m_base) : PackFolder{};
         parse_table(file, bytes, "name file", 2, [&](const Fields& f, int line) -> std::string {
             if (auto p = name_problem(f[0], seen); !p.empty()) return p;
             if (auto p = bare_file_problem(f[1]); !p.empty()) return column_problem(1, "file", p);
             TrackDef track{std::string(f[0]), m_root / "tracks" / std::string(f[1]), 0.0, line,
                            m_base};
             if (m_tracks) {
-                if (auto p = track_length(track.file, track.seconds); !p.empty()) return p;
+                if (auto p = track_length(folder, track.file, track.seconds); !p.empty()) return p;
             }
             m_pack.tracks.push_back(std::move(track));
             return {};
@@ -487,6 +510,7 @@ class Loader final {
             return;
         }
         if (!folder_inside(slots)) return;
+        const PackFolder slots_held = m_top.folder("slots");
         for (const auto& entry : entries_of(slots)) {
             const std::string name = entry.path().filename().string();
             const bool two_digits = name.size() == 2 && name[0] >= '0' && name[0] <= '9' &&
@@ -497,8 +521,10 @@ class Loader final {
                       "unexpected entry: expected slot folders " + slot_folder_range());
                 continue;
             }
-            if (!folder_inside(slots / name)) continue;
-            m_slot_dirs.emplace_back(n, slots / name);
+            // A folder held is one folder_inside() takes without a word.
+            PackFolder held = slots_held.folder(name);
+            if (!held.held() && !folder_inside(slots / name)) continue;
+            m_slot_dirs.push_back({n, std::move(held)});
         }
     }
 
@@ -527,7 +553,10 @@ class Loader final {
         return true;
     }
 
-    void load_slot(SlotContent& slot, const fs::path& dir) {
+    using SlotPart = void (Loader::*)(SlotContent&, const fs::path&, std::string_view);
+
+    void load_slot(SlotContent& slot, const PackFolder& folder) {
+        const fs::path& dir = folder.path();
         for (const auto& entry : entries_of(dir)) {
             const std::string name = entry.path().filename().string();
             if (std::find(k_slot_files.begin(), k_slot_files.end(), name) == k_slot_files.end()) {
@@ -536,31 +565,23 @@ class Loader final {
                       "whole_seconds.tsv, word_cues.tsv, page_steps.txt and captions.tsv");
             }
         }
+        // In the order of k_slot_files.
+        static constexpr std::array<SlotPart, k_slot_files.size()> parts = {
+            &Loader::load_row,           &Loader::load_lyrics,    &Loader::load_line_cues,
+            &Loader::load_whole_seconds, &Loader::load_word_cues, &Loader::load_page_steps,
+            &Loader::load_captions};
         std::string bytes;
-        if (read(dir / "row.txt", bytes, false)) load_row(slot, dir / "row.txt", bytes);
-        if (read(dir / "lyrics.txt", bytes, false)) load_lyrics(slot, dir / "lyrics.txt", bytes);
-        if (read(dir / "line_cues.tsv", bytes, false)) {
-            load_line_cues(slot, dir / "line_cues.tsv", bytes);
-        }
-        if (read(dir / "whole_seconds.tsv", bytes, false)) {
-            load_whole_seconds(slot, dir / "whole_seconds.tsv", bytes);
-        }
-        if (read(dir / "word_cues.tsv", bytes, false)) {
-            load_word_cues(slot, dir / "word_cues.tsv", bytes);
-        }
-        if (read(dir / "page_steps.txt", bytes, false)) {
-            load_page_steps(slot, dir / "page_steps.txt", bytes);
-        }
-        if (read(dir / "captions.tsv", bytes, false)) {
-            load_captions(slot, dir / "captions.tsv", bytes);
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            if (read(folder, k_slot_files[i], bytes, false))
+                (this->*parts[i])(slot, dir / k_slot_files[i], bytes);
         }
     }
 
     // Tables other than page steps always hold entries; an empty one is a broken file.
-    bool has_entries(const fs::path& file, std::string_view bytes, std::string_view form) {
-        if (!text::table_lines(bytes).empty()) return true;
-        error(file, 0, "empty file: expected one '" + std::string(form) + "' a line");
-        return false;
+    void parse_entries(const fs::path& file, std::string_view bytes, std::string_view form,
+                       std::size_t columns, const EntryParser& parse) {
+        if (parse_table(file, bytes, form, columns, parse) == 0)
+            error(file, 0, "empty file: expected one '" + std::string(form) + "' a line");
     }
 
     void load_row(SlotContent& slot, const fs::path& file, std::string_view bytes) {
@@ -612,8 +633,7 @@ class Loader final {
 
     void load_line_cues(SlotContent& slot, const fs::path& file, std::string_view bytes) {
         auto& cues = slot.line_cues.emplace();
-        if (!has_entries(file, bytes, "time")) return;
-        parse_table(file, bytes, "time", 1, [&](const Fields& f, int line) -> std::string {
+        parse_entries(file, bytes, "time", 1, [&](const Fields& f, int line) -> std::string {
             const auto time = text::parse_hundredths(f[0]);
             if (!time.problem.empty()) return time.problem;
             cues.push_back(as_seconds(time));
@@ -624,8 +644,7 @@ class Loader final {
 
     void load_whole_seconds(SlotContent& slot, const fs::path& file, std::string_view bytes) {
         auto& entries = slot.whole_seconds.emplace();
-        if (!has_entries(file, bytes, "second flag step")) return;
-        parse_table(
+        parse_entries(
             file, bytes, "second flag step", 3, [&](const Fields& f, int line) -> std::string {
                 const auto second = text::parse_whole(f[0]);
                 if (!second.problem.empty()) {
@@ -648,8 +667,7 @@ class Loader final {
 
     void load_word_cues(SlotContent& slot, const fs::path& file, std::string_view bytes) {
         auto& cues = slot.word_cues.emplace();
-        if (!has_entries(file, bytes, "time x y")) return;
-        parse_table(file, bytes, "time x y", 3, [&](const Fields& f, int line) -> std::string {
+        parse_entries(file, bytes, "time x y", 3, [&](const Fields& f, int line) -> std::string {
             const auto time = text::parse_hundredths(f[0]);
             if (!time.problem.empty()) return column_problem(0, "time", time.problem);
             const auto x = text::parse_whole(f[1]);
@@ -676,54 +694,57 @@ class Loader final {
 
     void load_captions(SlotContent& slot, const fs::path& file, std::string_view bytes) {
         auto& captions = slot.captions.emplace();
-        if (!has_entries(file, bytes, "windows text")) return;
-        parse_table(file, bytes, "windows text", 2, [&](const Fields& f, int line) -> std::string {
-            Caption caption;
-            for (const std::string_view window : text::split_fields(f[0], ' ')) {
-                if (window.empty()) continue;
-                const std::size_t dash = window.find('-');
-                if (dash == 0 || dash == std::string_view::npos ||
-                    window.find('-', dash + 1) != std::string_view::npos) {
-                    return column_problem(
-                        0, "windows",
-                        "expected 'lower-upper' such as 62-70, got " + text::quoted(window));
+        parse_entries(
+            file, bytes, "windows text", 2, [&](const Fields& f, int line) -> std::string {
+                Caption caption;
+                for (const std::string_view window : text::split_fields(f[0], ' ')) {
+                    if (window.empty()) continue;
+                    const std::size_t dash = window.find('-');
+                    if (dash == 0 || dash == std::string_view::npos ||
+                        window.find('-', dash + 1) != std::string_view::npos) {
+                        return column_problem(
+                            0, "windows",
+                            "expected 'lower-upper' such as 62-70, got " + text::quoted(window));
+                    }
+                    const auto lower = text::parse_hundredths(window.substr(0, dash));
+                    const auto upper = text::parse_hundredths(window.substr(dash + 1));
+                    if (!lower.problem.empty()) return column_problem(0, "windows", lower.problem);
+                    if (!upper.problem.empty()) return column_problem(0, "windows", upper.problem);
+                    caption.windows.push_back({as_seconds(lower), as_seconds(upper)});
                 }
-                const auto lower = text::parse_hundredths(window.substr(0, dash));
-                const auto upper = text::parse_hundredths(window.substr(dash + 1));
-                if (!lower.problem.empty()) return column_problem(0, "windows", lower.problem);
-                if (!upper.problem.empty()) return column_problem(0, "windows", upper.problem);
-                caption.windows.push_back({as_seconds(lower), as_seconds(upper)});
-            }
-            if (caption.windows.empty()) {
-                return column_problem(0, "windows", "expected at least one window 'lower-upper'");
-            }
-            if (f[1].empty()) return column_problem(1, "text", "expected a caption text");
-            const std::vector<std::string_view> caption_lines = text::split_fields(f[1], '#');
-            if (caption_lines.size() > k_max_caption_lines) {
-                return column_problem(1, "text",
-                                      "caption of " + std::to_string(caption_lines.size()) +
-                                          " lines: a caption shows at most " +
-                                          std::to_string(k_max_caption_lines));
-            }
-            for (const std::string_view part : caption_lines) {
-                if (part.size() > k_max_caption_line_bytes) {
+                if (caption.windows.empty()) {
+                    return column_problem(0, "windows",
+                                          "expected at least one window 'lower-upper'");
+                }
+                if (f[1].empty()) return column_problem(1, "text", "expected a caption text");
+                const std::vector<std::string_view> caption_lines = text::split_fields(f[1], '#');
+                if (caption_lines.size() > k_max_caption_lines) {
                     return column_problem(1, "text",
-                                          "caption line of " + std::to_string(part.size()) +
-                                              " bytes: a caption shows at most " +
-                                              std::to_string(k_max_caption_line_bytes) +
-                                              " on a line");
+                                          "caption of " + std::to_string(caption_lines.size()) +
+                                              " lines: a caption shows at most " +
+                                              std::to_string(k_max_caption_lines));
                 }
-            }
-            caption.text = std::string(f[1]);
-            captions.push_back(std::move(caption));
-            slot.lines.captions.push_back(line);
-            return {};
-        });
+                for (const std::string_view part : caption_lines) {
+                    if (part.size() > k_max_caption_line_bytes) {
+                        return column_problem(1, "text",
+                                              "caption line of " + std::to_string(part.size()) +
+                                                  " bytes: a caption shows at most " +
+                                                  std::to_string(k_max_caption_line_bytes) +
+                                                  " on a line");
+                    }
+                }
+                caption.text = std::string(f[1]);
+                captions.push_back(std::move(caption));
+                slot.lines.captions.push_back(line);
+                return {};
+            });
     }
 
     fs::path m_root;
     fs::path m_base;          // the pack folder, resolved
     fs::path m_system_fonts;  // the system font folder, resolved
+    PackFolder m_top;         // the pack folder, held while the loader reads it
+    PackFolder m_images;      // its images folder, held while the images are checked
     const TrackProbe* m_tracks;
     ImageCheck m_image_check;
     Pack m_pack;
@@ -731,7 +752,11 @@ class Loader final {
     int m_part = k_folder;
     std::vector<ImageDef> m_listed_images;
     std::size_t m_next_image = 0;
-    std::vector<std::pair<int, fs::path>> m_slot_dirs;
+    struct SlotDir {
+        int n = 0;
+        PackFolder folder;  // held from when the slots were listed to when this one is read
+    };
+    std::vector<SlotDir> m_slot_dirs;
     std::size_t m_next_slot = 0;
 };
 

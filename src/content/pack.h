@@ -135,7 +135,7 @@ LoadResult load_pack_tracks_to_come(const std::filesystem::path& dir);
 
 // How the loader takes the images: decoded whole, as the renderer will decode them; or, for a
 // pack the checker passed file for file when it was built (the page's), vetted as files and sized
-// from their headers, each decoded only when first drawn.
+// from their headers, each decoded only when first drawn; the icon too.
 enum class ImageCheck { decoded, checked_at_build };
 
 // The same load a part at a time, for a caller that gives its thread back between the parts (a

@@ -33,44 +33,70 @@ std::string kind_of(mode_t mode) {
     return "a special file";
 }
 
+// Only a plain entry of a folder is known to lie inside it.
+bool plain_entry(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string_view("/\0", 2)) == std::string::npos;
+}
+
+// Opens the folder `before` describes, `name` in the folder `at` (a descriptor, or AT_FDCWD for
+// a path): its descriptor, or -1 when it cannot be opened or is not that folder.
+int open_folder_checked(int at, const char* name, const struct stat& before) {
+    const int fd = ::openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return -1;
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || opened.st_dev != before.st_dev ||
+        opened.st_ino != before.st_ino) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 }  // namespace
 
 PackFile PackFile::open(const fs::path& file, const fs::path& folder,
                         std::string_view folder_name) {
     PackFile f;
     f.m_path = file;
-    auto refuse = [&](std::string problem) {
-        f.close();
-        f.m_presence = Presence::refused;
-        f.m_problem = std::move(problem);
-        return std::move(f);
-    };
-    if (folder.empty()) return refuse("belongs to no loaded pack");
+    if (folder.empty()) {
+        f.refuse("belongs to no loaded pack");
+        return f;
+    }
     // The kind first, so that nothing is opened that is not a file (a device may act when
     // opened); then the descriptor, whose file must be the one the check saw.
     struct stat before {};
     if (::stat(file.c_str(), &before) != 0) {
-        if (errno == ENOENT) {
-            f.m_presence = Presence::missing;
-            return f;
-        }
-        return refuse(std::string("cannot read: ") + std::strerror(errno));
+        if (errno != ENOENT) f.refuse(std::string("cannot read: ") + std::strerror(errno));
+        return f;
     }
     std::error_code ec;
     const fs::path real = fs::canonical(file, ec);
-    if (ec) return refuse("cannot read: " + ec.message());
-    if (!lies_within(real, folder)) {
-        return refuse("resolves outside " + std::string(folder_name) + ", to " +
-                      text::quoted_name(real.generic_string()) +
-                      ": the pack's files must lie inside it");
+    if (ec) {
+        f.refuse("cannot read: " + ec.message());
+    } else if (!lies_within(real, folder)) {
+        f.refuse("resolves outside " + std::string(folder_name) + ", to " +
+                 text::quoted_name(real.generic_string()) +
+                 ": the pack's files must lie inside it");
+    } else if (!S_ISREG(before.st_mode)) {
+        f.refuse("expected a regular file, got " + kind_of(before.st_mode));
+    } else {
+        f.open_checked(AT_FDCWD, real.c_str(), before);
     }
-    if (!S_ISREG(before.st_mode)) {
-        return refuse("expected a regular file, got " + kind_of(before.st_mode));
-    }
-    f.m_fd = ::open(real.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
-    if (f.m_fd < 0) return refuse(std::string("cannot read: ") + std::strerror(errno));
+    return f;
+}
+
+void PackFile::refuse(std::string problem) {
+    close();
+    m_presence = Presence::refused;
+    m_problem = std::move(problem);
+}
+
+void PackFile::open_checked(int at, const char* name, const struct stat& before) {
+    m_fd = ::openat(at, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
+    if (m_fd < 0) return refuse(std::string("cannot read: ") + std::strerror(errno));
     struct stat opened {};
-    if (::fstat(f.m_fd, &opened) != 0) {
+    if (::fstat(m_fd, &opened) != 0) {
         return refuse(std::string("cannot read: ") + std::strerror(errno));
     }
     if (!S_ISREG(opened.st_mode)) {
@@ -79,9 +105,8 @@ PackFile PackFile::open(const fs::path& file, const fs::path& folder,
     if (opened.st_dev != before.st_dev || opened.st_ino != before.st_ino) {
         return refuse("changed while it was opened");
     }
-    f.m_size = static_cast<std::uintmax_t>(opened.st_size);
-    f.m_presence = Presence::ok;
-    return f;
+    m_size = static_cast<std::uintmax_t>(opened.st_size);
+    m_presence = Presence::ok;
 }
 
 PackFile::~PackFile() {
@@ -139,6 +164,91 @@ std::string PackFile::read_all(std::uintmax_t max_bytes, std::string& bytes) con
     }
     if (done != bytes.size()) return "file " + shown + " changed while it was read";
     return {};
+}
+
+PackFolder PackFolder::open(const fs::path& dir, const fs::path& folder,
+                            std::string_view folder_name) {
+    PackFolder d;
+    d.m_dir = dir;
+    d.m_folder = folder;
+    d.m_folder_name = folder_name;
+    if (folder.empty()) return d;
+    // As PackFile::open checks a file: the descriptor must be the folder the check saw.
+    struct stat before {};
+    if (::stat(dir.c_str(), &before) != 0 || !S_ISDIR(before.st_mode)) return d;
+    std::error_code ec;
+    const fs::path real = fs::canonical(dir, ec);
+    if (!ec && lies_within(real, folder))
+        d.m_fd = open_folder_checked(AT_FDCWD, real.c_str(), before);
+    return d;
+}
+
+PackFolder::~PackFolder() {
+    close();
+}
+
+PackFolder::PackFolder(PackFolder&& other) noexcept
+    : m_dir(std::move(other.m_dir)),
+      m_folder(std::move(other.m_folder)),
+      m_folder_name(std::move(other.m_folder_name)),
+      m_fd(std::exchange(other.m_fd, -1)) {}
+
+PackFolder& PackFolder::operator=(PackFolder&& other) noexcept {
+    if (this != &other) {
+        close();
+        m_dir = std::move(other.m_dir);
+        m_folder = std::move(other.m_folder);
+        m_folder_name = std::move(other.m_folder_name);
+        m_fd = std::exchange(other.m_fd, -1);
+    }
+    return *this;
+}
+
+void PackFolder::close() {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
+}
+
+PackFolder PackFolder::folder(std::string_view name) const {
+    const std::string entry(name);
+    const fs::path path = m_dir / entry;
+    struct stat before {};
+    // A folder of its own that is no link lies inside it; anything else goes the whole way.
+    if (m_fd < 0 || !plain_entry(entry) ||
+        ::fstatat(m_fd, entry.c_str(), &before, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISDIR(before.st_mode)) {
+        return open(path, m_folder, m_folder_name);
+    }
+    PackFolder d;
+    d.m_dir = path;
+    d.m_folder = m_folder;
+    d.m_folder_name = m_folder_name;
+    d.m_fd = open_folder_checked(m_fd, entry.c_str(), before);
+    return d;
+}
+
+PackFile PackFolder::file(std::string_view name) const {
+    const std::string entry(name);
+    fs::path path = m_dir / entry;
+    if (m_fd < 0 || !plain_entry(entry)) return PackFile::open(path, m_folder, m_folder_name);
+    struct stat before {};
+    if (::fstatat(m_fd, entry.c_str(), &before, AT_SYMLINK_NOFOLLOW) != 0) {
+        // What else keeps the entry from being seen is said as the whole way says it.
+        if (errno != ENOENT) return PackFile::open(path, m_folder, m_folder_name);
+        PackFile missing;
+        missing.m_path = std::move(path);
+        return missing;
+    }
+    // A link may lead anywhere: it is resolved the whole way.
+    if (S_ISLNK(before.st_mode)) return PackFile::open(path, m_folder, m_folder_name);
+    PackFile f;
+    f.m_path = std::move(path);
+    if (!S_ISREG(before.st_mode)) {
+        f.refuse("expected a regular file, got " + kind_of(before.st_mode));
+    } else {
+        f.open_checked(m_fd, entry.c_str(), before);
+    }
+    return f;
 }
 
 std::string too_large(const fs::path& file, std::uintmax_t max_bytes) {

@@ -4,6 +4,8 @@
 // checked through the descriptor: a path swapped after the check opens nothing else.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -43,13 +45,53 @@ class PackFile {
     long read_at(std::uint64_t offset, void* out, std::size_t n) const;
 
   private:
+    friend class PackFolder;
     void close();
+    void refuse(std::string problem);
+    // Opens the regular file `before` describes, `name` in the folder `at` (a descriptor, or
+    // AT_FDCWD for a path), and checks the descriptor is that file.
+    void open_checked(int at, const char* name, const struct stat& before);
 
     std::filesystem::path m_path;
     Presence m_presence = Presence::missing;
     std::string m_problem;
     int m_fd = -1;
     std::uintmax_t m_size = 0;
+};
+
+// A folder of the pack held open while its files are read, so that each opens by name through
+// the folder's descriptor instead of being resolved again from the root: a name that is no link
+// is the file it names inside the folder. A link, or anything the folder cannot tell, goes the
+// whole way through PackFile::open, which says what is wrong with it: a file opened here is
+// refused or taken with the same words.
+class PackFolder {
+  public:
+    // Holds `dir` when it is a folder that resolves inside `folder` (resolved); otherwise
+    // nothing, and each file goes the whole way.
+    static PackFolder open(const std::filesystem::path& dir, const std::filesystem::path& folder,
+                           std::string_view folder_name = "the pack folder");
+    PackFolder() = default;
+    ~PackFolder();
+    PackFolder(PackFolder&& other) noexcept;
+    PackFolder& operator=(PackFolder&& other) noexcept;
+    PackFolder(const PackFolder&) = delete;
+    PackFolder& operator=(const PackFolder&) = delete;
+
+    // True when the folder is held: resolved inside the pack and open.
+    bool held() const { return m_fd >= 0; }
+    const std::filesystem::path& path() const { return m_dir; }
+    // Opens `dir / name` as PackFile::open(dir / name, folder) does.
+    PackFile file(std::string_view name) const;
+    // Holds `dir / name` as PackFolder::open(dir / name, folder) does.
+    PackFolder folder(std::string_view name) const;
+
+  private:
+    void close();
+
+    std::filesystem::path m_dir;
+    std::filesystem::path m_folder;
+    std::string m_folder_name;
+    int m_fd = -1;
 };
 
 // The size a reader allows itself, by kind of file.

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <span>
 
 #include "content/binary_files.h"
 #include "content/pack_file.h"
@@ -86,11 +87,11 @@ void StepDecoder::start(std::string_view bytes, int frames) {
     }
     m_width = size.width;
     m_height = size.height;
-    m_out.image.pixels.assign(std::size_t(m_width) * std::size_t(m_height), 0);
+    m_pixels.reset(new std::uint32_t[std::size_t(m_width) * std::size_t(m_height)]);
     m_rows.resize(static_cast<std::size_t>(m_height));
     for (int y = 0; y < m_height; ++y)
         m_rows[static_cast<std::size_t>(y)] = reinterpret_cast<unsigned char*>(
-            m_out.image.pixels.data() + std::size_t(y) * std::size_t(m_width));
+            m_pixels.get() + std::size_t(y) * std::size_t(m_width));
     m_source->bytes = reinterpret_cast<const unsigned char*>(bytes.data());
     m_source->size = bytes.size();
 }
@@ -133,19 +134,39 @@ bool StepDecoder::begin() {
     return true;
 }
 
+namespace {
+
+// Where a step has got to in the passes over the rows.
+struct Rows {
+    unsigned char* const* rows;
+    int height, passes;
+    int* pass;
+    int* row;
+};
+
+// Reads up to `count` rows, outside the function that set the jump: on the page every call
+// made from that function goes through the script of the page, one a row if the loop were there.
+// Nothing here has a destructor for the jump to pass over.
+[[gnu::noinline]] void read_some_rows(png_structp png, png_infop info, const Rows& at, int count) {
+    for (int n = 0; n < count && *at.pass < at.passes; ++n) {
+        png_read_row(png, at.rows[*at.row], nullptr);
+        if (++*at.row == at.height) {
+            *at.row = 0;
+            ++*at.pass;
+        }
+    }
+    if (*at.pass == at.passes) png_read_end(png, info);
+}
+
+}  // namespace
+
 // Reads up to `rows` rows of the passes (an interlaced image is read whole once per pass, each
 // pass filling in more of the rows); false with the message in the source.
 bool StepDecoder::read_rows(int rows) {
     Source& source = *m_source;
+    const Rows at{m_rows.data(), m_height, m_passes, &m_pass, &m_row};
     if (setjmp(png_jmpbuf(source.png))) return false;
-    for (int n = 0; n < rows && m_pass < m_passes; ++n) {
-        png_read_row(source.png, m_rows[static_cast<std::size_t>(m_row)], nullptr);
-        if (++m_row == m_height) {
-            m_row = 0;
-            ++m_pass;
-        }
-    }
-    if (m_pass == m_passes) png_read_end(source.png, source.info);
+    read_some_rows(source.png, source.info, at, rows);
     return true;
 }
 
@@ -158,18 +179,22 @@ bool StepDecoder::step(int rows) {
     Image& img = m_out.image;
     if (!ok) {
         m_out.problem = problem_of(m_source->message);
-        img.pixels.clear();
+        m_pixels.reset();
         return true;
     }
     // Each pixel's four bytes, read in place, as one 0xAARRGGBB.
     std::uint32_t alpha_all = 0xFF;
-    for (std::uint32_t& p : img.pixels) {
+    const std::size_t count = std::size_t(m_width) * std::size_t(m_height);
+    for (std::uint32_t& p : std::span(m_pixels.get(), count)) {
         unsigned char c[4];
         std::memcpy(c, &p, 4);
         alpha_all &= c[3];
         p = (std::uint32_t{c[3]} << 24) | (std::uint32_t{c[0]} << 16) | (std::uint32_t{c[1]} << 8) |
             c[2];
     }
+    // Copied whole: a vector filled an element at a time is slow where it is built for size.
+    img.pixels.assign(m_pixels.get(), m_pixels.get() + count);
+    m_pixels.reset();
     img.width = m_width;
     img.height = m_height;
     img.opaque = alpha_all == 0xFF;

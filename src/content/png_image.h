@@ -55,6 +55,9 @@ class StepDecoder {
 
     std::string m_owned;
     std::unique_ptr<Source> m_source;
+    // The rows are read into a buffer of their own, left unfilled: every pixel is written by
+    // the time the image is whole.
+    std::unique_ptr<std::uint32_t[]> m_pixels;
     std::vector<unsigned char*> m_rows;
     Decoded m_out;
     int m_width = 0, m_height = 0;

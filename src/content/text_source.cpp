@@ -122,6 +122,12 @@ std::vector<Line> table_lines(std::string_view bytes) {
 
 std::vector<std::string_view> split_fields(std::string_view line, char separator) {
     std::vector<std::string_view> fields;
+    split_fields(line, separator, fields);
+    return fields;
+}
+
+void split_fields(std::string_view line, char separator, std::vector<std::string_view>& fields) {
+    fields.clear();
     const auto trim = [](std::string_view field) {
         const std::size_t first = field.find_first_not_of(' ');
         if (first == std::string_view::npos) return std::string_view{};
@@ -135,7 +141,6 @@ std::vector<std::string_view> split_fields(std::string_view line, char separator
         if (end == std::string_view::npos) break;
         start = end + 1;
     }
-    return fields;
 }
 
 namespace {

@@ -33,6 +33,8 @@ std::vector<Line> table_lines(std::string_view bytes);
 
 // Splits a table line at tabs, trimming spaces around each field.
 std::vector<std::string_view> split_fields(std::string_view line, char separator = '\t');
+// The same into `fields`, whose room is kept from line to line.
+void split_fields(std::string_view line, char separator, std::vector<std::string_view>& fields);
 
 // Every number of the pack is non-negative; these return an explanation on failure.
 struct Parsed {
