@@ -98,7 +98,21 @@
     imageFetches.set(file, fetching);
     return fetching;
   }
-  const laterImages = () => Promise.all(Object.keys(config.later || {}).map(fetchImage));
+  // The rest two at a time, each waiting while a song's track has not yet come far enough to
+  // sound: all at once, they would share the network with it.
+  async function laterImages() {
+    const queue = Object.keys(config.later || {});
+    const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+    const trackStarting = () => [...tracks.values()].some((t) => t.wanted && t.state === COMING &&
+                                                              t.published === 0);
+    const next = async () => {
+      for (let file = queue.shift(); file; file = queue.shift()) {
+        while (trackStarting()) await pause(50);
+        await fetchImage(file);
+      }
+    };
+    await Promise.all([next(), next()]);
+  }
   Module.lirikImages = {
     // The files written since the last call, a line each.
     take: () => landedImages.splice(0).join('\n'),
