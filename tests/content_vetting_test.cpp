@@ -48,15 +48,22 @@ bool returns_promptly(const std::function<void()>& body) {
     return false;
 }
 
-TEST(PackFile, opens_a_regular_file_inside_its_folder_and_refuses_anything_else_unopened) {
-    TempDir dir, outside;
+// A folder with one entry of each kind a pack may hold by mistake: a file, a link to it, a link
+// out of the folder, a named pipe and a folder.
+fs::path folder_of_every_kind(const TempDir& dir, const TempDir& outside) {
     const fs::path folder = fs::canonical(dir.path());
     write_bytes(folder / "plain.txt", "plain");
     write_bytes(outside.path() / "away.txt", "away");
     fs::create_symlink("plain.txt", folder / "inner_link");
     fs::create_symlink(outside.path() / "away.txt", folder / "outer_link");
-    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0644), 0);
+    EXPECT_EQ(::mkfifo((folder / "pipe").c_str(), 0644), 0);
     fs::create_directory(folder / "folder");
+    return folder;
+}
+
+TEST(PackFile, opens_a_regular_file_inside_its_folder_and_refuses_anything_else_unopened) {
+    TempDir dir, outside;
+    const fs::path folder = folder_of_every_kind(dir, outside);
     const struct {
         const char* file;
         Presence presence;
@@ -89,14 +96,8 @@ TEST(PackFile, opens_a_regular_file_inside_its_folder_and_refuses_anything_else_
 // the whole way from the root takes or refuses it, in the same words.
 TEST(PackFolder, opens_each_file_as_the_whole_way_does) {
     TempDir dir, outside;
-    const fs::path folder = fs::canonical(dir.path());
-    write_bytes(folder / "plain.txt", "plain");
-    write_bytes(outside.path() / "away.txt", "away");
-    fs::create_symlink("plain.txt", folder / "inner_link");
-    fs::create_symlink(outside.path() / "away.txt", folder / "outer_link");
+    const fs::path folder = folder_of_every_kind(dir, outside);
     fs::create_symlink(outside.path() / "gone.txt", folder / "dangling_link");
-    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0644), 0);
-    fs::create_directory(folder / "folder");
     const PackFolder held = PackFolder::open(folder, folder);
     ASSERT_TRUE(held.held());
     for (const char* name : {"plain.txt", "inner_link", "missing", "outer_link", "dangling_link",
