@@ -317,8 +317,11 @@ void WebApp::reload_landed_images() {
             if (image.file.filename() == file) m_app->shell().renderer().reload_image(image.name);
 }
 
+// Once the output runs: a song that plays until then plays silently with its place kept, and
+// starts sounding at that place, rather than sounding into an output that has not started and
+// being put back on the clock when it does.
 void WebApp::open_audio() {
-    if (m_audio || !m_page->touched()) return;
+    if (m_audio || !m_page->touched() || !m_page->sound_running()) return;
     const int rate = m_page->sound_rate();
     if (rate <= 0) return;
     mixer::OutputFormat format;
