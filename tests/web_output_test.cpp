@@ -114,6 +114,16 @@ class FedVoicesTest : public ::testing::Test {
             voices->end_frame();
         }
     }
+    // The largest difference between what the output took and the desktop's mix of as long.
+    double worst_against(mixer::VirtualMixerAudio& desktop) const {
+        while (desktop.output().size() < sink.output.size())
+            desktop.end_frame();
+        double worst = 0;
+        for (std::size_t i = 0; i < sink.output.size(); ++i)
+            worst = std::max(worst,
+                             static_cast<double>(std::abs(sink.output[i] - desktop.output()[i])));
+        return worst;
+    }
     double heard_at() const {
         const auto p = voices->positions("t");
         return p.empty() ? -1 : p.back() / k_rate;
@@ -198,13 +208,7 @@ TEST_F(FedVoicesTest, hears_the_track_from_its_start_position_as_the_desktop_mix
         voices->end_frame();
     }
     desktop.end_frame();
-    while (desktop.output().size() < sink.output.size())
-        desktop.end_frame();
-    double worst = 0;
-    for (std::size_t i = 0; i < sink.output.size(); ++i)
-        worst =
-            std::max(worst, static_cast<double>(std::abs(sink.output[i] - desktop.output()[i])));
-    EXPECT_LT(worst, 1e-6);
+    EXPECT_LT(worst_against(desktop), 1e-6);
     EXPECT_NEAR(heard_at(), 2.5 + static_cast<double>(sink.output.size()) / k_rate, 1e-9);
 }
 
@@ -220,13 +224,8 @@ TEST_F(FedVoicesTest, an_output_that_holds_its_sound_hears_each_voice_at_its_pla
     desktop.set_start_position("t", 2.55);
     desktop.play("t");
     frames(30);
-    while (desktop.output().size() < sink.output.size())
-        desktop.end_frame();
-    double worst = 0;
-    for (std::size_t i = 0; i < sink.output.size(); ++i)
-        worst =
-            std::max(worst, static_cast<double>(std::abs(sink.output[i] - desktop.output()[i])));
-    EXPECT_LT(worst, 1e-6) << "what the output took starts where its hold is heard";
+    EXPECT_LT(worst_against(desktop), 1e-6)
+        << "what the output took starts where its hold is heard";
     const double played = static_cast<double>(sink.output.size()) / k_rate;
     EXPECT_NEAR(heard_at(), 2.5 + played, 1e-9) << "the place heard, on the clock";
 

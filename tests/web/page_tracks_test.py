@@ -25,9 +25,9 @@ def read(data):
     """page.py's verdict on a track: (rate, seconds) or the message it stops with."""
     code = textwrap.dedent("""
         import importlib.util, sys
-        spec = importlib.util.spec_from_file_location("page", sys.argv[1])
-        page = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(page)
+        found = importlib.util.spec_from_file_location("page", sys.argv[1])
+        page = importlib.util.module_from_spec(found)
+        found.loader.exec_module(page)
         print(page.ogg_rate_and_length(sys.stdin.buffer.read(), "t.ogg"))
     """)
     done = subprocess.run([sys.executable, "-c", code, PAGE], input=data, capture_output=True)

@@ -127,8 +127,8 @@ class LirikVoices {
           continue;
         }
         v.started = true;
-        let g = gain;
         if (v.stopping === 0) continue;  // faded out: it goes at the block's end
+        let g = gain;
         if (v.stopping > 0) {
           g *= v.stopping / fade;
           v.stopping--;
