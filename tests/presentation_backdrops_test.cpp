@@ -5,8 +5,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <regex>
 #include <set>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "catalogue/catalogue.h"
 #include "core/screens.h"
@@ -104,6 +110,26 @@ TEST(BackdropPicker, two_creations_pick_independently_and_may_pick_the_same_back
     // Independent picks repeat the previous one about once in seven.
     EXPECT_GT(repeats, 850);
     EXPECT_LT(repeats, 1150);
+}
+
+// The page draws the first pick itself and fetches the backdrop it shows with the code: its list
+// of the backdrops must be the picker's candidates in the picker's order.
+TEST(BackdropPicker, the_page_lists_its_backdrops_in_the_pickers_order) {
+    const std::filesystem::path build =
+        std::string(LIRIK_TEST_SOURCE_DIR) + "/../app/web/CMakeLists.txt";
+    std::ifstream in(build);
+    ASSERT_TRUE(in) << build;
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    std::smatch found;
+    ASSERT_TRUE(
+        std::regex_search(text, found, std::regex(R"(set\(LIRIK_WEB_LIST_BACKDROPS([^)]*)\))")))
+        << build << ": no LIRIK_WEB_LIST_BACKDROPS";
+    std::istringstream names(found[1].str());
+    std::vector<std::string> listed{std::istream_iterator<std::string>(names), {}};
+    std::vector<std::string> candidates;
+    for (const presentation::BackdropKind& kind : presentation::k_backdrop_kinds)
+        candidates.emplace_back(kind.image);
+    EXPECT_EQ(listed, candidates) << build;
 }
 
 TEST(BackdropPicker, creates_its_backdrop_at_the_origin_behind_everything) {

@@ -131,7 +131,7 @@ void WebApp::start() {
     // The browser has its own full screen.
     options.full_screen_key = false;
     // `?seed=N`: the simulator's picks with that seed.
-    options.random = std::make_unique<PageRandom>(Page::number("seed"));
+    options.random = std::make_unique<PageRandom>(Page::number("seed"), PageRandom::page_pick());
     // The page fetches each track as its song opens: the pack is read without them.
     options.tracks_to_come = true;
     options.sound = [raw = web](mixer::TrackBank& bank, mixer::OutputFormat) {

@@ -6,8 +6,10 @@ them all. The app's glue (lirik.js) is minified first (minify.js). The files a b
 compressed get a brotli copy (.br, from Debian's brotli) and a gzipped one (.gz) beside them, for
 a server to send whichever the browser takes.
 The images that come after the pack (LATER_DIR, from later_images.py) get hashed names too, listed
-for the page to fetch: the list's backdrop as its first frame asks for it, the rest once it shows.
-Usage: page.py BUILT_DIR PAGE_SRC_DIR TRACKS_TSV TRACKS_DIR LATER_DIR OUT_DIR"""
+for the page to fetch: the list's backdrop with the code, the rest once the list shows. The list's
+backdrops (BACKDROP names, in the order of the picker's candidates; their files from IMAGES_TSV)
+are listed in that order, for the page to know which one its first pick shows.
+Usage: page.py BUILT_DIR PAGE_SRC_DIR TRACKS_TSV TRACKS_DIR LATER_DIR OUT_DIR IMAGES_TSV BACKDROP..."""
 import gzip
 import hashlib
 import json
@@ -90,7 +92,7 @@ def minified(script):
     return done.stdout
 
 
-def tracks_of(tsv):
+def names_and_files(tsv):
     out = []
     with open(tsv, encoding="utf-8") as f:
         for line in f:
@@ -103,9 +105,10 @@ def tracks_of(tsv):
 
 
 def main():
-    if len(sys.argv) != 7:
+    if len(sys.argv) < 9:
         sys.exit(__doc__)
-    built, src, tsv, tracks_dir, later_dir, out = sys.argv[1:]
+    built, src, tsv, tracks_dir, later_dir, out, images_tsv = sys.argv[1:8]
+    backdrops = sys.argv[8:]
     stage = out + ".new"
     shutil.rmtree(stage, ignore_errors=True)
     os.makedirs(os.path.join(stage, "tracks"))
@@ -142,7 +145,7 @@ def main():
     write(os.path.join(stage, "sw.js"), read(os.path.join(src, "sw.js")))
 
     tracks, order = {}, []
-    for name, file in tracks_of(tsv):
+    for name, file in names_and_files(tsv):
         path = os.path.join(tracks_dir, file)
         if not os.path.isfile(path):
             sys.exit("page.py: %s: no such track; build the native `tracks` target first" % path)
@@ -160,6 +163,12 @@ def main():
         v = versioned(file, data)
         write_plain(os.path.join(stage, "images", v), data)
         later[file] = {"url": "images/" + v, "size": len(data), "sha": digest(data)[:12]}
+    files_of = dict(names_and_files(images_tsv))
+    list_backdrops = []
+    for name in backdrops:
+        if files_of.get(name) not in later:
+            sys.exit("page.py: the list backdrop %s is not among the images that come later" % name)
+        list_backdrops.append(files_of[name])
 
     files = {n: names[n] for n in ("lirik.wasm", "lirik.data", "lirik.js", "page.js", "sound.js",
                                    "sound-worklet.js", "phone.js")}
@@ -171,7 +180,7 @@ def main():
                for n, size in (("icon-192.png", "192x192"), ("icon-512.png", "512x512"))]
     config = {"build": build, "files": files, "shell": shell, "tracksDir": TRACKS_DIR,
               "tracks": tracks, "order": order, "artwork": artwork, "imagesDir": IMAGES_DIR,
-              "later": later}
+              "later": later, "listBackdrops": list_backdrops}
     html = read(os.path.join(src, "index.html")).decode()
     for key, value in (("@CONFIG@", json.dumps(config, separators=(",", ":"))),
                        ("@PAGE_JS@", names["page.js"]),

@@ -26,6 +26,8 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 import puppeteer from 'puppeteer-core';
 
+import {gpuOnTheCpu} from './chromium.mjs';
+
 const [pageDir, goldenPng, outDir] = process.argv.slice(2);
 if (!pageDir || !goldenPng || !outDir) {
   console.error('usage: node browser_test.mjs PAGE_DIR GOLDEN_PNG OUT_DIR');
@@ -400,11 +402,12 @@ async function compareWithGolden(png) {
 const server = await serve();
 // The simulator's seed, so the list's backdrop is the one its golden shows.
 const url = `http://127.0.0.1:${server.address().port}/?seed=1`;
+const plainUrl = `http://127.0.0.1:${server.address().port}/`;
 // The golden is the simulator's 15th frame.
 const goldenFrame = 15;
 const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'lirik-chromium-'));
 // Audio may start only after a gesture, as on a phone; headless Chromium allows it at once.
-const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+const args = ['--headless', ...gpuOnTheCpu, '--disable-quic', '--no-first-run',
               '--disable-background-networking', '--disable-component-update', '--disable-sync',
               '--autoplay-policy=document-user-activation-required', `--user-data-dir=${userDataDir}`];
 if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
@@ -419,6 +422,10 @@ try {
   page.on('pageerror', (e) => log.push(`error: ${e.message}`));
   await page.emulate({viewport: phone, userAgent: phoneAgent});
   await page.evaluateOnNewDocument(probeInit);
+  // A phone's browser is running when its user opens the page, its GPU long started: the first
+  // visit below is cold in its cache, not in the browser's own start.
+  await page.goto('data:text/html,<p>Lirik</p>');
+  await sleep(1000);
 
   // A fresh profile each: no cache, no service worker.
   const freshPage = async () => {
@@ -436,7 +443,8 @@ try {
     // Every fetch on the throttled network, none through the service worker.
     await p.setBypassServiceWorker(true);
     await slowPhone(p);
-    await p.goto(`${url}`, {waitUntil: 'domcontentloaded', timeout: 60000});
+    // A user's address: no seed, so the page draws the list's backdrop itself.
+    await p.goto(plainUrl, {waitUntil: 'domcontentloaded', timeout: 60000});
     // Nothing here may count as a gesture: the sound must wait for the tap.
     const end = Date.now() + 60000;
     while (!(await quietly(p, '!!(window.Module && Module.lirik && Module.lirik.firstFrame)'))) {
@@ -456,6 +464,7 @@ try {
               bytes: nav.transferSize + before.reduce((n, e) => n + e.transferSize, 0),
               tracks: early('/tracks/').length, images: early('/images/'),
               wanted: Module.lirikImages.wanted.map(url),
+              picked: Module.lirikImages.picked && url(Module.lirikImages.picked),
               // When each part of the first frame's bytes came (ms from the navigation).
               arrivals: Object.fromEntries(resources.filter((e) => e.responseEnd <= first).map(
                   (e) => [new URL(e.name).pathname.slice(1).replace(/\\.[0-9a-f]{12}\\./, '.'),
@@ -467,11 +476,12 @@ try {
     figures.first_list_frame_number = r.frame;
     figures.slow_arrivals_ms = r.arrivals;
     expect(r.tracks === 0, `${r.tracks} tracks fetched before the first list frame`);
-    // Of the images that come after the pack, only the list's backdrop its first frame draws,
-    // one of seven.
-    expect(r.wanted.length === 1 && r.backdrops.includes(r.wanted[0]),
-           `the first list frame asked for ${r.wanted.join(' ') || 'no image'}, not one list backdrop`);
-    expect(r.images.length === 1 && r.images[0] === r.wanted[0],
+    // Of the images that come after the pack, only the list's backdrop, one of seven: the one
+    // the page picked, which the first list frame drew without asking for another.
+    expect(r.backdrops.includes(r.picked), `the page picked ${r.picked}, not a list backdrop`);
+    expect(r.wanted.every((w) => w === r.picked),
+           `the first list frame asked for ${r.wanted.join(' ')}, the page picked ${r.picked}`);
+    expect(r.images.length === 1 && r.images[0] === r.picked,
            `images fetched before the first list frame: ${r.images.join(' ') || 'none'}`);
     expect(r.bytes <= 2e6, `${r.bytes} bytes fetched before the first list frame`);
     // Frame 1 is the boot screen's, which presents the clear colour alone.

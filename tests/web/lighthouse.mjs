@@ -9,6 +9,8 @@ import path from 'node:path';
 import * as chromeLauncher from 'chrome-launcher';
 import lighthouse from 'lighthouse';
 
+import {gpuOnTheCpu} from './chromium.mjs';
+
 const [pageDir, servePy, outDir] = process.argv.slice(2);
 if (!pageDir || !servePy || !outDir) {
   console.error('usage: node lighthouse.mjs PAGE_DIR SERVE_PY OUT_DIR');
@@ -31,7 +33,7 @@ const address = await new Promise((resolve, reject) => {
   server.on('exit', (code) => reject(new Error(`serve.py stopped (${code})`)));
 });
 
-const flags = ['--headless=new', '--disable-gpu', '--disable-quic', '--no-first-run',
+const flags = ['--headless=new', ...gpuOnTheCpu, '--disable-quic', '--no-first-run',
                '--disable-background-networking', '--disable-component-update', '--disable-sync'];
 if (process.getuid && process.getuid() === 0) flags.push('--no-sandbox');
 const chrome = await chromeLauncher.launch({chromePath: process.env.CHROMIUM || '/usr/bin/chromium',

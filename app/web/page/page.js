@@ -59,14 +59,19 @@
   };
 
   // ---- Images that come after the pack ----
-  // The pack holds a clear stand-in of each. The list's backdrop is fetched as its first frame
-  // asks for it (the app holds that frame until it is in), the rest once that frame shows, ahead
-  // of the tracks. Each is written whole over its stand-in in the app's file system, checked
-  // against the size and hash the build gave it; the app then draws it anew. One that fails is
-  // tried again.
+  // The pack holds a clear stand-in of each. The list's backdrop the page picked comes with the
+  // code (index.html asked for it); a backdrop the app picked itself is fetched as its first
+  // frame asks for it (the app holds that frame until it is in); the rest once the list's first
+  // frame shows, ahead of the tracks. Each is written whole over its stand-in in the app's file
+  // system, once the pack is there, checked against the size and hash the build gave it; the app
+  // then draws it anew. One that fails is tried again.
   const landedImages = [];
   const landed = new Set();
   const imageFetches = new Map();  // file -> its fetch, once begun
+  const start = window.lirikStart || {};
+  let packIn;
+  const packReady = new Promise((resolve) => { packIn = resolve; });
+  Module.onRuntimeInitialized = () => packIn();
   function fetchImage(file) {
     if (imageFetches.has(file)) return imageFetches.get(file);
     const info = config.later[file];
@@ -74,13 +79,15 @@
     const fetching = (async () => {
       for (let attempt = 1; ; ++attempt) {
         try {
-          const response = await fetch(info.url, {priority: 'high'});
+          const early = attempt === 1 && file === start.backdrop && (await start.response);
+          const response = early || (await fetch(info.url, {priority: 'high'}));
           if (!response.ok) throw new Error('the server answered ' + response.status);
           const bytes = new Uint8Array(await response.arrayBuffer());
           // Over plain http to another machine there is no digest to check with: the size only.
           if (bytes.length !== info.size ||
               (window.crypto && crypto.subtle && !(await sha256(bytes)).startsWith(info.sha)))
             throw new Error('damaged on the way');
+          await packReady;
           const path = config.imagesDir + '/' + file;
           Module.FS.writeFile(path + '.part', bytes);
           Module.FS.rename(path + '.part', path);
@@ -127,7 +134,20 @@
     wanted: [],
     arrived: 0,
     done: Object.keys(config.later || {}).length === 0,
+    // The backdrop the page picked, fetched with the code.
+    picked: start.backdrop || null,
   };
+  if (start.backdrop) fetchImage(start.backdrop);
+  // The app's code, once index.html has asked for it, runs after the page's other scripts have
+  // set the page up for it.
+  const parsed = document.readyState !== 'loading' ? null : new Promise((resolve) => {
+    document.addEventListener('DOMContentLoaded', resolve, {once: true});
+  });
+  Promise.all([start.begun, parsed]).then(() => {
+    const code = document.createElement('script');
+    Object.assign(code, {src: config.files['lirik.js'], async: true});
+    document.body.appendChild(code);
+  });
 
   // ---- Tracks ----
   const tracks = new Map();  // name -> the state of its fetch

@@ -184,9 +184,21 @@ EM_JS(double, lirik_page_number, (const char* name), {
     return Number.isSafeInteger(n) && n >= 0 ? n : -1;
 });
 
+// What the page's first script drew for the first random pick (the list's backdrop), or -1.
+EM_JS(double, lirik_page_pick, (), {
+    const pick = window.lirikStart && window.lirikStart.pick;
+    return Number.isInteger(pick) && pick >= 0 && pick <= 0xffffffff ? pick : -1;
+});
+
 // clang-format on
 
 namespace lirik::web {
+
+std::optional<std::uint32_t> PageRandom::page_pick() {
+    const double pick = lirik_page_pick();
+    if (pick < 0) return std::nullopt;
+    return static_cast<std::uint32_t>(pick);
+}
 
 std::optional<std::uint64_t> Page::number(const char* name) {
     const double s = lirik_page_number(name);

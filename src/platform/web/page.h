@@ -121,18 +121,29 @@ class PageTracks final : public TrackArrivals {
 };
 
 // Random picks from the device, or with a seed the same picks as the simulator's with that
-// seed, so that a page opened with `?seed=1` shows what the desktop's goldens show.
+// seed, so that a page opened with `?seed=1` shows what the desktop's goldens show. Unseeded, the
+// first pick is the one the page drew as it loaded: the list's backdrop, which the page fetched
+// along with the code instead of after the list's first frame asked for it.
 class PageRandom final : public Random {
   public:
-    explicit PageRandom(std::optional<std::uint64_t> seed)
-        : m_engine(seed ? *seed : std::random_device{}()) {}
+    PageRandom(std::optional<std::uint64_t> seed, std::optional<std::uint32_t> page_pick)
+        : m_engine(seed ? *seed : std::random_device{}()),
+          m_page_pick(seed ? std::nullopt : page_pick) {}
     int below(int n) override {
         if (n <= 1) return 0;
+        if (m_page_pick) {
+            const std::uint32_t drawn = *m_page_pick;
+            m_page_pick.reset();
+            return static_cast<int>(drawn % static_cast<std::uint32_t>(n));
+        }
         return static_cast<int>(m_engine() % static_cast<std::uint64_t>(n));
     }
+    // The number the page drew for the first pick, if it drew one.
+    static std::optional<std::uint32_t> page_pick();
 
   private:
     std::mt19937_64 m_engine;
+    std::optional<std::uint32_t> m_page_pick;
 };
 
 }  // namespace lirik::web
