@@ -27,7 +27,11 @@ constexpr int k_quantum = 128;
 // quiet output plays nothing and moves no voice on. Mono.
 class QuantumSink final : public VoiceSink {
   public:
-    void begin(int id) override { begun.push_back({id, feeds}); }
+    // A voice's first frame is heard as long from now as the output holds.
+    std::int64_t begin(int id) override {
+        begun.push_back({id, feeds});
+        return quiet ? -1 : static_cast<std::int64_t>(output.size()) + holds;
+    }
     void feed(int id, const float* samples, int frames, bool last) override {
         if (!m_voices.contains(id)) events.push_back("sounds " + std::to_string(id));
         Voice& v = m_voices[id];
@@ -49,7 +53,7 @@ class QuantumSink final : public VoiceSink {
         auto it = m_voices.find(id);
         if (it == m_voices.end()) return -1;
         const auto fed = static_cast<std::int64_t>(it->second.samples.size());
-        return std::clamp<std::int64_t>(it->second.played - holds, 0, fed);
+        return std::clamp<std::int64_t>(it->second.played - holds + heard_error, 0, fed);
     }
     std::int64_t held() const override { return holds; }
 
@@ -76,6 +80,8 @@ class QuantumSink final : public VoiceSink {
 
     std::vector<float> output;
     std::int64_t holds = 0;  // the output's own delay, in frames
+    // What the page's estimate of what is heard is off by, in frames (a busy page's thread).
+    std::int64_t heard_error = 0;
     long underrun_frames = 0;
     int feeds = 0;
     bool quiet = false;
@@ -192,6 +198,57 @@ TEST_F(FedVoicesTest, a_replayed_track_sounds_again_before_its_old_voice_stops) 
     frames(1);
     EXPECT_EQ(sink.events.back(), "stops 2");
     EXPECT_FALSE(voices->is_playing("t"));
+}
+
+// A track's file grew: a new voice goes on from the old one. It once went on from the page's
+// estimate of what was heard, which a busy thread puts tens of milliseconds off, so the song
+// jumped back or ahead by as much. It now goes on where the old voice stands on the output's
+// timeline; off it (begun while the output was quiet), from the estimate.
+TEST_F(FedVoicesTest, a_voice_played_on_takes_over_on_the_outputs_timeline_whatever_the_estimate) {
+    for (const bool quiet_before : {false, true}) {
+        SCOPED_TRACE(quiet_before ? "begun while quiet" : "on the timeline");
+        QuantumSink out;
+        out.holds = 400;
+        FedVoices fed(*bank, format, out);
+        if (quiet_before) fed.hold(true);
+        fed.set_start_position("t", 1.0);
+        fed.play("t");
+        fed.hold(false);
+        for (int i = 0; i < 20; ++i) {
+            out.play(1.0 / 30);
+            fed.end_frame();
+        }
+        out.heard_error = -240;  // 30 ms behind
+        const double estimate = fed.positions("t").back() / k_rate;
+        const std::size_t took_over = out.output.size();
+        fed.play_on("t", estimate);
+        for (int i = 0; i < 10; ++i) {
+            out.play(1.0 / 30);
+            fed.end_frame();
+        }
+        // The desktop's mix of the track from 1 s on, as long: what the output took matches it
+        // up to the takeover, and past it only on the timeline.
+        mixer::TrackBank desktop_bank(tracks);
+        mixer::VirtualMixerAudio desktop(desktop_bank, format, true);
+        desktop.set_start_position("t", 1.0 + static_cast<double>(out.holds) / k_rate);
+        desktop.play("t");
+        while (desktop.output().size() < out.output.size())
+            desktop.end_frame();
+        // The new voice fades in over a few milliseconds (the output fades the old one out over
+        // the same samples); from then on it is the track itself.
+        const std::size_t faded = took_over + static_cast<std::size_t>(k_rate * 0.004);
+        double before = 0, after = 0;
+        for (std::size_t i = 0; i < out.output.size(); ++i) {
+            const double d = std::abs(out.output[i] - desktop.output()[i]);
+            if (i < took_over) before = std::max(before, d);
+            if (i >= faded) after = std::max(after, d);
+        }
+        EXPECT_LT(before, 1e-6);
+        if (quiet_before)
+            EXPECT_GT(after, 1e-3) << "off the timeline, the estimate is all there is";
+        else
+            EXPECT_LT(after, 1e-6) << "the new voice took over on the same sample";
+    }
 }
 
 TEST_F(FedVoicesTest, hears_the_track_from_its_start_position_as_the_desktop_mixes_it) {

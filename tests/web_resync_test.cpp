@@ -1,6 +1,6 @@
-// After a stall the page puts the song's track back on the clock as the resynchroniser does: a
-// stop and a play from the start position the player keeps at the clock; never while paused,
-// never for a track that no longer plays.
+// After a stall the page puts the song's track back on the clock the frame just run shows: a
+// stop and a play from there (not from the start position the player keeps, a frame or two
+// behind it); never while paused, never for a track that no longer plays.
 #include <gtest/gtest.h>
 
 #include "platform/web/resync/after_stall.h"
@@ -14,13 +14,12 @@ TEST(ResyncAfterStall, stops_and_replays_the_playing_track_from_the_clock_unless
         const char* name;
         bool paused;
         bool ended;
-        std::vector<std::string> calls;  // in the next frame, before the frame's own
+        bool replays;  // in the next frame, before the frame's own calls
     };
-    const double clock = clock_after(119);  // what musik_1 found in frame 120
     const Case cases[] = {
-        {"running", false, false, {"stop sound11", play_call("sound11", clock)}},
-        {"paused", true, false, {}},
-        {"after the track ended", false, true, {}},
+        {"running", false, false, true},
+        {"paused", true, false, false},
+        {"after the track ended", false, true, false},
     };
     for (const Case& c : cases) {
         // A track that ends a few frames before, while the player waits to return to the list.
@@ -28,14 +27,21 @@ TEST(ResyncAfterStall, stops_and_replays_the_playing_track_from_the_clock_unless
         if (c.paused) run.pause_key(100);
         run.run_to(120);
         ASSERT_TRUE(run.on_player()) << c.name;
+        // From the clock frame 120 showed, whatever start position the track had.
+        const double clock = run.globals().waktu;
+        ASSERT_DOUBLE_EQ(clock, c.paused ? clock_after(99) : clock_after(119)) << c.name;
+        run.sim().audio().set_start_position("sound11", 1.0);
         web::put_track_back_on_clock(run.globals(), run.sim().audio());
         run.step();
         const auto& calls = run.calls();
+        const std::vector<std::string> expected =
+            c.replays ? std::vector<std::string>{"stop sound11", play_call("sound11", clock)}
+                      : std::vector<std::string>{};
         const std::vector<std::string> first(
             calls.begin(),
-            calls.begin() + static_cast<long>(std::min(calls.size(), c.calls.size())));
-        EXPECT_EQ(first, c.calls) << c.name << ": " << ::testing::PrintToString(calls);
-        if (c.calls.empty()) {
+            calls.begin() + static_cast<long>(std::min(calls.size(), expected.size())));
+        EXPECT_EQ(first, expected) << c.name << ": " << ::testing::PrintToString(calls);
+        if (!c.replays) {
             EXPECT_EQ(run.count_calls_starting("stop sound11") + run.count_calls_starting("play"),
                       0)
                 << c.name;

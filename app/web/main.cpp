@@ -241,12 +241,11 @@ void WebApp::app_frame() {
     if (m_audio) m_audio->hold(shell.ads().covering());
     // A stall started the schedule again, the clock lost the stalled time and the output did
     // not; or the clock ran on before the output started: the track goes back on the clock
-    // before the frame runs.
+    // once the frame has run.
     const bool output_plays = !m_audio || m_page->sound_running();
-    if (m_deadlines.restarts() != m_restarts || (m_output_behind && output_plays)) {
-        m_restarts = m_deadlines.restarts();
-        put_track_back_on_clock(shell.assembly().globals(), *m_streamed);
-    }
+    const bool back_on_clock =
+        m_deadlines.restarts() != m_restarts || (m_output_behind && output_plays);
+    m_restarts = m_deadlines.restarts();
     m_output_behind = !output_plays;
     // A silent voice keeps the clock's time, frame by frame, so that it sounds from the clock's
     // place; from then on it runs at the output's pace, as on the desktop.
@@ -254,7 +253,9 @@ void WebApp::app_frame() {
     // The first frame that shows the list is the first one that runs on it: the boot screen's
     // last frame presents nothing but the clear colour, though the list takes over at its end.
     const bool past_boot = shell.assembly().world().screen_name() != core::k_boot_screen;
-    if (!shell.step()) {
+    const bool stepped = shell.step();
+    if (stepped && back_on_clock) put_track_back_on_clock(shell.assembly().globals(), *m_streamed);
+    if (!stepped) {
         // Back on the list closes the app; a page cannot close, so it stops and says so.
         m_ended = true;
         shell.hold();

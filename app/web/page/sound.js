@@ -122,10 +122,14 @@
   // app started it that far into its track), so the worklet skips what of it comes after that.
   // While the output is not running its time stands still, and the app puts the voice back on
   // the clock once it runs.
+  // The output's frame the voice's first frame is to be heard at, which the app keeps to place a
+  // voice that goes on from this one; -1 when the output keeps no time.
   sound.begin = (id) => {
     const ctx = sound.ctx;
     const running = ctx && ctx.state === 'running' && !sound.quiet;
-    send({t: 'begin', id, due: running ? Math.round(heardFrame() + sound.held()) : -1});
+    const due = running ? Math.round(heardFrame() + sound.held()) : -1;
+    send({t: 'begin', id, due});
+    return due;
   };
   sound.feed = (id, pcm, last) => {
     sound.fed.set(id, (sound.fed.get(id) || 0) + (pcm.length >> 1));

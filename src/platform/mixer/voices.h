@@ -24,6 +24,15 @@ class Voices : public Audio {
     // The loop's frame schedule has begun a frame; only an output that runs on its own clock
     // follows it.
     virtual void follow(const FrameSchedule& /*schedule*/, bool /*new_run*/) {}
+    // A new voice of the track in place of the ones that play, going on from where they stand:
+    // for a track whose file has grown since its voice opened it. `seconds` is where the newest
+    // voice was last heard; an output that knows where its voices stand on its own timeline
+    // goes on from there instead.
+    virtual void play_on(std::string_view track, double seconds) {
+        stop(track);
+        set_start_position(track, seconds);
+        play(track);
+    }
 };
 
 }  // namespace lirik::mixer

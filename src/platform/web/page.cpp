@@ -137,7 +137,7 @@ EM_JS(void, lirik_sound_feed, (int id, const float* samples, int count, int last
     Module.lirikSound.feed(id, HEAPF32.slice(at, at + count), !!last);
 });
 
-EM_JS(void, lirik_sound_begin, (int id), { Module.lirikSound.begin(id); });
+EM_JS(double, lirik_sound_begin, (int id), { return Module.lirikSound.begin(id); });
 EM_JS(void, lirik_sound_stop, (int id), { Module.lirikSound.stop(id); });
 
 EM_JS(void, lirik_sound_quiet, (int on), { Module.lirikSound.setQuiet(!!on); });
@@ -322,8 +322,8 @@ void PageSink::feed(int id, const float* samples, int frames, bool last) {
     lirik_sound_feed(id, samples, frames * m_channels, last ? 1 : 0);
 }
 
-void PageSink::begin(int id) {
-    lirik_sound_begin(id);
+std::int64_t PageSink::begin(int id) {
+    return static_cast<std::int64_t>(lirik_sound_begin(id));
 }
 
 void PageSink::stop(int id) {

@@ -95,7 +95,7 @@ class Page {
 class PageSink final : public VoiceSink {
   public:
     explicit PageSink(int channels) : m_channels(channels) {}
-    void begin(int id) override;
+    std::int64_t begin(int id) override;
     void feed(int id, const float* samples, int frames, bool last) override;
     void stop(int id) override;
     void set_quiet(bool quiet) override;

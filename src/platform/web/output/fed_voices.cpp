@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/mixer/decoder.h"
 
@@ -27,10 +28,23 @@ FedVoices::~FedVoices() {
 }
 
 void FedVoices::play(std::string_view track) {
+    start(track, nullptr);
+}
+
+void FedVoices::play_on(std::string_view track, double seconds) {
+    std::optional<Anchor> from;
+    for (const Voice& v : m_voices)
+        if (v.track == track && v.due >= 0) from = Anchor{v.start, v.step, v.due};
+    stop(track);
+    set_start_position(track, seconds);
+    start(track, from ? &*from : nullptr);
+}
+
+void FedVoices::start(std::string_view track, const Anchor* from) {
     // From the moment its start is taken: opening, seeking and decoding its first run, on a slow
     // phone, take as long as a few frames.
     const int id = m_next_id++;
-    m_sink.begin(id);
+    const std::int64_t due = m_sink.begin(id);
     auto drop = [&] {
         m_stopped.push_back(id);
         send_stops();
@@ -43,8 +57,10 @@ void FedVoices::play(std::string_view track) {
     // was started from at the moment it is heard, as the desktop's voices are.
     const double held =
         static_cast<double>(std::max<std::int64_t>(0, m_sink.held())) / m_format.rate;
-    const auto start =
-        static_cast<std::int64_t>(std::llround((start_position(track) + held) * tf.rate));
+    const auto start = std::max<std::int64_t>(
+        0, std::llround(from && due >= 0
+                            ? from->start + static_cast<double>(due - from->due) * from->step
+                            : (start_position(track) + held) * tf.rate));
     if (start >= tf.frames) return drop();
     if (start > 0 && !decoder->seek(start)) return drop();
     Voice v;
@@ -52,6 +68,7 @@ void FedVoices::play(std::string_view track) {
     v.track = std::string(track);
     v.start = static_cast<double>(start);
     v.step = static_cast<double>(tf.rate) / m_format.rate;
+    v.due = due;
     v.length =
         static_cast<std::int64_t>(std::ceil(static_cast<double>(tf.frames - start) / v.step));
     v.mixer = std::make_unique<mixer::Mixer>(m_format);
@@ -100,6 +117,10 @@ void FedVoices::tell_quiet() {
     const bool quiet = m_paused || m_held;
     if (quiet == m_quiet) return;
     m_quiet = quiet;
+    // The output moves a quiet voice's time on by the quiet's length, which only it knows.
+    if (quiet)
+        for (Voice& v : m_voices)
+            v.due = -1;
     m_sink.set_quiet(quiet);
 }
 

@@ -25,7 +25,9 @@ class VoiceSink {
     virtual ~VoiceSink() = default;
     // Voice `id` is to sound from now on: what of it reaches the output later than now is
     // skipped there, so the voice is heard where its start put it however long it took to come.
-    virtual void begin(int /*id*/) {}
+    // The output's frame at which its first frame is heard; -1 when the output keeps no time
+    // (it is not running).
+    virtual std::int64_t begin(int /*id*/) { return -1; }
     // More of voice `id`: `frames` frames, interleaved in the output's format; `last` when its
     // track ends with them. A voice starts sounding with its first frames.
     virtual void feed(int id, const float* samples, int frames, bool last) = 0;
@@ -67,6 +69,11 @@ class FedVoices final : public mixer::Voices {
     std::vector<double> positions(std::string_view track) const override;
     double read_ahead_seconds() const override;
     void hold(bool on) override;
+    // Where the newest voice stands on the output's timeline as the new one begins, so that the
+    // two meet on the same sample whatever the page's estimate of what is heard; from `seconds`
+    // when the newest voice is off that timeline (begun before the output ran, or held quiet
+    // since, which moves it by the quiet's length).
+    void play_on(std::string_view track, double seconds) override;
 
     // Feeds every voice up to the lead past what is heard. The page calls it on every animation
     // frame besides the app's own, so the output never runs short between them.
@@ -80,10 +87,18 @@ class FedVoices final : public mixer::Voices {
         std::string track;
         double start = 0;         // in frames of the track
         double step = 1;          // frames of the track per frame of output
+        std::int64_t due = -1;    // the output's frame its start is heard at; -1: off its timeline
         std::int64_t length = 0;  // frames of output from the start to the track's end
         std::int64_t fed = 0;
         std::unique_ptr<mixer::Mixer> mixer;
     };
+    // Where a new voice goes on from: a voice on the output's timeline.
+    struct Anchor {
+        double start = 0;
+        double step = 1;
+        std::int64_t due = -1;
+    };
+    void start(std::string_view track, const Anchor* from);
     bool ended(const Voice& v) const;
     // The output stops the voices stopped since the last call: after the first sound of a voice
     // started in their place, so that a replay of the track leaves no silence between them.

@@ -12,6 +12,7 @@ void put_track_back_on_clock(const core::Globals& globals, Audio& audio) {
         if (!catalogue::slot_info(slot).listed()) continue;
         const std::string_view track = catalogue::slot_info(slot).track;
         if (!audio.is_playing(track)) continue;
+        audio.set_start_position(track, globals.waktu);
         audio.stop(track);
         audio.play(track);
     }

@@ -1,8 +1,9 @@
 // After a stall of the page's thread the frame schedule starts again from now, so the clock has
-// lost the stalled time while the output played on. The song's track is put back on the clock
-// at once, as the track resynchroniser does it: stopped and played again from its start
-// position, which the player keeps at the clock's value every frame. Paused, nothing moved, and
-// nothing is done.
+// lost the stalled time while the output played on; and a song that played before the output
+// ran was silent until then. Called after a frame ran, this puts the song's track back on the
+// clock that frame shows: stopped and played again from there. (The track resynchroniser's own
+// replays start a frame or two behind the clock, from the start position the player keeps; a
+// replay of the page's own has no cause to.) Paused, nothing moved, and nothing is done.
 #pragma once
 
 #include "core/globals.h"

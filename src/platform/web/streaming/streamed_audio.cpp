@@ -22,6 +22,10 @@ bool StreamedAudio::start_at(const std::string& track, double seconds, const Tra
     // Every play opens the track's file anew, so a voice started now reads all that has come.
     m_voices->set_start_position(track, seconds);
     m_voices->play(track);
+    return sounds(track, a);
+}
+
+bool StreamedAudio::sounds(const std::string& track, const TrackArrival& a) {
     if (!m_voices->is_playing(track)) return false;
     if (a.state == TrackArrival::State::whole)
         m_sounding.erase(track);
@@ -128,13 +132,14 @@ void StreamedAudio::follow_sounding() {
         // A track whose fetch failed leaves its song silent, and the page says so.
         const bool failed = a.state == TrackArrival::State::failed;
         if (!failed && at + read_ahead() + k_margin_seconds < sounding.reach) continue;
-        m_voices->stop(track);
-        m_sounding.erase(track);
         // The same place over the longer file: the stopping voice fades out as the new one fades
         // in, over the same samples.
-        if (!failed && a.generation != sounding.generation && playable(a, at) &&
-            start_at(track, at, a))
-            continue;
+        if (!failed && a.generation != sounding.generation && playable(a, at)) {
+            m_voices->play_on(track, at);
+            if (sounds(track, a)) continue;
+        }
+        m_voices->stop(track);
+        m_sounding.erase(track);
         m_silent.push_back(Silent{track, at, -1});
     }
 }

@@ -86,6 +86,8 @@ class StreamedAudio final : public Audio {
     double read_ahead() const { return m_voices ? m_voices->read_ahead_seconds() : 0; }
     // Starts a voice of the track at `seconds`; false when none opened.
     bool start_at(const std::string& track, double seconds, const TrackArrival& a);
+    // Whether the track's voice sounds now, kept to follow its file while that grows.
+    bool sounds(const std::string& track, const TrackArrival& a);
     void follow_sounding();
 
     mixer::Voices* m_voices = nullptr;
