@@ -68,19 +68,29 @@
   const landedImages = [];
   const landed = new Set();
   const imageFetches = new Map();  // file -> its fetch, once begun
+  const backgroundImages = new Set();  // the controllers of images fetched for no frame yet
   const start = window.lirikStart || {};
   let packIn;
   const packReady = new Promise((resolve) => { packIn = resolve; });
   Module.onRuntimeInitialized = () => packIn();
-  function fetchImage(file) {
-    if (imageFetches.has(file)) return imageFetches.get(file);
+  const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+  // A song's track that has not yet come far enough to sound: images that no frame waits for
+  // give it the network.
+  const trackStarting = () => [...tracks.values()].some((t) => t.wanted && t.state === COMING &&
+                                                            t.published === 0);
+  function fetchImage(file, background) {
+    if (imageFetches.has(file)) return imageFetches.get(file).fetching;
     const info = config.later[file];
-    const pause = (ms) => new Promise((r) => setTimeout(r, ms));
-    const fetching = (async () => {
+    const entry = {background, control: null, fetching: null};
+    entry.fetching = (async () => {
       for (let attempt = 1; ; ++attempt) {
+        while (entry.background && trackStarting()) await pause(50);
+        entry.control = new AbortController();
+        if (entry.background) backgroundImages.add(entry.control);
         try {
           const early = attempt === 1 && file === start.backdrop && (await start.response);
-          const response = early || (await fetch(info.url, {priority: 'high'}));
+          const response = early || (await fetch(info.url, {priority: 'high',
+                                                            signal: entry.control.signal}));
           if (!response.ok) throw new Error('the server answered ' + response.status);
           const bytes = new Uint8Array(await response.arrayBuffer());
           // Over plain http to another machine there is no digest to check with: the size only.
@@ -97,26 +107,41 @@
             Module.lirikImages.done = true;
           return;
         } catch (e) {
+          // Given up for a song's track: asked for again once it sounds, or a frame wants it.
+          if (entry.control.signal.aborted) continue;
           console.warn('lirik: the image ' + file + ' did not arrive: ' + (e && e.message || e));
           await pause(Math.min(30000, 2000 * attempt));
+        } finally {
+          backgroundImages.delete(entry.control);
         }
       }
     })();
-    imageFetches.set(file, fetching);
-    return fetching;
+    imageFetches.set(file, entry);
+    return entry.fetching;
+  }
+  // A frame waits for the image: it is fetched now, whatever else is on its way.
+  function wantImage(file) {
+    const entry = imageFetches.get(file);
+    if (!entry) return fetchImage(file, false);
+    if (entry.background) {
+      entry.background = false;
+      backgroundImages.delete(entry.control);
+    }
+    return entry.fetching;
+  }
+  // Nothing that no frame waits for slows a song's track: what is on its way now starts again
+  // once the track sounds.
+  function yieldImages() {
+    for (const control of backgroundImages) control.abort();
+    backgroundImages.clear();
   }
   // The rest two at a time, each waiting while a song's track has not yet come far enough to
   // sound: all at once, they would share the network with it.
   async function laterImages() {
     const queue = Object.keys(config.later || {});
-    const pause = (ms) => new Promise((r) => setTimeout(r, ms));
-    const trackStarting = () => [...tracks.values()].some((t) => t.wanted && t.state === COMING &&
-                                                              t.published === 0);
     const next = async () => {
-      for (let file = queue.shift(); file; file = queue.shift()) {
-        while (trackStarting()) await pause(50);
-        await fetchImage(file);
-      }
+      for (let file = queue.shift(); file; file = queue.shift())
+        await fetchImage(file, true);
     };
     await Promise.all([next(), next()]);
   }
@@ -129,7 +154,7 @@
     want: (file) => {
       if (!(config.later && config.later[file])) return;
       Module.lirikImages.wanted.push(file);
-      fetchImage(file);
+      wantImage(file);
     },
     wanted: [],
     arrived: 0,
@@ -137,7 +162,7 @@
     // The backdrop the page picked, fetched with the code.
     picked: start.backdrop || null,
   };
-  if (start.backdrop) fetchImage(start.backdrop);
+  if (start.backdrop) fetchImage(start.backdrop, false);
   // The app's code, once index.html has asked for it, runs after the page's other scripts have
   // set the page up for it.
   const parsed = document.readyState !== 'loading' ? null : new Promise((resolve) => {
@@ -270,12 +295,14 @@
         t.wanted = true;
         t.state = COMING;
         ++wantedLoads;
+        yieldImages();
         publish(name, t, false);
       }
       return;
     }
     // Nothing may slow a fetch a song asked for: the background's other fetch starts again later.
     if (backgroundLoad && backgroundLoad.name !== name) backgroundLoad.t.control.abort();
+    yieldImages();
     load(name, true);
   }
 
@@ -301,7 +328,6 @@
   // One track at a time, at low priority, behind every fetch a song asked for, so that every
   // song plays later with no network. A track that failed is tried again in a later round.
   async function background() {
-    const pause = (ms) => new Promise((r) => setTimeout(r, ms));
     const fetchOne = async (name) => {
       for (;;) {
         while (wantedLoads > 0) await pause(250);
