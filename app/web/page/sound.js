@@ -120,10 +120,9 @@
   }
   // A voice begins: its first frame is to be heard as long from now as the output holds (the
   // app started it that far into its track), so the worklet skips what of it comes after that.
-  // While the output is not running its time stands still, and the app puts the voice back on
-  // the clock once it runs.
-  // The output's frame the voice's first frame is to be heard at, which the app keeps to place a
-  // voice that goes on from this one; -1 when the output keeps no time.
+  // Returns that frame, which the app keeps to place a voice that goes on from this one; -1
+  // while the output is not running, when its time stands still and the app puts the voice
+  // back on the clock once it runs.
   sound.begin = (id) => {
     const ctx = sound.ctx;
     const running = ctx && ctx.state === 'running' && !sound.quiet;

@@ -32,9 +32,11 @@ void FedVoices::play(std::string_view track) {
 }
 
 void FedVoices::play_on(std::string_view track, double seconds) {
-    std::optional<Anchor> from;
+    const Voice* newest = nullptr;
     for (const Voice& v : m_voices)
-        if (v.track == track && v.due >= 0) from = Anchor{v.start, v.step, v.due};
+        if (v.track == track) newest = &v;
+    std::optional<Anchor> from;
+    if (newest && newest->due >= 0) from = Anchor{newest->start, newest->step, newest->due};
     stop(track);
     set_start_position(track, seconds);
     start(track, from ? &*from : nullptr);
