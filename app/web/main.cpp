@@ -33,8 +33,14 @@ namespace lirik::web {
 
 namespace {
 
-// Where the page's preloaded file system holds the pack.
+// Where the page's file system holds the pack.
 constexpr const char* k_pack_dir = "/content";
+// The build ran the checker over the pack's files as it staged them (app/web/CMakeLists.txt).
+#ifdef LIRIK_WEB_PACK_CHECKED
+constexpr bool k_pack_checked_at_build = true;
+#else
+constexpr bool k_pack_checked_at_build = false;
+#endif
 // How long a part of the start, or a paint's decoding and rasterising, may hold the browser's
 // thread before it gives it back: a task that short keeps the page answering even on a phone
 // four times slower.
@@ -125,6 +131,8 @@ void WebApp::start() {
     g_app = web;
     sdl::WindowOptions options;
     options.packs = {k_pack_dir};
+    // The page asks for the pack after the code, and the window opens meanwhile.
+    options.pack_arrived = [] { return pack_arrived(); };
     // The page sizes the canvas, SDL gives it a backing store at device pixels, and the
     // browser paints it on the GPU.
     options.painting = sdl::Painting::gpu;
@@ -145,9 +153,12 @@ void WebApp::start() {
     // A screen's first frame decodes its images and rasterises its lines over several
     // animation frames, then shows whole.
     options.paint_budget_ms = k_paint_budget_ms;
-    // The page's build ran the checker over these very files (app/web/CMakeLists.txt): the
-    // images are sized from their headers, and each decodes once, when first drawn.
-    options.images = content::ImageCheck::checked_at_build;
+    // The page's build ran the checker over these very files: the images are sized from their
+    // headers, each decodes once, when first drawn, and the pack is not checked again.
+    if (k_pack_checked_at_build) {
+        options.images = content::ImageCheck::checked_at_build;
+        options.checked_at_build = true;
+    }
     // The list's first frame would measure every row's lines in one task.
     options.rows_ahead = true;
     web->m_opening.emplace(std::move(options));
@@ -159,6 +170,10 @@ void WebApp::start() {
 void WebApp::open_parts() {
     const double until = emscripten_get_now() + k_start_slice_ms;
     while (m_opening->step()) {
+        if (m_opening->waiting()) {
+            after_pack([this] { open_parts(); });
+            return;
+        }
         if (emscripten_get_now() >= until) {
             next_task([this] { open_parts(); });
             return;

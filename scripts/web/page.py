@@ -8,7 +8,9 @@ a server to send whichever the browser takes.
 The images that come after the pack (LATER_DIR, from later_images.py) get hashed names too, listed
 for the page to fetch: the list's backdrop with the code, the rest once the list shows. The list's
 backdrops (BACKDROP names, in the order of the picker's candidates; their files from IMAGES_TSV)
-are listed in that order, for the page to know which one its first pick shows.
+are listed in that order, for the page to know which one its first pick shows. The pack
+(lirik.data, packaged with its index beside it in BUILT_DIR) is listed file by file, for the page
+to unpack into the app's file system itself.
 Usage: page.py BUILT_DIR PAGE_SRC_DIR TRACKS_TSV TRACKS_DIR LATER_DIR OUT_DIR IMAGES_TSV BACKDROP..."""
 import gzip
 import hashlib
@@ -104,6 +106,20 @@ def names_and_files(tsv):
     return out
 
 
+def pack_index(data, metadata):
+    """The pack's files in the order they lie in lirik.data, each as [path, end], with the
+    package's size and hash: what the page needs to check it and unpack it."""
+    files, at = [], 0
+    for f in sorted(metadata["files"], key=lambda f: f["start"]):
+        if f["start"] != at:
+            sys.exit("page.py: lirik.data: %s does not follow the file before it" % f["filename"])
+        files.append([f["filename"], f["end"]])
+        at = f["end"]
+    if at != len(data):
+        sys.exit("page.py: lirik.data is %d bytes, its index says %d" % (len(data), at))
+    return {"size": len(data), "sha": digest(data)[:12], "files": files}
+
+
 def main():
     if len(sys.argv) < 9:
         sys.exit(__doc__)
@@ -128,6 +144,8 @@ def main():
 
     for name in ("lirik.wasm", "lirik.data"):
         put(name, read(os.path.join(built, name)))
+    pack = pack_index(read(os.path.join(built, "lirik.data")),
+                      json.loads(read(os.path.join(built, "pack.js.metadata"))))
     put("lirik.js", minified(read(os.path.join(built, "lirik.js"))))
     for name in ("page.js", "sound.js", "sound-worklet.js", "phone.js"):
         put(name, read(os.path.join(src, name)))
@@ -180,7 +198,8 @@ def main():
                for n, size in (("icon-192.png", "192x192"), ("icon-512.png", "512x512"))]
     config = {"build": build, "files": files, "shell": shell, "tracksDir": TRACKS_DIR,
               "tracks": tracks, "order": order, "artwork": artwork, "imagesDir": IMAGES_DIR,
-              "later": later, "listBackdrops": list_backdrops}
+              "later": later, "listBackdrops": list_backdrops, "pack": pack,
+              "codeSize": len(read(os.path.join(built, "lirik.wasm")))}
     html = read(os.path.join(src, "index.html")).decode()
     for key, value in (("@CONFIG@", json.dumps(config, separators=(",", ":"))),
                        ("@PAGE_JS@", names["page.js"]),

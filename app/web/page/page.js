@@ -14,6 +14,7 @@
   // A track's file grows in steps that at least double it, the first one this large.
   const FIRST_STEP = 16384;
 
+  const start = window.lirikStart;
   const Module = (window.Module = {
     lirikConfig: config,
     canvas: document.getElementById('canvas'),
@@ -31,7 +32,19 @@
     onEnded: () => Module.lirikPhone.ended(),
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
-    setStatus: () => {},
+    // The code compiles as it arrives (index.html asked for it).
+    instantiateWasm: (imports, receive) => {
+      start.code.then((response) => {
+        if (!response || !response.ok) throw new Error('the code did not arrive');
+        return WebAssembly.instantiateStreaming
+          ? WebAssembly.instantiateStreaming(response, imports)
+          : response.arrayBuffer().then((bytes) => WebAssembly.instantiate(bytes, imports));
+      }).then((made) => receive(made.instance, made.module), (e) => {
+        console.warn('lirik: ' + (e && e.message || e));
+        Module.onFailed();
+      });
+      return {};
+    },
   });
   window.addEventListener('error', () => {
     if (!(Module.lirik && Module.lirik.firstFrame))
@@ -58,6 +71,56 @@
     sungLine: (line) => { sung.textContent = line; },
   };
 
+  // ---- The pack ----
+  // Asked for after the code (index.html), checked against the size and hash the build gave it,
+  // and unpacked into the app's file system once the code runs. The app opens its window
+  // meanwhile and reads the pack once it is in; one that fails is tried again.
+  let running;
+  const runtime = new Promise((resolve) => { running = resolve; });
+  Module.onRuntimeInitialized = () => running();
+  const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+  Module.lirikPack = {arrived: false};
+  Module.lirikPack.unpacked = (async () => {
+    const pack = config.pack;
+    for (let attempt = 1; ; ++attempt) {
+      try {
+        const response = (attempt === 1 && (await start.pack)) ||
+                         (await fetch(config.files['lirik.data']));
+        if (!response.ok) throw new Error('the server answered ' + response.status);
+        const bytes = new Uint8Array(await response.arrayBuffer());
+        if (bytes.length !== pack.size ||
+            (window.crypto && crypto.subtle && !(await sha256(bytes)).startsWith(pack.sha)))
+          throw new Error('damaged on the way');
+        await runtime;
+        // Each folder made once: making one that is there already throws, which is slow.
+        const made = new Set(['']);
+        const folder = (dir) => {
+          if (made.has(dir)) return;
+          folder(dir.slice(0, dir.lastIndexOf('/')));
+          try {
+            Module.FS.mkdir(dir);
+          } catch (e) {
+            // There from an earlier try; anything else fails the file's writing.
+          }
+          made.add(dir);
+        };
+        let at = 0;
+        for (const [path, end] of pack.files) {
+          folder(path.slice(0, path.lastIndexOf('/')));
+          Module.FS.writeFile(path, bytes.subarray(at, end));
+          at = end;
+        }
+        Module.lirikPack.arrived = true;
+        return;
+      } catch (e) {
+        console.warn('lirik: the pack did not arrive: ' + (e && e.message || e));
+        note.textContent = 'Loading… (waiting for the network)';
+        await pause(Math.min(30000, 2000 * attempt));
+      }
+    }
+  })();
+  const packReady = Module.lirikPack.unpacked;
+
   // ---- Images that come after the pack ----
   // The pack holds a clear stand-in of each. The list's backdrop the page picked comes with the
   // code (index.html asked for it); a backdrop the app picked itself is fetched as its first
@@ -69,11 +132,6 @@
   const landed = new Set();
   const imageFetches = new Map();  // file -> its fetch, once begun
   const backgroundImages = new Set();  // the controllers of images fetched for no frame yet
-  const start = window.lirikStart || {};
-  let packIn;
-  const packReady = new Promise((resolve) => { packIn = resolve; });
-  Module.onRuntimeInitialized = () => packIn();
-  const pause = (ms) => new Promise((r) => setTimeout(r, ms));
   // A song's track that has not yet come far enough to sound: images that no frame waits for
   // give it the network.
   const trackStarting = () => [...tracks.values()].some((t) => t.wanted && t.state === COMING &&

@@ -242,6 +242,7 @@ struct WindowAppOpening::State {
                     return stop(1, *why, true);
                 return next();
             case find:
+                if (waiting()) return true;
                 dir = locate_pack(options.packs, errors);
                 if (!dir) return stop(3, {}, true);
                 loading.emplace(*dir, tracks(), options.images);
@@ -252,7 +253,7 @@ struct WindowAppOpening::State {
                     if (loading->step()) return true;
                     loaded = loading->result();
                     loading.reset();
-                    if (loaded->pack) {
+                    if (loaded->pack && !options.checked_at_build) {
                         checking.emplace(*loaded->pack);
                         return true;
                     }
@@ -305,6 +306,10 @@ struct WindowAppOpening::State {
                 return false;
         }
         return false;
+    }
+
+    bool waiting() const {
+        return stage == find && options.pack_arrived && !options.pack_arrived();
     }
 
     void open_sound() {
@@ -367,6 +372,10 @@ WindowAppOpening::~WindowAppOpening() = default;
 
 bool WindowAppOpening::step() {
     return m_state->step();
+}
+
+bool WindowAppOpening::waiting() const {
+    return m_state->waiting();
 }
 
 std::unique_ptr<WindowApp> WindowAppOpening::take(int& status) {

@@ -40,6 +40,9 @@ using OpenSound = std::function<Sound(mixer::TrackBank& bank, mixer::OutputForma
 struct WindowOptions {
     // Where the pack may be, in order: the first folder there is the one used.
     std::vector<std::filesystem::path> packs;
+    // Whether the pack is there yet, for one that is on its way while the display, the window
+    // and the renderer open (a page's): the opening waits for it before reading it. None: it is.
+    std::function<bool()> pack_arrived;
     Painting painting = Painting::by_system;
     // F11 switches full screen on and off.
     bool full_screen_key = true;
@@ -59,6 +62,9 @@ struct WindowOptions {
     double paint_budget_ms = 0;
     // How the pack's images are taken as it loads (content::ImageCheck).
     content::ImageCheck images = content::ImageCheck::decoded;
+    // The pack passed the checker as it was built, and arrives whole or not at all (a page's,
+    // which checks its hash): it is loaded but not checked again.
+    bool checked_at_build = false;
     // The list's rows are measured in the opening's parts, a row a part, so that the first list
     // frame, which would measure them all at once, finds them measured (a page's start).
     bool rows_ahead = false;
@@ -104,7 +110,10 @@ class WindowAppOpening {
 
     // Opens the next part; false once the app is open or cannot be.
     bool step();
-    // Opens what is left, and gives the app as WindowApp::open does.
+    // Whether the next part waits for the pack to arrive: stepping again does nothing until it
+    // has.
+    bool waiting() const;
+    // Opens what is left, and gives the app as WindowApp::open does; never while waiting.
     std::unique_ptr<WindowApp> take(int& status);
 
   private:

@@ -88,6 +88,11 @@ EM_JS(void, lirik_page_next_task, (), {
     lirik.channel.port2.postMessage(0);
 });
 
+EM_JS(int, lirik_page_pack_arrived, (), { return Module.lirikPack.arrived ? 1 : 0; });
+EM_JS(void, lirik_page_await_pack, (), {
+    Module.lirikPack.unpacked.then(function() { Module["_lirik_page_pack_in"](); });
+});
+
 EM_JS(void, lirik_page_ended, (), {
     Module.lirik.ended = true;
     if (Module.onEnded) Module.onEnded();
@@ -257,11 +262,26 @@ std::deque<std::function<void()>>& waiting_tasks() {
     return tasks;
 }
 
+// What runs once the pack is in.
+std::function<void()>& pack_task() {
+    static std::function<void()> task;
+    return task;
+}
+
 }  // namespace
 
 void next_task(std::function<void()> task) {
     waiting_tasks().push_back(std::move(task));
     lirik_page_next_task();
+}
+
+bool pack_arrived() {
+    return lirik_page_pack_arrived() != 0;
+}
+
+void after_pack(std::function<void()> fn) {
+    pack_task() = std::move(fn);
+    lirik_page_await_pack();
 }
 
 void Page::app_ended() {
@@ -408,4 +428,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void lirik_page_run_task() {
     std::function<void()> task = std::move(tasks.front());
     tasks.pop_front();
     task();
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void lirik_page_pack_in() {
+    if (auto task = std::exchange(lirik::web::pack_task(), nullptr)) task();
 }

@@ -110,6 +110,11 @@ class PageSink final : public VoiceSink {
 // goes in parts, so that the page answers meanwhile.
 void next_task(std::function<void()> task);
 
+// The pack as the page's script fetches it after the code and unpacks it into the page's file
+// system: whether it is in, and fn run in a task of its own once it is.
+bool pack_arrived();
+void after_pack(std::function<void()> fn);
+
 // The tracks as the page's script fetches them into the page's file system: asked for when their
 // song opens, the rest one at a time in the background.
 class PageTracks final : public TrackArrivals {
