@@ -29,10 +29,11 @@ export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 took() { echo "web.sh: $1 in $(($(date +%s) - $2)) s"; }
 begin=$(date +%s)
 
-# python3-fonttools cuts the font down to what the pack writes; zopfli recompresses its images;
-# brotli compresses the page's files; node-terser minifies the app's glue.
-extra=(emscripten dpkg-dev debian-archive-keyring python3 python3-fonttools zopfli brotli
-  node-terser)
+# python3-fonttools cuts the font down to what the pack writes; python3-pil cuts the list's
+# header bands apart; zopfli recompresses its images; brotli compresses the page's files;
+# node-terser minifies the app's glue.
+extra=(emscripten dpkg-dev debian-archive-keyring python3 python3-fonttools python3-pil zopfli
+  brotli node-terser)
 if [[ $mode == test ]]; then
   extra+=(chromium)
   # A machine with a nodejs of its own has its own npm.

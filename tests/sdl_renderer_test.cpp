@@ -453,6 +453,64 @@ TEST_F(RendererTest, a_frame_that_draws_an_image_on_its_way_waits_for_it_and_ask
     }
 }
 
+// A page fetches a strip's frames as files of their own, only those it draws: each frame is
+// decoded from its own file, the frame drawn waits for its file alone, and a second frame drawn
+// decodes that frame's file, not the strip.
+TEST_F(RendererTest, a_strip_whose_frames_come_apart_decodes_each_frame_from_its_own_file) {
+    // The strip as a stand-in (the wrong colour everywhere) and its three frames apart, frame i
+    // of grey level 60 + 60 * i.
+    const auto save = [&](const std::string& file, int w, int grey) {
+        SDL_Surface* img = SDL_CreateRGBSurfaceWithFormat(0, w, 4, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_FillRect(img, nullptr, SDL_MapRGBA(img->format, grey, grey, 0, 255));
+        IMG_SavePNG(img, (dir.path() / file).string().c_str());
+        SDL_FreeSurface(img);
+    };
+    save("bands.png", 12, 250);
+    std::vector<std::filesystem::path> files;
+    for (int i = 0; i < 3; ++i)
+        files.push_back(dir.path() / ("bands." + std::to_string(i) + ".png"));
+    save("bands.0.png", 4, 60);
+    save("bands.2.png", 4, 180);
+    pack.images.push_back({"bands", dir.path() / "bands.png", 3, 4, 4, 0, 0, 0, folder()});
+    // Decoded at once, and a few rows a paint.
+    for (const double budget : {0.0, 1e-9}) {
+        SCOPED_TRACE(budget);
+        std::filesystem::remove(dir.path() / "bands.1.png");
+        std::string error;
+        auto t = sdl::SurfaceTarget::create(k_layout_width, k_layout_height, pack, *fonts, error);
+        ASSERT_TRUE(t) << error;
+        sdl::SdlRenderer& r = t->renderer();
+        r.set_preparation_budget(budget);
+        r.frames_apart("bands", files);
+        std::vector<std::string> asked;
+        r.await_images({sdl::SdlRenderer::frame_key("bands", 1)},
+                       [&](const std::string& key) { asked.push_back(key); });
+        const auto draw = [&](int frame) {
+            const FrameDrawing f = frame_with({DrawOp{ImageOp{"bands", frame, 10, 10}, "probe"}});
+            r.render(f);
+            for (int i = 0; i < 20 && !r.last_presented(); ++i)
+                r.render(f);
+            return pixel(t->surface(), 11, 11).r;
+        };
+
+        EXPECT_EQ(draw(2), 180);
+        EXPECT_EQ(draw(3), 60) << "frames wrap around";
+        EXPECT_EQ(r.image_loads(), 2) << "one file a frame, never the strip";
+        // Frame 1 is on its way: its frame waits, and asks for it by its key.
+        draw(4);
+        EXPECT_FALSE(r.last_presented());
+        EXPECT_EQ(asked, std::vector<std::string>{"bands#1"});
+        save("bands.1.png", 4, 120);
+        r.reload_image("bands#1");
+        EXPECT_FALSE(r.awaiting());
+        EXPECT_EQ(draw(4), 120);
+        EXPECT_TRUE(r.last_presented());
+        EXPECT_EQ(draw(2), 180) << "the other frames kept";
+        EXPECT_EQ(r.image_loads(), 3);
+        EXPECT_TRUE(r.failures().empty());
+    }
+}
+
 // An image that does not come (a failed fetch) holds its frame only so long: then the frame shows
 // with the stand-in, and the image still shows once it is in.
 TEST_F(RendererTest, a_frame_waits_for_an_image_on_its_way_only_so_long) {

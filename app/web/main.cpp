@@ -7,11 +7,13 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "catalogue/catalogue.h"
 #include "core/screens.h"
@@ -67,7 +69,8 @@ class WebApp {
     // on by the frame, the notes on the page, the sung line for screen readers; the song and
     // its state for the phone.
     void open_audio();
-    // The images that arrive after the pack are drawn from their files anew.
+    // The images that arrive after the pack are drawn from their files anew; a strip whose
+    // frames come apart, from the file of each frame.
     void await_images();
     void reload_landed_images();
     // The first frame that shows the list, once presented, is told to the page.
@@ -78,6 +81,8 @@ class WebApp {
     void tell_page();
 
     PageTracks m_tracks;
+    // What the renderer knows each of the page's image files by: an image, or a frame apart.
+    std::map<std::string, std::string, std::less<>> m_keys;
     // Owned by the window app.
     mixer::TrackBank* m_bank = nullptr;
     StreamedAudio* m_streamed = nullptr;
@@ -312,25 +317,36 @@ void WebApp::note_first_frame(bool past_boot) {
 // draws one waits for it, and asks the page for it at once (the list's backdrop, of which the
 // first list frame draws one of seven; the others come after that frame).
 void WebApp::await_images() {
-    std::set<std::string, std::less<>> names;
+    sdl::SdlRenderer& renderer = m_app->shell().renderer();
+    // Each of a strip's frames apart is awaited as a key of its own.
+    std::map<std::string, std::vector<std::filesystem::path>, std::less<>> apart;
+    for (const auto& [name, file] : Page::frames_apart())
+        if (const content::ImageDef* image = m_app->pack().image(name)) {
+            std::vector<std::filesystem::path>& frames = apart[name];
+            m_keys.emplace(file,
+                           sdl::SdlRenderer::frame_key(name, static_cast<int>(frames.size())));
+            frames.push_back(image->file.parent_path() / file);
+        }
+    for (auto& [name, frames] : apart)
+        renderer.frames_apart(name, std::move(frames));
+    for (const content::ImageDef& image : m_app->pack().images)
+        if (!apart.contains(image.name)) m_keys.emplace(image.file.filename().string(), image.name);
+    std::set<std::string, std::less<>> keys;
     std::map<std::string, std::string, std::less<>> files;
     for (const std::string& file : Page::images_to_come())
-        for (const content::ImageDef& image : m_app->pack().images)
-            if (image.file.filename() == file) {
-                names.insert(image.name);
-                files.emplace(image.name, file);
-            }
-    m_app->shell().renderer().await_images(std::move(names),
-                                           [files = std::move(files)](const std::string& name) {
-                                               if (auto it = files.find(name); it != files.end())
-                                                   Page::want_image(it->second);
-                                           });
+        if (auto it = m_keys.find(file); it != m_keys.end()) {
+            keys.insert(it->second);
+            files.emplace(it->second, file);
+        }
+    renderer.await_images(std::move(keys), [files = std::move(files)](const std::string& key) {
+        if (auto it = files.find(key); it != files.end()) Page::want_image(it->second);
+    });
 }
 
 void WebApp::reload_landed_images() {
     for (const std::string& file : Page::landed_images())
-        for (const content::ImageDef& image : m_app->pack().images)
-            if (image.file.filename() == file) m_app->shell().renderer().reload_image(image.name);
+        if (auto it = m_keys.find(file); it != m_keys.end())
+            m_app->shell().renderer().reload_image(it->second);
 }
 
 // Once the output runs: a song that plays until then plays silently with its place kept, and

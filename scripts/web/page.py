@@ -8,10 +8,13 @@ a server to send whichever the browser takes.
 The images that come after the pack (LATER_DIR, from later_images.py) get hashed names too, listed
 for the page to fetch: the list's backdrop with the code, the rest once the list shows. The list's
 backdrops (BACKDROP names, in the order of the picker's candidates; their files from IMAGES_TSV)
-are listed in that order, for the page to know which one its first pick shows. The pack
+are listed in that order, for the page to know which one its first pick shows; so are the
+frames of the header bands (BANDS, an image whose frames later_images.py cut apart, a frame per
+backdrop), and every image whose frames come apart is listed with its frames' files. The pack
 (lirik.data, packaged with its index beside it in BUILT_DIR) is listed file by file, for the page
 to unpack into the app's file system itself.
-Usage: page.py BUILT_DIR PAGE_SRC_DIR TRACKS_TSV TRACKS_DIR LATER_DIR OUT_DIR IMAGES_TSV BACKDROP..."""
+Usage: page.py BUILT_DIR PAGE_SRC_DIR TRACKS_TSV TRACKS_DIR LATER_DIR OUT_DIR IMAGES_TSV BANDS
+       BACKDROP..."""
 import gzip
 import hashlib
 import json
@@ -121,10 +124,10 @@ def pack_index(data, metadata):
 
 
 def main():
-    if len(sys.argv) < 9:
+    if len(sys.argv) < 10:
         sys.exit(__doc__)
-    built, src, tsv, tracks_dir, later_dir, out, images_tsv = sys.argv[1:8]
-    backdrops = sys.argv[8:]
+    built, src, tsv, tracks_dir, later_dir, out, images_tsv, bands = sys.argv[1:9]
+    backdrops = sys.argv[9:]
     stage = out + ".new"
     shutil.rmtree(stage, ignore_errors=True)
     os.makedirs(os.path.join(stage, "tracks"))
@@ -187,6 +190,19 @@ def main():
         if files_of.get(name) not in later:
             sys.exit("page.py: the list backdrop %s is not among the images that come later" % name)
         list_backdrops.append(files_of[name])
+    # An image's frames apart: FILE.0.png, FILE.1.png, ... as later_images.py cut them.
+    apart = {}
+    for name, file in files_of.items():
+        stem = os.path.splitext(file)[0]
+        frames = []
+        while "%s.%d.png" % (stem, len(frames)) in later:
+            frames.append("%s.%d.png" % (stem, len(frames)))
+        if frames:
+            apart[name] = frames
+    list_bands = apart.get(bands, [])
+    if len(list_bands) != len(list_backdrops):
+        sys.exit("page.py: %s has %d frames apart for %d list backdrops"
+                 % (bands, len(list_bands), len(list_backdrops)))
 
     files = {n: names[n] for n in ("lirik.wasm", "lirik.data", "lirik.js", "page.js", "sound.js",
                                    "sound-worklet.js", "phone.js")}
@@ -198,7 +214,8 @@ def main():
                for n, size in (("icon-192.png", "192x192"), ("icon-512.png", "512x512"))]
     config = {"build": build, "files": files, "shell": shell, "tracksDir": TRACKS_DIR,
               "tracks": tracks, "order": order, "artwork": artwork, "imagesDir": IMAGES_DIR,
-              "later": later, "listBackdrops": list_backdrops, "pack": pack,
+              "later": later, "listBackdrops": list_backdrops, "listBands": list_bands,
+              "apart": apart, "pack": pack,
               "codeSize": len(read(os.path.join(built, "lirik.wasm")))}
     html = read(os.path.join(src, "index.html")).decode()
     for key, value in (("@CONFIG@", json.dumps(config, separators=(",", ":"))),

@@ -464,7 +464,10 @@ try {
               bytes: nav.transferSize + before.reduce((n, e) => n + e.transferSize, 0),
               tracks: early('/tracks/').length, images: early('/images/'),
               wanted: Module.lirikImages.wanted.map(url),
-              picked: Module.lirikImages.picked && url(Module.lirikImages.picked),
+              picked: Module.lirikImages.picked.map(url),
+              // The band over the picked backdrop is the frame the first list frame draws.
+              paired: config.listBackdrops.indexOf(Module.lirikImages.picked[0]) ===
+                      config.listBands.indexOf(Module.lirikImages.picked[1]),
               // When each part of the first frame's bytes came (ms from the navigation).
               arrivals: Object.fromEntries(resources.filter((e) => e.responseEnd <= first).map(
                   (e) => [new URL(e.name).pathname.slice(1).replace(/\\.[0-9a-f]{12}\\./, '.'),
@@ -476,12 +479,14 @@ try {
     figures.first_list_frame_number = r.frame;
     figures.slow_arrivals_ms = r.arrivals;
     expect(r.tracks === 0, `${r.tracks} tracks fetched before the first list frame`);
-    // Of the images that come after the pack, only the list's backdrop, one of seven: the one
-    // the page picked, which the first list frame drew without asking for another.
-    expect(r.backdrops.includes(r.picked), `the page picked ${r.picked}, not a list backdrop`);
-    expect(r.wanted.every((w) => w === r.picked),
-           `the first list frame asked for ${r.wanted.join(' ')}, the page picked ${r.picked}`);
-    expect(r.images.length === 1 && r.images[0] === r.picked,
+    // Of the images that come after the pack, only the list's backdrop, one of seven, and the
+    // header band over it: the ones the page picked, which the first list frame drew without
+    // asking for another.
+    expect(r.picked.length === 2 && r.backdrops.includes(r.picked[0]) && r.paired,
+           `the page picked ${r.picked.join(' ')}, not a list backdrop and its band`);
+    expect(r.wanted.every((w) => r.picked.includes(w)),
+           `the first list frame asked for ${r.wanted.join(' ')}, the page picked ${r.picked.join(' ')}`);
+    expect(r.images.length === 2 && r.images.every((i) => r.picked.includes(i)),
            `images fetched before the first list frame: ${r.images.join(' ') || 'none'}`);
     expect(r.bytes <= 2e6, `${r.bytes} bytes fetched before the first list frame`);
     // Frame 1 is the boot screen's, which presents the clear colour alone.

@@ -122,12 +122,13 @@
   const packReady = Module.lirikPack.unpacked;
 
   // ---- Images that come after the pack ----
-  // The pack holds a clear stand-in of each. The list's backdrop the page picked comes with the
-  // code (index.html asked for it); a backdrop the app picked itself is fetched as its first
-  // frame asks for it (the app holds that frame until it is in); the rest once the list's first
-  // frame shows, ahead of the tracks. Each is written whole over its stand-in in the app's file
-  // system, once the pack is there, checked against the size and hash the build gave it; the app
-  // then draws it anew. One that fails is tried again.
+  // The pack holds a clear stand-in of each (of a strip whose frames come apart, the frames are
+  // files of their own). The list's backdrop and header band the page picked come with the pack
+  // (index.html asked for them); a backdrop the app picked itself is fetched as its first frame
+  // asks for it (the app holds that frame until it is in); the rest once the list's first frame
+  // shows, ahead of the tracks. Each is written whole in the app's file system, once the pack is
+  // there, checked against the size and hash the build gave it; the app then draws it anew. One
+  // that fails is tried again.
   const landedImages = [];
   const landed = new Set();
   const imageFetches = new Map();  // file -> its fetch, once begun
@@ -146,7 +147,7 @@
         entry.control = new AbortController();
         if (entry.background) backgroundImages.add(entry.control);
         try {
-          const early = attempt === 1 && file === start.backdrop && (await start.response);
+          const early = attempt === 1 && start.responses[file] && (await start.responses[file]);
           const response = early || (await fetch(info.url, {priority: 'high',
                                                             signal: entry.control.signal}));
           if (!response.ok) throw new Error('the server answered ' + response.status);
@@ -217,10 +218,10 @@
     wanted: [],
     arrived: 0,
     done: Object.keys(config.later || {}).length === 0,
-    // The backdrop the page picked, fetched with the code.
-    picked: start.backdrop || null,
+    // The list's backdrop and header band the page picked, fetched with the pack.
+    picked: start.picked || [],
   };
-  if (start.backdrop) fetchImage(start.backdrop, false);
+  for (const file of start.picked || []) fetchImage(file, false);
   // The app's code, once index.html has asked for it, runs after the page's other scripts have
   // set the page up for it.
   const parsed = document.readyState !== 'loading' ? null : new Promise((resolve) => {

@@ -152,9 +152,60 @@ void SdlRenderer::await_images(std::set<std::string, std::less<>> names,
     m_valid = false;
 }
 
-void SdlRenderer::reload_image(const std::string& name) {
-    if (auto it = m_awaited.find(name); it != m_awaited.end()) m_awaited.erase(it);
-    if (auto it = m_images.find(name); it != m_images.end()) {
+void SdlRenderer::frames_apart(const std::string& image, std::vector<std::filesystem::path> files) {
+    m_apart[image] = std::move(files);
+    if (auto it = m_images.find(image); it != m_images.end()) {
+        destroy(it->second);
+        m_images.erase(it);
+    }
+    m_valid = false;
+}
+
+std::string SdlRenderer::frame_key(std::string_view image, int frame) {
+    return std::string(image) + "#" + std::to_string(frame);
+}
+
+const std::vector<std::filesystem::path>* SdlRenderer::apart(std::string_view image) const {
+    const auto it = m_apart.find(image);
+    return it == m_apart.end() || it->second.empty() ? nullptr : &it->second;
+}
+
+std::string SdlRenderer::awaited_as(const std::string& image, int frame) const {
+    const auto* files = apart(image);
+    if (!files) return image;
+    const int n = static_cast<int>(files->size());
+    return frame_key(image, ((frame % n) + n) % n);
+}
+
+content::ImageDef SdlRenderer::source_of(const Image& img, int frame) const {
+    content::ImageDef d = *img.def;
+    if (const auto* files = apart(d.name); files && frame < static_cast<int>(files->size())) {
+        d.file = (*files)[static_cast<std::size_t>(frame)];
+        d.frames = 1;
+    }
+    return d;
+}
+
+void SdlRenderer::reload_image(const std::string& key) {
+    if (auto it = m_awaited.find(key); it != m_awaited.end()) m_awaited.erase(it);
+    m_valid = false;
+    // A frame apart goes alone: the others were decoded from files of their own.
+    const auto hash = key.rfind('#');
+    if (hash != std::string::npos && apart(std::string_view(key).substr(0, hash))) {
+        const auto it = m_images.find(std::string_view(key).substr(0, hash));
+        if (it == m_images.end()) return;
+        Image& img = it->second;
+        const int frame = std::stoi(key.substr(hash + 1));
+        if (img.decoding && img.decoding_frame == frame) img.decoding.reset();
+        if (frame >= 0 && frame < static_cast<int>(img.frames.size())) {
+            Frame& f = img.frames[static_cast<std::size_t>(frame)];
+            if (f.texture) SDL_DestroyTexture(f.texture);
+            f = Frame{};
+        }
+        img.failed = false;
+        return;
+    }
+    if (auto it = m_images.find(key); it != m_images.end()) {
         destroy(it->second);
         m_images.erase(it);
     }
@@ -275,7 +326,7 @@ bool SdlRenderer::made(const Image& img, int frame) {
 
 const SdlRenderer::Frame* SdlRenderer::frame_of(Image& img, int frame) {
     // A stand-in is never drawn, nor decoded: its image is on its way.
-    if (img.failed || m_awaited.count(img.def->name) > 0) return nullptr;
+    if (img.failed || m_awaited.count(awaited_as(img.def->name, frame)) > 0) return nullptr;
     frame = cell(img, frame);
     Frame& f = img.frames[static_cast<std::size_t>(frame)];
     if (!f.texture) make_frames(img, frame);
@@ -294,9 +345,9 @@ void SdlRenderer::make_frames(Image& img, int frame) {
 // budget the rows come a step at a time, about this many pixels a step.
 void SdlRenderer::make_frames_step(Image& img, int frame) {
     constexpr int k_pixels_a_step = 1 << 16;
-    const content::ImageDef& d = *img.def;
     if (!img.decoding) {
         ++m_image_loads;
+        const content::ImageDef d = source_of(img, frame);
         std::string bytes;
         if (std::string problem = content::png::read_image(d, bytes); !problem.empty()) {
             img.failed = true;
@@ -304,8 +355,12 @@ void SdlRenderer::make_frames_step(Image& img, int frame) {
             return;
         }
         img.decoding = std::make_unique<content::png::StepDecoder>(std::move(bytes), d.frames);
+        img.decoding_frame = frame;
         if (m_budget_ms > 0) return;
     }
+    // A frame apart being decoded is finished first, whichever frame was asked for.
+    if (apart(img.def->name)) frame = img.decoding_frame;
+    const content::ImageDef d = source_of(img, frame);
     const int rows = m_budget_ms > 0
                          ? std::max(1, k_pixels_a_step / std::max(1, d.frame_width * d.frames))
                          : std::numeric_limits<int>::max();
@@ -320,19 +375,22 @@ void SdlRenderer::make_textures(Image& img, int frame, const content::png::Decod
     const content::ImageDef& d = *img.def;
     std::string problem = decoded.problem;
     const content::png::Image& pixels = decoded.image;
-    const bool all = img.decoded;
+    // A frame apart is the whole of what was decoded, and never brings the others with it.
+    const bool one_apart = apart(d.name) != nullptr;
+    const bool all = img.decoded && !one_apart;
     if (problem.empty()) {
         // Opaque images (the backdrops) are copied, not blended, in the renderer's own pixel
         // format: blending a full-screen image costs a software renderer many milliseconds.
         img.opaque = pixels.opaque;
-        img.decoded = true;
+        img.decoded = !one_apart;
         const SDL_Rect whole{0, 0, pixels.width, pixels.height};
         const int pitch = pixels.width * 4;
         auto* base = const_cast<std::uint32_t*>(pixels.pixels.data());
         for (std::size_t i = 0; i < img.frames.size(); ++i) {
             Frame& f = img.frames[i];
             if (f.texture || (!all && static_cast<int>(i) != frame)) continue;
-            const SDL_Rect cell{static_cast<int>(i) * d.frame_width, 0, d.frame_width, d.height};
+            const SDL_Rect cell{one_apart ? 0 : static_cast<int>(i) * d.frame_width, 0,
+                                d.frame_width, d.height};
             SDL_Rect clip;
             if (!SDL_IntersectRect(&cell, &whole, &clip)) continue;
             // The frame's pixels in place, rows a whole strip apart: copied once into its texture.
@@ -423,10 +481,11 @@ bool SdlRenderer::prepare() {
     bool waiting = false;
     const std::uint64_t now = SDL_GetPerformanceCounter();
     for (const ImageOp* op : images) {
-        const auto awaited = m_awaited.find(op->image);
+        const std::string key = awaited_as(op->image, op->frame);
+        const auto awaited = m_awaited.find(key);
         if (awaited == m_awaited.end()) continue;
-        if (m_wanted.insert(op->image).second && m_want) m_want(op->image);
-        const std::uint64_t since = m_waited_since.try_emplace(op->image, now).first->second;
+        if (m_wanted.insert(key).second && m_want) m_want(key);
+        const std::uint64_t since = m_waited_since.try_emplace(key, now).first->second;
         if (static_cast<double>(now - since) * 1000.0 /
                 static_cast<double>(SDL_GetPerformanceFrequency()) >=
             m_longest_wait_ms) {
@@ -452,7 +511,7 @@ bool SdlRenderer::prepare() {
     };
     // An image is decoded over as many paints as it takes, a few rows a step.
     for (const ImageOp* op : images) {
-        if (m_awaited.count(op->image) > 0) continue;
+        if (m_awaited.count(awaited_as(op->image, op->frame)) > 0) continue;
         Image& img = *image(op->image);
         while (!made(img, op->frame)) {
             if (spent()) return false;

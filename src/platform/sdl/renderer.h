@@ -71,6 +71,11 @@ class SdlRenderer final : public Renderer {
     void await_images(std::set<std::string, std::less<>> names,
                       std::function<void(const std::string&)> want);
     bool awaiting() const { return !m_awaited.empty(); }
+    // An image whose frames come as files of their own, frame i in files[i] (a page's, which
+    // fetches only the frames it draws): each frame is decoded from its own file as it is first
+    // drawn. One such frame on its way is awaited, wanted and reloaded as frame_key(image, i).
+    void frames_apart(const std::string& image, std::vector<std::filesystem::path> files);
+    static std::string frame_key(std::string_view image, int frame);
     // How long a frame waits for an image on its way before it is presented with the stand-in
     // (a fetch that failed, a slow network): the screen never stays on the last one for good,
     // and the image still shows once it comes.
@@ -132,8 +137,10 @@ class SdlRenderer final : public Renderer {
         bool opaque = false;
         bool decoded = false;  // decoded once already: a second frame drawn makes all of them
         bool failed = false;
-        // A decoding begun within a paint's budget and carried on in the next ones.
+        // A decoding begun within a paint's budget and carried on in the next ones; of one
+        // frame, for frames apart.
         std::unique_ptr<content::png::StepDecoder> decoding;
+        int decoding_frame = 0;
     };
     struct Text {
         SDL_Texture* texture = nullptr;
@@ -160,6 +167,11 @@ class SdlRenderer final : public Renderer {
     // Whether the frame is made or cannot be; `frame` wrapped to the image's frames.
     static bool made(const Image& img, int frame);
     static int cell(const Image& img, int frame);
+    // The files of an image's frames apart, if they are; what a frame of it is awaited as; what
+    // a frame is decoded from.
+    const std::vector<std::filesystem::path>* apart(std::string_view image) const;
+    std::string awaited_as(const std::string& image, int frame) const;
+    content::ImageDef source_of(const Image& img, int frame) const;
     void make_frames(Image& img, int frame);
     // One step of making a frame: the file read, some rows decoded, or the textures made.
     void make_frames_step(Image& img, int frame);
@@ -199,6 +211,7 @@ class SdlRenderer final : public Renderer {
     double m_budget_ms = 0;
     std::vector<Failure> m_failed;
     std::set<std::string, std::less<>> m_unknown;
+    std::map<std::string, std::vector<std::filesystem::path>, std::less<>> m_apart;
     std::set<std::string, std::less<>> m_awaited;
     std::set<std::string, std::less<>> m_wanted;  // of those, the ones `m_want` was told of
     std::map<std::string, std::uint64_t, std::less<>> m_waited_since;  // performance counter

@@ -163,6 +163,17 @@ EM_JS(void, lirik_images_to_come, (char* out, int size), {
     stringToUTF8(s, out, size);
 });
 
+// The images whose frames come as files of their own: "image file" a line each, in the order of
+// their frames.
+EM_JS(void, lirik_images_apart, (char* out, int size), {
+    const apart = Module.lirikConfig.apart || {};
+    const lines = [];
+    for (const image of Object.keys(apart))
+        for (const file of apart[image])
+            lines.push(image + " " + file);
+    stringToUTF8(lines.join("\n"), out, size);
+});
+
 EM_JS(void, lirik_images_want, (const char* file), {
     if (Module.lirikImages) Module.lirikImages.want(UTF8ToString(file));
 });
@@ -404,6 +415,16 @@ std::vector<std::string> Page::images_to_come() {
     std::array<char, 4096> buffer{};
     lirik_images_to_come(buffer.data(), static_cast<int>(buffer.size()));
     return file_lines(buffer.data());
+}
+
+std::vector<std::pair<std::string, std::string>> Page::frames_apart() {
+    std::array<char, 4096> buffer{};
+    lirik_images_apart(buffer.data(), static_cast<int>(buffer.size()));
+    std::vector<std::pair<std::string, std::string>> frames;
+    for (const std::string& line : file_lines(buffer.data()))
+        if (const std::size_t space = line.find(' '); space != std::string::npos)
+            frames.emplace_back(line.substr(0, space), line.substr(space + 1));
+    return frames;
 }
 
 void Page::want_image(const std::string& file) {

@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/web/output/fed_voices.h"
@@ -61,6 +62,9 @@ class Page {
     // fetch of one of them at once, ahead of the others.
     static std::vector<std::string> images_to_come();
     static void want_image(const std::string& file);
+    // The images whose frames come as files of their own, each frame's (image, file) in the
+    // order of the frames; those files come later too.
+    static std::vector<std::pair<std::string, std::string>> frames_apart();
     // The sample rate of the page's sound output once it is open, else 0.
     int sound_rate() const;
     // Whether the sound output plays (or there is none yet): a browser takes a moment to start
