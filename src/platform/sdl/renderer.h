@@ -62,8 +62,9 @@ class SdlRenderer final : public Renderer {
     void set_overlay(Overlay overlay);
     void flush();
     // The image's file changed (a page wrote the real image over a stand-in): it is decoded
-    // again, and the next frame painted whatever.
-    void reload_image(const std::string& name);
+    // again, and the next frame painted whatever. `key` is the image's name, or a frame_key()
+    // for a frame whose file came apart.
+    void reload_image(const std::string& key);
     // Images whose files are still on their way, the pack holding clear stand-ins (a page's,
     // which fetches them after its first frame): a frame that draws one is not presented until
     // reload_image() says it is in, and `want` is told the first time a frame draws it, so that
