@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""The pack's font cut down to what the page can draw: Latin letters, digits and punctuation,
-and every character the pack's texts hold, with the font's kerning and layout tables kept, so the
-page lays text out as the desktop does. Its hinting instructions go: the pack hints lightly or not
+"""The pack's font cut down to what the page draws: the ASCII letters, digits and punctuation (the
+app's own words are ASCII) and every character the pack's texts hold, with the font's kerning
+and layout tables kept, so the page lays text out as the desktop does. Its hinting instructions go: the pack hints lightly or not
 at all, and light hinting is FreeType's autofitter's, which reads none of them (the page's
-FreeType has no interpreter for them). A phone fetches a fourteenth of the font.
+FreeType has no interpreter for them). A phone fetches a thirtieth of the font.
 Usage: font.py FONT CONTENT_DIR OUT_FONT (run with a Python that has fontTools)"""
 import logging
 import os
@@ -11,7 +11,7 @@ import sys
 
 from fontTools import subset
 
-RANGES = [(0x20, 0x7E), (0xA0, 0x17F), (0x2000, 0x206F), (0x20AC, 0x20AC)]
+RANGES = [(0x20, 0x7E)]
 
 
 def main():

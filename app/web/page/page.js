@@ -72,12 +72,17 @@
   };
 
   // ---- The pack ----
-  // Asked for after the code (index.html), checked against the size and hash the build gave it,
-  // and unpacked into the app's file system once the code runs. The app opens its window
-  // meanwhile and reads the pack once it is in; one that fails is tried again.
+  // Asked for after the code (index.html) and written into the app's file system file by file
+  // as it arrives, once the code runs; checked whole against the size and hash the build gave
+  // it. The app opens its window meanwhile and reads the pack once it is checked;
+  // one that fails is tried again.
   let running;
+  let run = false;
   const runtime = new Promise((resolve) => { running = resolve; });
-  Module.onRuntimeInitialized = () => running();
+  Module.onRuntimeInitialized = () => {
+    run = true;
+    running();
+  };
   const pause = (ms) => new Promise((r) => setTimeout(r, ms));
   Module.lirikPack = {arrived: false};
   Module.lirikPack.unpacked = (async () => {
@@ -87,11 +92,9 @@
         const response = (attempt === 1 && (await start.pack)) ||
                          (await fetch(config.files['lirik.data']));
         if (!response.ok) throw new Error('the server answered ' + response.status);
-        const bytes = new Uint8Array(await response.arrayBuffer());
-        if (bytes.length !== pack.size ||
-            (window.crypto && crypto.subtle && !(await sha256(bytes)).startsWith(pack.sha)))
-          throw new Error('damaged on the way');
-        await runtime;
+        const bytes = new Uint8Array(pack.size);
+        let got = 0;
+        let written = 0;
         // Each folder made once: making one that is there already throws, which is slow.
         const made = new Set(['']);
         const folder = (dir) => {
@@ -104,12 +107,32 @@
           }
           made.add(dir);
         };
-        let at = 0;
-        for (const [path, end] of pack.files) {
-          folder(path.slice(0, path.lastIndexOf('/')));
-          Module.FS.writeFile(path, bytes.subarray(at, end));
-          at = end;
+        const writeArrived = () => {
+          if (!run) return;
+          for (; written < pack.files.length && pack.files[written][1] <= got; ++written) {
+            const [path, end] = pack.files[written];
+            folder(path.slice(0, path.lastIndexOf('/')));
+            Module.FS.writeFile(path, bytes.subarray(written ? pack.files[written - 1][1] : 0, end));
+          }
+        };
+        const add = (chunk) => {
+          if (got + chunk.length > pack.size) throw new Error('longer than the build made it');
+          bytes.set(chunk, got);
+          got += chunk.length;
+          writeArrived();
+        };
+        if (response.body) {
+          const reader = response.body.getReader();
+          for (let read = await reader.read(); !read.done; read = await reader.read())
+            add(read.value);
+        } else {
+          add(new Uint8Array(await response.arrayBuffer()));
         }
+        if (got !== pack.size ||
+            (window.crypto && crypto.subtle && !(await sha256(bytes)).startsWith(pack.sha)))
+          throw new Error('damaged on the way');
+        await runtime;
+        writeArrived();
         Module.lirikPack.arrived = true;
         return;
       } catch (e) {
