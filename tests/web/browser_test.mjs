@@ -53,7 +53,10 @@ const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'applica
 // hashed files kept for good),
 // with what a test needs of a network: tracks held back until released, cut short, or refused;
 // and the server stopped altogether, for a start with no network.
-const net = {holdTracks: false, released: [], cut: new Set(), refuse: new Set(), held: []};
+const net = {holdTracks: false, released: [], cut: new Set(), refuse: new Set(), held: [],
+             // What the next asks for the pack meet: 'cut' (half of it, then the connection
+             // drops) or 'damaged' (whole, uncompressed, one byte changed); and the asks so far.
+             packFaults: [], packAsks: 0};
 function serve() {
   const sockets = new Set();
   const server = http.createServer((req, res) => {
@@ -63,19 +66,31 @@ function serve() {
                      : path.join(pageDir, url.pathname === '/' ? 'index.html' : path.normalize(url.pathname));
     if (!file.startsWith(pageDir) && file !== goldenPng) return res.writeHead(403).end();
     const track = url.pathname.startsWith('/tracks/') ? path.basename(file).split('.')[0] : null;
+    const pack = /^\/lirik\.[0-9a-f]{12}\.data$/.test(url.pathname);
+    if (pack) ++net.packAsks;
+    const fault = pack ? net.packFaults.shift() : undefined;
     if (track && net.refuse.has(track)) return res.writeHead(503).end();
     const taken = req.headers['accept-encoding'] || '';
     const coding = [['br', '.br'], ['gzip', '.gz']].find(
         ([c, suffix]) => new RegExp(`\\b${c}\\b`).test(taken) && fs.existsSync(file + suffix));
-    fs.readFile(coding ? file + coding[1] : file, (err, body) => {
+    fs.readFile(coding && fault !== 'damaged' ? file + coding[1] : file, (err, body) => {
       if (err) return res.writeHead(404).end();
       const headers = {'Content-Type': types[path.extname(file)] || 'application/octet-stream',
                        'Content-Length': body.length,
                        'Cache-Control': /\.[0-9a-f]{12}\./.test(file) ? 'public, max-age=31536000, immutable'
                                                                       : 'no-cache'};
-      if (coding) headers['Content-Encoding'] = coding[0];
+      if (coding && fault !== 'damaged') headers['Content-Encoding'] = coding[0];
       const send = () => {
         res.writeHead(200, headers);
+        if (fault === 'damaged') {
+          const bad = Buffer.from(body);
+          bad[bad.length >> 1] ^= 0xff;
+          return res.end(bad);
+        }
+        if (fault === 'cut') {
+          res.write(body.subarray(0, body.length >> 1), () => setTimeout(() => req.socket.destroy(), 50));
+          return;
+        }
         if (track && net.cut.has(track)) {
           // Half the track, then the connection drops.
           res.write(body.subarray(0, body.length >> 1), () => setTimeout(() => req.socket.destroy(), 50));
@@ -571,6 +586,18 @@ try {
       return false;
     });
     expect(kept, 'the track did not come whole on the next ask');
+    await context.close();
+  });
+
+  await check('a pack cut short, then one damaged on its way, is asked for again until it comes whole', async () => {
+    const {p, context} = await freshPage();
+    await p.setBypassServiceWorker(true);
+    const asked = net.packAsks;
+    net.packFaults = ['cut', 'damaged'];
+    await p.goto(url, {waitUntil: 'load'});
+    await waitFor('the list', (t) => t.screen === 'room_menu' && t.frame > 20, 30000, p);
+    expect(net.packAsks - asked === 3, `the pack asked for ${net.packAsks - asked} times, not 3`);
+    net.packFaults = [];
     await context.close();
   });
 

@@ -71,6 +71,11 @@
     sungLine: (line) => { sung.textContent = line; },
   };
 
+  // A file that came damaged may be in the browser's own cache as it came, kept for good (its
+  // name carries its hash): asked for again, it comes from the server.
+  const failedFetches = new Set();
+  const refetch = (url) => (failedFetches.has(url) ? 'reload' : 'default');
+
   // ---- The pack ----
   // Asked for after the code (index.html) and written into the app's file system file by file
   // as it arrives, once the code runs; checked whole against the size and hash the build gave
@@ -90,7 +95,7 @@
     for (let attempt = 1; ; ++attempt) {
       try {
         const response = (attempt === 1 && (await start.pack)) ||
-                         (await fetch(config.files['lirik.data']));
+                         (await fetch(config.files['lirik.data'], {cache: 'reload'}));
         if (!response.ok) throw new Error('the server answered ' + response.status);
         const bytes = new Uint8Array(pack.size);
         let got = 0;
@@ -172,7 +177,8 @@
         try {
           const early = attempt === 1 && start.responses[file] && (await start.responses[file]);
           const response = early || (await fetch(info.url, {priority: 'high',
-                                                            signal: entry.control.signal}));
+                                                            signal: entry.control.signal,
+                                                            cache: refetch(info.url)}));
           if (!response.ok) throw new Error('the server answered ' + response.status);
           const bytes = new Uint8Array(await response.arrayBuffer());
           // Over plain http to another machine there is no digest to check with: the size only.
@@ -191,6 +197,7 @@
         } catch (e) {
           // Given up for a song's track: asked for again once it sounds, or a frame wants it.
           if (entry.control.signal.aborted) continue;
+          failedFetches.add(info.url);
           console.warn('lirik: the image ' + file + ' did not arrive: ' + (e && e.message || e));
           await pause(Math.min(30000, 2000 * attempt));
         } finally {
@@ -324,7 +331,8 @@
     t.done = (async () => {
       try {
         const response = await fetch(info.url, {signal: t.control.signal,
-                                                priority: wanted ? 'high' : 'low'});
+                                                priority: wanted ? 'high' : 'low',
+                                                cache: refetch(info.url)});
         if (!response.ok) throw new Error('the server answered ' + response.status);
         const reader = response.body.getReader();
         for (;;) {
@@ -356,6 +364,7 @@
           tracks.delete(name);
         } else {
           t.state = FAILED;
+          failedFetches.add(info.url);
           t.error = String(e && e.message || e);
           console.warn('lirik: the track ' + name + ' did not arrive: ' + t.error);
         }

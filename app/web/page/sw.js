@@ -34,11 +34,17 @@ async function take(html) {
   const cache = await caches.open(CACHE);
   for (const url of shellOf(config)) {
     if (await cache.match(url)) continue;
-    const response = await fetch(url);
-    if (!response.ok) throw new Error(url + ': ' + response.status);
-    const body = await response.arrayBuffer();
-    if (hashed(url) && !(await sha256(body)).startsWith(/\.([0-9a-f]{12})\./.exec(url)[1]))
-      throw new Error(url + ': damaged');
+    // Once more from the server when it is damaged: the browser's own cache may hold it as it
+    // came, for good.
+    let response, body;
+    for (const mode of ['default', 'reload']) {
+      response = await fetch(url, {cache: mode});
+      if (!response.ok) throw new Error(url + ': ' + response.status);
+      body = await response.arrayBuffer();
+      if (!hashed(url) || (await sha256(body)).startsWith(/\.([0-9a-f]{12})\./.exec(url)[1]))
+        break;
+      if (mode === 'reload') throw new Error(url + ': damaged');
+    }
     await cache.put(url, new Response(body, {headers: {
       'Content-Type': response.headers.get('Content-Type') || 'application/octet-stream'}}));
   }
