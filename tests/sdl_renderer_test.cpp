@@ -481,7 +481,7 @@ TEST_F(RendererTest, a_strip_whose_frames_come_apart_decodes_each_frame_from_its
         ASSERT_TRUE(t) << error;
         sdl::SdlRenderer& r = t->renderer();
         r.set_preparation_budget(budget);
-        r.frames_apart("bands", files);
+        ASSERT_TRUE(r.frames_apart("bands", files));
         std::vector<std::string> asked;
         r.await_images({sdl::SdlRenderer::frame_key("bands", 1)},
                        [&](const std::string& key) { asked.push_back(key); });
@@ -509,6 +509,13 @@ TEST_F(RendererTest, a_strip_whose_frames_come_apart_decodes_each_frame_from_its
         EXPECT_EQ(r.image_loads(), 3);
         EXPECT_TRUE(r.failures().empty());
     }
+    // Files that are not one a frame leave the strip whole.
+    std::string error;
+    auto t = sdl::SurfaceTarget::create(k_layout_width, k_layout_height, pack, *fonts, error);
+    ASSERT_TRUE(t) << error;
+    EXPECT_FALSE(t->renderer().frames_apart("bands", {files[0], files[2]}));
+    t->renderer().render(frame_with({DrawOp{ImageOp{"bands", 2, 10, 10}, "probe"}}));
+    EXPECT_EQ(pixel(t->surface(), 11, 11).r, 250);
 }
 
 // An image that does not come (a failed fetch) holds its frame only so long: then the frame shows

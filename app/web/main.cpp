@@ -319,18 +319,23 @@ void WebApp::note_first_frame(bool past_boot) {
 void WebApp::await_images() {
     sdl::SdlRenderer& renderer = m_app->shell().renderer();
     // Each of a strip's frames apart is awaited as a key of its own.
-    std::map<std::string, std::vector<std::filesystem::path>, std::less<>> apart;
+    std::map<std::string, std::vector<std::string>, std::less<>> apart;
     for (const auto& [name, file] : Page::frames_apart())
-        if (const content::ImageDef* image = m_app->pack().image(name)) {
-            std::vector<std::filesystem::path>& frames = apart[name];
-            m_keys.emplace(file,
-                           sdl::SdlRenderer::frame_key(name, static_cast<int>(frames.size())));
-            frames.push_back(image->file.parent_path() / file);
+        apart[name].push_back(file);
+    for (const content::ImageDef& image : m_app->pack().images) {
+        const auto frames = apart.find(image.name);
+        std::vector<std::filesystem::path> paths;
+        if (frames != apart.end())
+            for (const std::string& file : frames->second)
+                paths.push_back(image.file.parent_path() / file);
+        if (paths.empty() || !renderer.frames_apart(image.name, std::move(paths))) {
+            m_keys.emplace(image.file.filename().string(), image.name);
+            continue;
         }
-    for (auto& [name, frames] : apart)
-        renderer.frames_apart(name, std::move(frames));
-    for (const content::ImageDef& image : m_app->pack().images)
-        if (!apart.contains(image.name)) m_keys.emplace(image.file.filename().string(), image.name);
+        for (std::size_t i = 0; i < frames->second.size(); ++i)
+            m_keys.emplace(frames->second[i],
+                           sdl::SdlRenderer::frame_key(image.name, static_cast<int>(i)));
+    }
     std::set<std::string, std::less<>> keys;
     std::map<std::string, std::string, std::less<>> files;
     for (const std::string& file : Page::images_to_come())

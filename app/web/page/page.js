@@ -79,14 +79,14 @@
   // ---- The pack ----
   // Asked for after the code (index.html) and written into the app's file system file by file
   // as it arrives, once the code runs; checked whole against the size and hash the build gave
-  // it. The app opens its window meanwhile and reads the pack once it is checked;
-  // one that fails is tried again.
-  let running;
-  let run = false;
-  const runtime = new Promise((resolve) => { running = resolve; });
+  // it. The app opens its window meanwhile and reads the pack once it is checked; one that
+  // fails is tried again.
+  let codeRuns = false;
+  let ran;
+  const runtime = new Promise((resolve) => { ran = resolve; });
   Module.onRuntimeInitialized = () => {
-    run = true;
-    running();
+    codeRuns = true;
+    ran();
   };
   const pause = (ms) => new Promise((r) => setTimeout(r, ms));
   Module.lirikPack = {arrived: false};
@@ -113,7 +113,7 @@
           made.add(dir);
         };
         const writeArrived = () => {
-          if (!run) return;
+          if (!codeRuns) return;
           for (; written < pack.files.length && pack.files[written][1] <= got; ++written) {
             const [path, end] = pack.files[written];
             folder(path.slice(0, path.lastIndexOf('/')));

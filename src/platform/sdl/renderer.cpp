@@ -4,6 +4,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -152,13 +153,17 @@ void SdlRenderer::await_images(std::set<std::string, std::less<>> names,
     m_valid = false;
 }
 
-void SdlRenderer::frames_apart(const std::string& image, std::vector<std::filesystem::path> files) {
+bool SdlRenderer::frames_apart(const std::string& image, std::vector<std::filesystem::path> files) {
+    // A file for each frame, or the strip stays whole.
+    const content::ImageDef* def = m_pack.image(image);
+    if (!def || static_cast<int>(files.size()) != def->frames) return false;
     m_apart[image] = std::move(files);
     if (auto it = m_images.find(image); it != m_images.end()) {
         destroy(it->second);
         m_images.erase(it);
     }
     m_valid = false;
+    return true;
 }
 
 std::string SdlRenderer::frame_key(std::string_view image, int frame) {
@@ -195,7 +200,8 @@ void SdlRenderer::reload_image(const std::string& key) {
         const auto it = m_images.find(std::string_view(key).substr(0, hash));
         if (it == m_images.end()) return;
         Image& img = it->second;
-        const int frame = std::stoi(key.substr(hash + 1));
+        int frame = -1;
+        std::from_chars(key.data() + hash + 1, key.data() + key.size(), frame);
         if (img.decoding && img.decoding_frame == frame) img.decoding.reset();
         if (frame >= 0 && frame < static_cast<int>(img.frames.size())) {
             Frame& f = img.frames[static_cast<std::size_t>(frame)];

@@ -75,7 +75,8 @@ class SdlRenderer final : public Renderer {
     // An image whose frames come as files of their own, frame i in files[i] (a page's, which
     // fetches only the frames it draws): each frame is decoded from its own file as it is first
     // drawn. One such frame on its way is awaited, wanted and reloaded as frame_key(image, i).
-    void frames_apart(const std::string& image, std::vector<std::filesystem::path> files);
+    // False, and the strip stays whole, unless there is a file for each of its frames.
+    bool frames_apart(const std::string& image, std::vector<std::filesystem::path> files);
     static std::string frame_key(std::string_view image, int frame);
     // How long a frame waits for an image on its way before it is presented with the stand-in
     // (a fetch that failed, a slow network): the screen never stays on the last one for good,
