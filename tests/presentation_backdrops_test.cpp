@@ -112,7 +112,7 @@ TEST(BackdropPicker, two_creations_pick_independently_and_may_pick_the_same_back
     EXPECT_LT(repeats, 1150);
 }
 
-// The page draws the first pick itself and fetches the backdrop it shows with the code: its list
+// The page draws the first pick itself and fetches the backdrop it shows with the pack: its list
 // of the backdrops must be the picker's candidates in the picker's order.
 TEST(BackdropPicker, the_page_lists_its_backdrops_in_the_pickers_order) {
     const std::filesystem::path build =

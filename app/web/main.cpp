@@ -137,7 +137,7 @@ void WebApp::start() {
     sdl::WindowOptions options;
     options.packs = {k_pack_dir};
     // The page asks for the pack after the code, and the window opens meanwhile.
-    options.pack_arrived = [] { return pack_arrived(); };
+    options.pack_arrived = pack_arrived;
     // The page sizes the canvas, SDL gives it a backing store at device pixels, and the
     // browser paints it on the GPU.
     options.painting = sdl::Painting::gpu;

@@ -6,7 +6,7 @@ them all. The app's glue (lirik.js) is minified first (minify.js). The files a b
 compressed get a brotli copy (.br, from Debian's brotli) and a gzipped one (.gz) beside them, for
 a server to send whichever the browser takes.
 The images that come after the pack (LATER_DIR, from later_images.py) get hashed names too, listed
-for the page to fetch: the list's backdrop with the code, the rest once the list shows. The list's
+for the page to fetch: the list's backdrop with the pack, the rest once the list shows. The list's
 backdrops (BACKDROP names, in the order of the picker's candidates; their files from IMAGES_TSV)
 are listed in that order, for the page to know which one its first pick shows; so are the
 frames of the header bands (BANDS, an image whose frames later_images.py cut apart, a frame per

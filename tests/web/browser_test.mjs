@@ -87,12 +87,8 @@ function serve() {
           bad[bad.length >> 1] ^= 0xff;
           return res.end(bad);
         }
-        if (fault === 'cut') {
-          res.write(body.subarray(0, body.length >> 1), () => setTimeout(() => req.socket.destroy(), 50));
-          return;
-        }
-        if (track && net.cut.has(track)) {
-          // Half the track, then the connection drops.
+        if (fault === 'cut' || (track && net.cut.has(track))) {
+          // Half the file, then the connection drops.
           res.write(body.subarray(0, body.length >> 1), () => setTimeout(() => req.socket.destroy(), 50));
           return;
         }

@@ -182,6 +182,12 @@ std::string SdlRenderer::awaited_as(const std::string& image, int frame) const {
     return frame_key(image, ((frame % n) + n) % n);
 }
 
+bool SdlRenderer::awaited(const std::string& image, int frame) const {
+    if (m_awaited.empty()) return false;
+    if (!apart(image)) return m_awaited.count(image) > 0;
+    return m_awaited.count(awaited_as(image, frame)) > 0;
+}
+
 content::ImageDef SdlRenderer::source_of(const Image& img, int frame) const {
     content::ImageDef d = *img.def;
     if (const auto* files = apart(d.name); files && frame < static_cast<int>(files->size())) {
@@ -332,7 +338,7 @@ bool SdlRenderer::made(const Image& img, int frame) {
 
 const SdlRenderer::Frame* SdlRenderer::frame_of(Image& img, int frame) {
     // A stand-in is never drawn, nor decoded: its image is on its way.
-    if (img.failed || m_awaited.count(awaited_as(img.def->name, frame)) > 0) return nullptr;
+    if (img.failed || awaited(img.def->name, frame)) return nullptr;
     frame = cell(img, frame);
     Frame& f = img.frames[static_cast<std::size_t>(frame)];
     if (!f.texture) make_frames(img, frame);
@@ -365,15 +371,15 @@ void SdlRenderer::make_frames_step(Image& img, int frame) {
         if (m_budget_ms > 0) return;
     }
     // A frame apart being decoded is finished first, whichever frame was asked for.
-    if (apart(img.def->name)) frame = img.decoding_frame;
-    const content::ImageDef d = source_of(img, frame);
-    const int rows = m_budget_ms > 0
-                         ? std::max(1, k_pixels_a_step / std::max(1, d.frame_width * d.frames))
-                         : std::numeric_limits<int>::max();
+    const bool one_apart = apart(img.def->name) != nullptr;
+    if (one_apart) frame = img.decoding_frame;
+    const int width = img.def->frame_width * (one_apart ? 1 : img.def->frames);
+    const int rows = m_budget_ms > 0 ? std::max(1, k_pixels_a_step / std::max(1, width))
+                                     : std::numeric_limits<int>::max();
     if (!img.decoding->step(rows)) return;
     content::png::Decoded decoded = img.decoding->take();
     img.decoding.reset();
-    content::png::vet_decoded(d, decoded);
+    content::png::vet_decoded(source_of(img, frame), decoded);
     make_textures(img, frame, decoded);
 }
 
@@ -487,15 +493,15 @@ bool SdlRenderer::prepare() {
     bool waiting = false;
     const std::uint64_t now = SDL_GetPerformanceCounter();
     for (const ImageOp* op : images) {
+        if (!awaited(op->image, op->frame)) continue;
         const std::string key = awaited_as(op->image, op->frame);
-        const auto awaited = m_awaited.find(key);
-        if (awaited == m_awaited.end()) continue;
+        const auto on_its_way = m_awaited.find(key);
         if (m_wanted.insert(key).second && m_want) m_want(key);
         const std::uint64_t since = m_waited_since.try_emplace(key, now).first->second;
         if (static_cast<double>(now - since) * 1000.0 /
                 static_cast<double>(SDL_GetPerformanceFrequency()) >=
             m_longest_wait_ms) {
-            m_awaited.erase(awaited);
+            m_awaited.erase(on_its_way);
             continue;
         }
         waiting = true;
@@ -517,7 +523,7 @@ bool SdlRenderer::prepare() {
     };
     // An image is decoded over as many paints as it takes, a few rows a step.
     for (const ImageOp* op : images) {
-        if (m_awaited.count(awaited_as(op->image, op->frame)) > 0) continue;
+        if (awaited(op->image, op->frame)) continue;
         Image& img = *image(op->image);
         while (!made(img, op->frame)) {
             if (spent()) return false;

@@ -173,6 +173,8 @@ class SdlRenderer final : public Renderer {
     // a frame is decoded from.
     const std::vector<std::filesystem::path>* apart(std::string_view image) const;
     std::string awaited_as(const std::string& image, int frame) const;
+    // Whether the image, or the frame of it apart, is on its way; cheap while nothing is.
+    bool awaited(const std::string& image, int frame) const;
     content::ImageDef source_of(const Image& img, int frame) const;
     void make_frames(Image& img, int frame);
     // One step of making a frame: the file read, some rows decoded, or the textures made.

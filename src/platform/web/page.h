@@ -132,7 +132,7 @@ class PageTracks final : public TrackArrivals {
 // Random picks from the device, or with a seed the same picks as the simulator's with that
 // seed, so that a page opened with `?seed=1` shows what the desktop's goldens show. Unseeded, the
 // first pick is the one the page drew as it loaded: the list's backdrop, which the page fetched
-// along with the code instead of after the list's first frame asked for it.
+// along with the pack instead of after the list's first frame asked for it.
 class PageRandom final : public Random {
   public:
     PageRandom(std::optional<std::uint64_t> seed, std::optional<std::uint32_t> page_pick)
