@@ -488,14 +488,16 @@ class Loader final {
         if (m_pack.tracks.empty() && m_errors.empty()) error(file, 0, "no tracks listed");
     }
 
-    // Sorted names of a folder's entries, so that errors come in a stable order.
-    std::vector<fs::directory_entry> entries_of(const fs::path& dir) {
+    // Sorted names of a folder's entries, so that errors come in a stable order; `whole` is
+    // false when the folder could not be read to its end.
+    std::vector<fs::directory_entry> entries_of(const fs::path& dir, bool* whole = nullptr) {
         std::vector<fs::directory_entry> entries;
         std::error_code ec;
         fs::directory_iterator it(dir, ec);
         for (; !ec && it != fs::directory_iterator(); it.increment(ec))
             entries.push_back(*it);
         if (ec) error(dir, 0, "cannot read the folder: " + ec.message());
+        if (whole) *whole = !ec;
         std::sort(entries.begin(), entries.end(),
                   [](const auto& a, const auto& b) { return a.path() < b.path(); });
         return entries;
@@ -557,12 +559,17 @@ class Loader final {
 
     void load_slot(SlotContent& slot, const PackFolder& folder) {
         const fs::path& dir = folder.path();
-        for (const auto& entry : entries_of(dir)) {
+        bool whole = false;
+        std::array<bool, k_slot_files.size()> listed{};
+        for (const auto& entry : entries_of(dir, &whole)) {
             const std::string name = entry.path().filename().string();
-            if (std::find(k_slot_files.begin(), k_slot_files.end(), name) == k_slot_files.end()) {
+            const auto known = std::find(k_slot_files.begin(), k_slot_files.end(), name);
+            if (known == k_slot_files.end()) {
                 error(dir / name, 0,
                       "unexpected file: a slot folder holds row.txt, lyrics.txt, line_cues.tsv, "
                       "whole_seconds.tsv, word_cues.tsv, page_steps.txt and captions.tsv");
+            } else {
+                listed[static_cast<std::size_t>(known - k_slot_files.begin())] = true;
             }
         }
         // In the order of k_slot_files.
@@ -572,6 +579,9 @@ class Loader final {
             &Loader::load_captions};
         std::string bytes;
         for (std::size_t i = 0; i < parts.size(); ++i) {
+            // A file the folder's listing lacks is not looked for: on the page each look-up
+            // is a walk of the path in its script, for the most part of a file not there.
+            if (whole && !listed[i]) continue;
             if (read(folder, k_slot_files[i], bytes, false))
                 (this->*parts[i])(slot, dir / k_slot_files[i], bytes);
         }

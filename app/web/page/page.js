@@ -116,8 +116,17 @@
           if (!codeRuns) return;
           for (; written < pack.files.length && pack.files[written][1] <= got; ++written) {
             const [path, end] = pack.files[written];
-            folder(path.slice(0, path.lastIndexOf('/')));
-            Module.FS.writeFile(path, bytes.subarray(written ? pack.files[written - 1][1] : 0, end));
+            const slash = path.lastIndexOf('/');
+            folder(path.slice(0, slash));
+            const data = bytes.subarray(written ? pack.files[written - 1][1] : 0, end);
+            // Made new, the file holds its part of the pack as it is, uncopied, for one walk of
+            // its path; one there from an earlier try is written over.
+            try {
+              Module.FS.createDataFile(path.slice(0, slash), path.slice(slash + 1), data, true,
+                                       true, true);
+            } catch (e) {
+              Module.FS.writeFile(path, data);
+            }
           }
         };
         const add = (chunk) => {
