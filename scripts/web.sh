@@ -73,6 +73,7 @@ case $mode in
     t=$(date +%s)
     rc=0
     node tests/web/voices_test.mjs "$PWD/app/web/page/sound-worklet.js" || rc=$?
+    /usr/bin/python3 tests/web/font_test.py /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf || rc=$?
     # Screenshots of an earlier run's failures would pass for this run's.
     rm -rf build/web/browser-test
     node tests/web/browser_test.mjs "$PWD/$page" "$PWD/tests/data/golden/list_top.png" \

@@ -16,7 +16,7 @@ jobs=${LIRIK_JOBS:-$(nproc)}
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
 # Bump when the build steps below change, so that caches of the old steps are not used.
-recipe=7
+recipe=9
 sources=(zlib libpng1.6 freetype harfbuzz libogg libvorbis libsdl2 libsdl2-ttf libsdl2-image)
 
 log() { echo "web-deps: $*" >&2; }
@@ -178,14 +178,17 @@ build_harfbuzz() {
   # OpenType shaping of horizontal TrueType text and nothing else: no Apple or legacy tables, no
   # CFF, colour, bitmaps, variations or vertical text, no font functions of its own (SDL2_ttf
   # gives FreeType's), no debug messages, file access or threads. The pack's font has no
-  # variations and no device tables, so neither does hinting change a position.
+  # variations and no device tables, so neither does hinting change a position. No Unicode data
+  # either (30 kB of tables): SDL2_ttf gives each text its direction and script, so HarfBuzz
+  # looks a character up only to compose, decompose or place marks, and the page's build refuses
+  # a pack text that would need it (scripts/web/font.py).
   local lean=(MINI NO_ATEXIT NO_BUFFER_MESSAGE NO_BUFFER_SERIALIZE NO_BUFFER_VERIFY NO_BITMAP NO_CFF
     NO_COLOR NO_DRAW NO_ERRNO NO_FACE_COLLECT_UNICODES NO_GETENV NO_LANGUAGE_LONG
     NO_LANGUAGE_PRIVATE_SUBTAG NO_LAYOUT_FEATURE_PARAMS NO_LAYOUT_COLLECT_GLYPHS
     NO_LAYOUT_UNUSED NO_LAYOUT_RARELY_USED NO_MATH NO_META NO_MMAP NO_NAME NO_OPEN NO_SETLOCALE
     NO_OT_FONT NO_OT_FONT_GLYPH_NAMES NO_OT_SHAPE_FRACTIONS NO_STYLE NO_VERTICAL
     NO_SUBSET_LAYOUT NO_BASE NO_MT NO_EMOJI_SEQUENCES NO_HINTING NO_METRICS NO_VAR
-    NO_UCD_UNASSIGNED NDEBUG)
+    NO_UCD_UNASSIGNED NO_UCD NO_UNICODE_FUNCS NDEBUG)
   # Its traces name each function they return from; without tracing the names are only dead
   # weight (73 kB), so the name it takes is an empty one.
   # (The backslashes keep the quotes through the build tool's shell.)
