@@ -210,6 +210,17 @@ build_libogg() {
     LONG_LONG:8; do
     sizes+=("-DHAVE_${t%%:*}_SIZE=TRUE" "-D${t%%:*}_SIZE=${t##*:}")
   done
+  # Its CRC table (8 kB that hardly compress) is made at the first check instead, by the code
+  # libogg keeps beside it for that: the page fetches the code, not the table.
+  edit "$d/src/framing.c" "#if 0
+/* helper to initialize lookup" "static ogg_uint32_t crc_lookup[8][256];
+#if 1
+/* helper to initialize lookup"
+  edit "$d/src/framing.c" '#include "crctable.h"' ""
+  edit "$d/src/framing.c" "static ogg_uint32_t _os_update_crc(ogg_uint32_t crc, unsigned char *buffer, int size){" \
+    "static ogg_uint32_t _os_update_crc(ogg_uint32_t crc, unsigned char *buffer, int size){
+  static int made;
+  if(!made){ _ogg_crc_init(); made=1; }"
   cm "$d" -DINSTALL_DOCS=OFF -DBUILD_TESTING=OFF "${sizes[@]}"
 }
 
