@@ -104,7 +104,9 @@ ScreenDef player_screen(const ScreenOptions& options) {
     s.placed.push_back(place<player::ClockMover>());
     Placement sampler = place<player::DebugSampler>();
     sampler.creation_code = [overlay = options.debug_overlay](Context&, Entity& e) {
-        if (auto* o = dynamic_cast<player::DebugSampler*>(&e)) o->show_overlay(overlay);
+        // Placed as that kind; the page's build has no run-time type information to ask.
+        if (e.kind() == player::DebugSampler::kind_name)
+            static_cast<player::DebugSampler&>(e).show_overlay(overlay);
     };
     s.placed.push_back(std::move(sampler));
     s.placed.push_back(place<player::TrackResync>());
