@@ -16,7 +16,7 @@ jobs=${LIRIK_JOBS:-$(nproc)}
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
 # Bump when the build steps below change, so that caches of the old steps are not used.
-recipe=9
+recipe=10
 sources=(zlib libpng1.6 freetype harfbuzz libogg libvorbis libsdl2 libsdl2-ttf libsdl2-image)
 
 log() { echo "web-deps: $*" >&2; }
@@ -111,8 +111,10 @@ build_zlib() {
   local d
   d=$(fetch zlib)
   # Debian's zlib source drops the Windows resources its CMake build names; its own configure
-  # script needs none of them.
-  (cd "$d" && emconfigure ./configure --static --prefix="$prefix" && emmake make -j"$jobs" install)
+  # script needs none of them. Its CRC and fixed Huffman tables are made at their first use, by
+  # zlib's own options for that: 7 kB that hardly compress, which the page need not fetch.
+  (cd "$d" && CFLAGS="$CFLAGS -DDYNAMIC_CRC_TABLE -DBUILDFIXED" emconfigure ./configure --static \
+    --prefix="$prefix" && emmake make -j"$jobs" install)
 }
 
 build_libpng() {
