@@ -8,8 +8,11 @@ set -euo pipefail
 
 cache_root=${LIRIK_FUZZ_DEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/lirik/fuzz-deps}
 jobs=${LIRIK_JOBS:-$(nproc)}
-# Bump when the build steps below change, so that caches of the old steps are not used.
+# Bump when the build steps below change; the number names them where the README measures them.
+# The key takes this script's own hash too, so that a cache is never taken for steps it was not
+# built by (an experiment's under the same number, say), at the cost of a build after any edit.
 recipe=1
+steps=$(sha256sum <"${BASH_SOURCE[0]}" | cut -c1-16)
 sources=(libogg libvorbis)
 flags="-O2 -g -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address"
 
@@ -20,7 +23,7 @@ source "$(dirname "$0")/../lib/debian_sources.sh"
 lock_cache
 read_source_index
 
-key_text="$(clang --version | sed -n 1p)"$'\n'"flags $flags"$'\n'"recipe $recipe"
+key_text="$(clang --version | sed -n 1p)"$'\n'"flags $flags"$'\n'"recipe $recipe"$'\n'"steps $steps"
 add_source_versions
 key=$(printf '%s' "$key_text" | sha256sum | cut -c1-12)
 prefix=$cache_root/$key

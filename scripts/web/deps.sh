@@ -15,8 +15,11 @@ jobs=${LIRIK_JOBS:-$(nproc)}
 # Debian's node modules (acorn, terser) for Emscripten's JavaScript passes, whichever node runs.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
-# Bump when the build steps below change, so that caches of the old steps are not used.
+# Bump when the build steps below change; the number names them where the README measures them.
+# The key takes this script's own hash too, so that a cache is never taken for steps it was not
+# built by (an experiment's under the same number, say), at the cost of a build after any edit.
 recipe=10
+steps=$(sha256sum <"${BASH_SOURCE[0]}" | cut -c1-16)
 sources=(zlib libpng1.6 freetype harfbuzz libogg libvorbis libsdl2 libsdl2-ttf libsdl2-image)
 
 log() { echo "web-deps: $*" >&2; }
@@ -25,7 +28,7 @@ log() { echo "web-deps: $*" >&2; }
 source "$(dirname "$0")/../lib/debian_sources.sh"
 lock_cache
 read_source_index
-key_text="emscripten $(emcc --version | sed -n 1p)"$'\n'"recipe $recipe"
+key_text="emscripten $(emcc --version | sed -n 1p)"$'\n'"recipe $recipe"$'\n'"steps $steps"
 add_source_versions
 key=$(printf '%s' "$key_text" | sha256sum | cut -c1-12)
 final=$cache_root/$key
