@@ -145,10 +145,11 @@ def main():
         names[name] = v
         return v
 
-    for name in ("lirik.wasm", "lirik.data"):
-        put(name, read(os.path.join(built, name)))
-    pack = pack_index(read(os.path.join(built, "lirik.data")),
-                      json.loads(read(os.path.join(built, "pack.js.metadata"))))
+    code = read(os.path.join(built, "lirik.wasm"))
+    packed = read(os.path.join(built, "lirik.data"))
+    put("lirik.wasm", code)
+    put("lirik.data", packed)
+    pack = pack_index(packed, json.loads(read(os.path.join(built, "pack.js.metadata"))))
     put("lirik.js", minified(read(os.path.join(built, "lirik.js"))))
     for name in ("page.js", "sound.js", "sound-worklet.js", "phone.js"):
         put(name, read(os.path.join(src, name)))
@@ -216,7 +217,7 @@ def main():
               "tracks": tracks, "order": order, "artwork": artwork, "imagesDir": IMAGES_DIR,
               "later": later, "listBackdrops": list_backdrops, "listBands": list_bands,
               "apart": apart, "pack": pack,
-              "codeSize": len(read(os.path.join(built, "lirik.wasm")))}
+              "codeSize": len(code)}
     html = read(os.path.join(src, "index.html")).decode()
     for key, value in (("@CONFIG@", json.dumps(config, separators=(",", ":"))),
                        ("@PAGE_JS@", names["page.js"]),
