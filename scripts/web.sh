@@ -31,15 +31,17 @@ begin=$(date +%s)
 
 # python3-fonttools cuts the font down to what the pack writes; python3-pil cuts the list's
 # header bands apart; zopfli recompresses its images; brotli compresses the page's files;
-# node-terser minifies the app's glue.
+# node-terser minifies the app's glue; binaryen's wasm-split cuts the code in two by what the
+# list's start runs in Chromium (with puppeteer-core from npm), which the browser test drives too.
 extra=(emscripten dpkg-dev debian-archive-keyring python3 python3-fonttools python3-pil zopfli
-  brotli node-terser)
-if [[ $mode == test ]]; then
-  extra+=(chromium)
-  # A machine with a nodejs of its own has its own npm.
-  command -v npm >/dev/null || extra+=(npm)
-fi
+  brotli node-terser binaryen chromium)
+# A machine with a nodejs of its own has its own npm.
+command -v npm >/dev/null || extra+=(npm)
 scripts/deps.sh "${extra[@]}"
+
+t=$(date +%s)
+(cd tests/web && { [[ -d node_modules/puppeteer-core && -d node_modules/lighthouse ]] || npm ci --no-audit --no-fund; })
+took "browser modules ready" "$t"
 
 t=$(date +%s)
 export LIRIK_WEB_DEPS_PREFIX
@@ -55,11 +57,13 @@ took "content tracks and checker ready" "$t"
 
 t=$(date +%s)
 cmake --preset web -DLIRIK_WEB_DEPS="$LIRIK_WEB_DEPS_PREFIX" \
-  -DLIRIK_WEB_CHECKER="$PWD/build/release/tools/lyricpack/lyricpack" >/dev/null
+  -DLIRIK_WEB_CHECKER="$PWD/build/release/tools/lyricpack/lyricpack" \
+  -DLIRIK_WEB_BROWSER_MODULES="$PWD/tests/web/node_modules" >/dev/null
 cmake --build --preset web -j "$jobs"
 took "page built" "$t"
 page=build/web/page
-for f in "$page"/lirik.*.wasm "$page"/lirik.*.js "$page"/lirik.*.data; do
+for f in "$page"/lirik.*.wasm "$page"/lirik-later.*.wasm "$page"/lirik.*.js "$page"/lirik.*.data; do
+  [[ -f $f ]] || continue
   printf 'web.sh: %-24s %9d bytes, %9d gzipped, %9d brotli\n' "${f##*/}" "$(stat -c %s "$f")" \
     "$(stat -c %s "$f.gz")" "$(stat -c %s "$f.br")"
 done
@@ -67,9 +71,6 @@ done
 case $mode in
   build) exit 0 ;;
   test)
-    t=$(date +%s)
-    (cd tests/web && { [[ -d node_modules/puppeteer-core && -d node_modules/lighthouse ]] || npm ci --no-audit --no-fund; })
-    took "test modules ready" "$t"
     t=$(date +%s)
     rc=0
     node tests/web/voices_test.mjs "$PWD/app/web/page/sound-worklet.js" || rc=$?

@@ -2,7 +2,8 @@
 """Puts the page together from the linked app: every file the page loads gets its content's hash
 in its name (so a phone keeps it until a build changes it), each track a file of its own listed
 with its size, hash, length and rate, the icons drawn, and the entry document written to name
-them all. The app's glue (lirik.js) is minified first (minify.js). The files a browser fetches
+them all; the code cut in two by split.py (BUILT_DIR then holds lirik-later.wasm beside
+lirik.wasm) is listed in two parts. The app's glue (lirik.js) is minified first (minify.js). The files a browser fetches
 compressed get a brotli copy (.br, from Debian's brotli) and a gzipped one (.gz) beside them, for
 a server to send whichever the browser takes.
 The images that come after the pack (LATER_DIR, from later_images.py) get hashed names too, listed
@@ -68,7 +69,8 @@ def write(path, data):
     with open(tmp, "wb") as f:
         f.write(data)
     os.replace(tmp, path)
-    if path.endswith(COMPRESSED):
+    # (a page made only to be opened here once needs no copies)
+    if path.endswith(COMPRESSED) and not os.environ.get("LIRIK_PAGE_PLAIN"):
         packed = gzip.compress(data, 9, mtime=0)
         if len(packed) < len(data):
             write_plain(path + ".gz", packed)
@@ -148,6 +150,10 @@ def main():
     code = read(os.path.join(built, "lirik.wasm"))
     packed = read(os.path.join(built, "lirik.data"))
     put("lirik.wasm", code)
+    # The code cut in two (split.py): the part the list's start does not run comes after the pack.
+    later_code = os.path.join(built, "lirik-later.wasm")
+    if os.path.isfile(later_code):
+        put("lirik-later.wasm", read(later_code))
     put("lirik.data", packed)
     pack = pack_index(packed, json.loads(read(os.path.join(built, "pack.js.metadata"))))
     put("lirik.js", minified(read(os.path.join(built, "lirik.js"))))
@@ -205,8 +211,9 @@ def main():
         sys.exit("page.py: %s has %d frames apart for %d list backdrops"
                  % (bands, len(list_bands), len(list_backdrops)))
 
-    files = {n: names[n] for n in ("lirik.wasm", "lirik.data", "lirik.js", "page.js", "sound.js",
-                                   "sound-worklet.js", "phone.js")}
+    files = {n: names[n] for n in ("lirik.wasm", "lirik-later.wasm", "lirik.data", "lirik.js",
+                                   "page.js", "sound.js", "sound-worklet.js", "phone.js")
+             if n in names}
     shell = (["manifest.webmanifest"] + [names[n] for n in sorted(names) if n not in files]
              + [later[f]["url"] for f in sorted(later)])
     build = digest(json.dumps([files, shell, tracks], sort_keys=True).encode())[:12]

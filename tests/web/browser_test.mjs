@@ -26,7 +26,7 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 import puppeteer from 'puppeteer-core';
 
-import {gpuOnTheCpu} from './chromium.mjs';
+import {gpuOnTheCpu} from '../../scripts/web/chromium.mjs';
 
 const [pageDir, goldenPng, outDir] = process.argv.slice(2);
 if (!pageDir || !goldenPng || !outDir) {
@@ -510,6 +510,13 @@ try {
     expect(opened.selected.includes(1), `row ${opened.selected} opened, not row 1`);
     await waitFor('the sound unlocked by the tap', (t) => t.audio === 'running', 3000, p);
     measured('slow_tap_to_first_sound_ms', Math.round(await untilSounding(p)), 600);
+    // The code's second part came once the list's pack was in and was in place before the tap:
+    // none of its functions had to fetch it at once.
+    const later = await quietly(p, 'Module.lirikLater || null');
+    expect(later, 'the page fetched its code whole, not cut in two');
+    expect(later.placed > 0 && later.early === 0,
+           `${later.early} calls into the code's second part before it was in place`);
+    figures.slow_later_code_in_place_ms = Math.round(later.placed);
     const sync = await soundAgainstClock(p, 3000);
     measured('slow_sound_minus_clock_median_ms', Math.abs(Math.round(sync.median * 1000)), 40);
     figures.slow_sound_minus_clock_worst_ms = Math.round(sync.worst * 1000);

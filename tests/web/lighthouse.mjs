@@ -9,7 +9,7 @@ import path from 'node:path';
 import * as chromeLauncher from 'chrome-launcher';
 import lighthouse from 'lighthouse';
 
-import {gpuOnTheCpu} from './chromium.mjs';
+import {gpuOnTheCpu} from '../../scripts/web/chromium.mjs';
 
 const [pageDir, servePy, outDir] = process.argv.slice(2);
 if (!pageDir || !servePy || !outDir) {

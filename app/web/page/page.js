@@ -34,12 +34,16 @@
     printErr: (text) => console.warn(text),
     // The code compiles as it arrives (index.html asked for it).
     instantiateWasm: (imports, receive) => {
+      if (laterCode) imports.placeholder = laterCode.placeholders;
       start.code.then((response) => {
         if (!response || !response.ok) throw new Error('the code did not arrive');
         return WebAssembly.instantiateStreaming
           ? WebAssembly.instantiateStreaming(response, imports)
           : response.arrayBuffer().then((bytes) => WebAssembly.instantiate(bytes, imports));
-      }).then((made) => receive(made.instance, made.module), (e) => {
+      }).then((made) => {
+        if (laterCode) laterCode.first(made.instance.exports);
+        receive(made.instance, made.module);
+      }, (e) => {
         console.warn('lirik: ' + (e && e.message || e));
         Module.onFailed();
       });
@@ -135,12 +139,16 @@
           got += chunk.length;
           writeArrived();
         };
-        if (response.body) {
-          const reader = response.body.getReader();
-          for (let read = await reader.read(); !read.done; read = await reader.read())
-            add(read.value);
-        } else {
-          add(new Uint8Array(await response.arrayBuffer()));
+        try {
+          if (response.body) {
+            const reader = response.body.getReader();
+            for (let read = await reader.read(); !read.done; read = await reader.read())
+              add(read.value);
+          } else {
+            add(new Uint8Array(await response.arrayBuffer()));
+          }
+        } finally {
+          start.askPicked();
         }
         if (got !== pack.size ||
             (window.crypto && crypto.subtle && !(await sha256(bytes)).startsWith(pack.sha)))
@@ -150,6 +158,7 @@
         Module.lirikPack.arrived = true;
         return;
       } catch (e) {
+        start.askPicked();
         console.warn('lirik: the pack did not arrive: ' + (e && e.message || e));
         note.textContent = 'Loading… (waiting for the network)';
         await pause(Math.min(30000, 2000 * attempt));
@@ -157,6 +166,75 @@
     }
   })();
   const packReady = Module.lirikPack.unpacked;
+
+  // ---- The code's second part ----
+  // When the build cut the code in two (scripts/web/split.py), the part the list's start does
+  // not run (a song's player and sound, what only an error reaches) is fetched once the list's
+  // pack is in and its images are on their way, checked against the hash in its name, and set in
+  // place as soon as it is compiled. Until then each of its functions is a stand-in; one called sooner cannot wait,
+  // so it compiles the part at once, fetching it first if it has not arrived.
+  const laterCode = config.files['lirik-later.wasm'] && (() => {
+    const url = config.files['lirik-later.wasm'];
+    const sha = /\.([0-9a-f]{12})\.wasm$/.exec(url)[1];
+    // When it arrived and was set in place, and how many stand-ins ran before that.
+    const state = (Module.lirikLater = {arrived: 0, placed: 0, early: 0});
+    let exports = null, bytes = null, compiled = null, table = null;
+    const place = () => {
+      if (state.placed || !exports || !compiled) return;
+      new WebAssembly.Instance(compiled, {primary: exports});
+      state.placed = performance.now();
+    };
+    const fetchNow = () => {
+      const request = new XMLHttpRequest();
+      request.open('GET', url, false);
+      // A synchronous request cannot ask for bytes; each character holds one.
+      request.overrideMimeType('text/plain; charset=x-user-defined');
+      request.send();
+      if (request.status !== 200) throw new Error('lirik: the rest of the code did not arrive');
+      const text = request.responseText;
+      const got = new Uint8Array(text.length);
+      for (let i = 0; i < text.length; ++i) got[i] = text.charCodeAt(i) & 0xff;
+      return got;
+    };
+    (async () => {
+      await Promise.all([packReady, ...Object.values(start.responses)]);
+      for (let attempt = 1; !compiled; ++attempt) {
+        try {
+          const response = await fetch(url, {cache: refetch(url)});
+          if (!response.ok) throw new Error('the server answered ' + response.status);
+          const got = await response.arrayBuffer();
+          if (window.crypto && crypto.subtle && !(await sha256(got)).startsWith(sha)) {
+            failedFetches.add(url);
+            throw new Error('damaged on the way');
+          }
+          bytes = got;
+          state.arrived = performance.now();
+          const made = await WebAssembly.compile(got);
+          compiled = compiled || made;
+          place();
+        } catch (e) {
+          console.warn('lirik: the rest of the code did not arrive: ' + (e && e.message || e));
+          await pause(Math.min(30000, 2000 * attempt));
+        }
+      }
+    })();
+    return {
+      first: (made) => {
+        exports = made;
+        table = Object.values(made).find((v) => v instanceof WebAssembly.Table);
+        place();
+      },
+      // The stand-in for the function at a slot of the code's table.
+      placeholders: new Proxy({}, {get: (_, slot) => function () {
+        if (!state.placed) {
+          ++state.early;
+          compiled = compiled || new WebAssembly.Module(bytes || fetchNow());
+          place();
+        }
+        return table.get(Number(slot)).apply(null, arguments);
+      }}),
+    };
+  })();
 
   // ---- Images that come after the pack ----
   // The pack holds a clear stand-in of each (of a strip whose frames come apart, the frames are

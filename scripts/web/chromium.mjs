@@ -1,4 +1,4 @@
-// How the tests start Debian's Chromium.
+// How the page's build and tests start Debian's Chromium.
 
 // The page composites on the GPU as it does on a phone, here Chromium's own GL on the CPU
 // (SwiftShader under ANGLE). With no GPU at all, the compositor would copy the WebGL canvas back

@@ -1,0 +1,107 @@
+// Records which of the app's functions its start runs, for split.py to keep those in the code the
+// page fetches first. The page is one whose code wasm-split instrumented; it is opened in Debian's
+// Chromium as a phone, once at full speed and twice as on a slow phone network (one of them with
+// the address's seed, so the app picks the list's backdrop itself and waits for it), each time
+// until a while after the list's first frame, with the events a phone may send meanwhile: a drag
+// of the list, the page hidden and shown, the window turned and losing focus. A tap opens
+// nothing: what a song needs comes in the second part of the code, which arrives with the list.
+// Usage: node start_profile.mjs PAGE_DIR NODE_MODULES OUT_PREFIX  (writes OUT_PREFIX.0, .1, .2)
+import fs from 'node:fs';
+import http from 'node:http';
+import {createRequire} from 'node:module';
+import os from 'node:os';
+import path from 'node:path';
+
+import {gpuOnTheCpu} from './chromium.mjs';
+
+const [pageDir, modules, out] = process.argv.slice(2);
+if (!pageDir || !modules || !out) {
+  console.error('usage: node start_profile.mjs PAGE_DIR NODE_MODULES OUT_PREFIX');
+  process.exit(2);
+}
+const puppeteer = createRequire(path.join(path.resolve(modules), 'index.js'))('puppeteer-core');
+const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+               '.png': 'image/png', '.svg': 'image/svg+xml', '.webmanifest': 'application/manifest+json'};
+const server = http.createServer((req, res) => {
+  const name = decodeURIComponent(new URL(req.url, 'http://page').pathname);
+  const file = path.join(pageDir, name === '/' ? 'index.html' : path.normalize(name));
+  if (!file.startsWith(path.resolve(pageDir) + path.sep)) return res.writeHead(404).end();
+  fs.readFile(file, (e, body) => {
+    if (e) return res.writeHead(404).end();
+    res.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream'});
+    res.end(body);
+  });
+});
+await new Promise((r) => server.listen(0, '127.0.0.1', r));
+const base = `http://127.0.0.1:${server.address().port}/`;
+
+const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'lirik-profile-'));
+const args = ['--headless', ...gpuOnTheCpu, '--no-first-run', '--disable-background-networking',
+              '--disable-component-update', '--disable-sync', `--user-data-dir=${userDataDir}`];
+if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+const browser = await puppeteer.launch({executablePath: chromium, headless: false, args, userDataDir});
+const phone = {width: 915, height: 412, deviceScaleFactor: 2.6, isMobile: true, hasTouch: true,
+               isLandscape: true};
+
+async function visit(query, slow, file) {
+  const context = await browser.createBrowserContext();
+  const p = await context.newPage();
+  await p.emulate({viewport: phone, userAgent: 'Mozilla/5.0 (Linux; Android 14) Mobile'});
+  if (slow) {
+    const cdp = await p.createCDPSession();
+    await cdp.send('Network.enable');
+    await cdp.send('Network.emulateNetworkConditions', {offline: false, latency: 150,
+                                                        downloadThroughput: 1.6e6 / 8,
+                                                        uploadThroughput: 750e3 / 8});
+    await cdp.send('Emulation.setCPUThrottlingRate', {rate: 4});
+  }
+  await p.goto(base + query);
+  await p.waitForFunction('window.Module && Module.lirik && Module.lirik.firstFrame',
+                          {timeout: 90000, polling: 50});
+  await sleep(1500);
+  // A drag of the list, from its middle upwards.
+  await p.touchscreen.touchStart(457, 300);
+  for (let y = 290; y >= 150; y -= 20) {
+    await p.touchscreen.touchMove(457, y);
+    await sleep(30);
+  }
+  await p.touchscreen.touchEnd();
+  await p.evaluate(() => {
+    document.dispatchEvent(new Event('visibilitychange'));
+    window.dispatchEvent(new Event('blur'));
+    window.dispatchEvent(new Event('focus'));
+    window.dispatchEvent(new Event('pagehide'));
+    window.dispatchEvent(new Event('pageshow'));
+  });
+  await p.setViewport({...phone, width: 412, height: 915, isLandscape: false});
+  await sleep(500);
+  await p.setViewport(phone);
+  await sleep(1500);
+  const bytes = await p.evaluate(() => {
+    const size = 1 << 20;
+    const at = Module._malloc(size);
+    const n = Module.asm.__write_profile(at, size);
+    return Array.from(new Uint8Array(Module.asm[Object.keys(Module.asm).find(
+        (k) => Module.asm[k] instanceof WebAssembly.Memory)].buffer, at, n));
+  });
+  fs.writeFileSync(file, Buffer.from(bytes));
+  await context.close();
+}
+
+let failed = false;
+try {
+  await visit('', false, out + '.0');
+  await visit('', true, out + '.1');
+  await visit('?seed=1', true, out + '.2');
+} catch (e) {
+  console.error(`start_profile.mjs: ${e.message}`);
+  failed = true;
+} finally {
+  await browser.close();
+  server.close();
+  fs.rmSync(userDataDir, {recursive: true, force: true});
+}
+process.exit(failed ? 1 : 0);
