@@ -1,11 +1,13 @@
 // Records which of the app's functions its start runs, for split.py to keep those in the code the
 // page fetches first. The page is one whose code wasm-split instrumented; it is opened in Debian's
-// Chromium as a phone, once at full speed and twice as on a slow phone network (one of them with
-// the address's seed, so the app picks the list's backdrop itself and waits for it), each time
-// until a while after the list's first frame, with the events a phone may send meanwhile: a drag
-// of the list, the page hidden and shown, the window turned and losing focus. A tap opens
-// nothing: what a song needs comes in the second part of the code, which arrives with the list.
-// Usage: node start_profile.mjs PAGE_DIR NODE_MODULES OUT_PREFIX  (writes OUT_PREFIX.0, .1, .2)
+// Chromium as a phone until a while after the list's first frame: at full speed once for each of
+// the list's backdrops the page may pick (they differ in how their files are coded, and so in
+// the decoder's paths), and twice as on a slow phone network (once with the address's seed, so
+// that the app picks the backdrop itself and waits for it), with the events a phone may send
+// meanwhile: a drag of the list, the page hidden and shown, the window turned and losing focus.
+// A tap opens nothing: what a song needs comes in the second part of the code, which arrives
+// with the list.
+// Usage: node start_profile.mjs PAGE_DIR NODE_MODULES OUT_PREFIX  (writes OUT_PREFIX.0, .1, ...)
 import fs from 'node:fs';
 import http from 'node:http';
 import {createRequire} from 'node:module';
@@ -46,23 +48,9 @@ const browser = await puppeteer.launch({executablePath: chromium, headless: fals
 const phone = {width: 915, height: 412, deviceScaleFactor: 2.6, isMobile: true, hasTouch: true,
                isLandscape: true};
 
-async function visit(query, slow, file) {
-  const context = await browser.createBrowserContext();
-  const p = await context.newPage();
-  await p.emulate({viewport: phone, userAgent: 'Mozilla/5.0 (Linux; Android 14) Mobile'});
-  if (slow) {
-    const cdp = await p.createCDPSession();
-    await cdp.send('Network.enable');
-    await cdp.send('Network.emulateNetworkConditions', {offline: false, latency: 150,
-                                                        downloadThroughput: 1.6e6 / 8,
-                                                        uploadThroughput: 750e3 / 8});
-    await cdp.send('Emulation.setCPUThrottlingRate', {rate: 4});
-  }
-  await p.goto(base + query);
-  await p.waitForFunction('window.Module && Module.lirik && Module.lirik.firstFrame',
-                          {timeout: 90000, polling: 50});
-  await sleep(1500);
-  // A drag of the list, from its middle upwards.
+// What a phone may send while the list shows: a drag of the list from its middle upwards, the
+// page hidden and shown, the window losing focus and turned.
+async function phoneEvents(p) {
   await p.touchscreen.touchStart(457, 300);
   for (let y = 290; y >= 150; y -= 20) {
     await p.touchscreen.touchMove(457, y);
@@ -80,6 +68,38 @@ async function visit(query, slow, file) {
   await sleep(500);
   await p.setViewport(phone);
   await sleep(1500);
+}
+
+// A visit; `pick` is the page's first random pick (which backdrop the list shows), or null.
+async function visit(query, slow, pick, file, events = true) {
+  const context = await browser.createBrowserContext();
+  const p = await context.newPage();
+  await p.emulate({viewport: phone, userAgent: 'Mozilla/5.0 (Linux; Android 14) Mobile'});
+  if (pick !== null) {
+    await p.evaluateOnNewDocument((first) => {
+      const random = crypto.getRandomValues.bind(crypto);
+      let picked = false;
+      crypto.getRandomValues = (a) => {
+        if (picked || !(a instanceof Uint32Array) || a.length !== 1) return random(a);
+        picked = true;
+        a[0] = first;
+        return a;
+      };
+    }, pick);
+  }
+  if (slow) {
+    const cdp = await p.createCDPSession();
+    await cdp.send('Network.enable');
+    await cdp.send('Network.emulateNetworkConditions', {offline: false, latency: 150,
+                                                        downloadThroughput: 1.6e6 / 8,
+                                                        uploadThroughput: 750e3 / 8});
+    await cdp.send('Emulation.setCPUThrottlingRate', {rate: 4});
+  }
+  await p.goto(base + query);
+  await p.waitForFunction('window.Module && Module.lirik && Module.lirik.firstFrame',
+                          {timeout: 90000, polling: 50});
+  await sleep(events ? 1500 : 500);
+  if (events) await phoneEvents(p);
   const bytes = await p.evaluate(() => {
     const size = 1 << 20;
     const at = Module._malloc(size);
@@ -93,9 +113,13 @@ async function visit(query, slow, file) {
 
 let failed = false;
 try {
-  await visit('', false, out + '.0');
-  await visit('', true, out + '.1');
-  await visit('?seed=1', true, out + '.2');
+  const config = JSON.parse(/<script id="lirik-config" type="application\/json">(.*?)<\/script>/s
+                                .exec(fs.readFileSync(path.join(pageDir, 'index.html'), 'utf8'))[1]);
+  let n = 0;
+  for (let pick = 0; pick < config.listBackdrops.length; ++pick)
+    await visit('', false, pick, `${out}.${n++}`, pick === 0);
+  await visit('', true, null, `${out}.${n++}`);
+  await visit('?seed=1', true, null, `${out}.${n++}`);
 } catch (e) {
   console.error(`start_profile.mjs: ${e.message}`);
   failed = true;

@@ -1,7 +1,7 @@
 // The web build in Debian's Chromium, headless, as a phone in landscape with touch, where audio
 // may start only after a gesture: a cold first visit on a slow mobile network shows the list in
 // time without fetching a track, a song opened before its track is in plays at once and sounds
-// with its clock, the list shows as on the desktop, a drag moves it, a tap opens a song that
+// with its clock, a song opened before the code's second part is in plays, the list shows as on the desktop, a drag moves it, a tap opens a song that
 // plays and unlocks the sound, the readout keeps time, the page's thread blocked for 200 ms
 // leaves no gap in the sound and blocked for 600 ms leaves the sound on the clock, the screen
 // stays on while a song plays, the lock screen shows the song and pauses it as the on-screen key
@@ -54,6 +54,9 @@ const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'applica
 // with what a test needs of a network: tracks held back until released, cut short, or refused;
 // and the server stopped altogether, for a start with no network.
 const net = {holdTracks: false, released: [], cut: new Set(), refuse: new Set(), held: [],
+             // Holds the first ask for the code's second part, until released; later asks are
+             // answered.
+             holdLater: false, laterAsks: 0,
              // What the next asks for the pack meet: 'cut' (half of it, then the connection
              // drops) or 'damaged' (whole, uncompressed, one byte changed); and the asks so far.
              packFaults: [], packAsks: 0};
@@ -68,6 +71,9 @@ function serve() {
     const track = url.pathname.startsWith('/tracks/') ? path.basename(file).split('.')[0] : null;
     const pack = /^\/lirik\.[0-9a-f]{12}\.data$/.test(url.pathname);
     if (pack) ++net.packAsks;
+    const later = /^\/lirik-later\.[0-9a-f]{12}\.wasm$/.test(url.pathname);
+    if (later) ++net.laterAsks;
+    const holdLater = later && net.holdLater && net.laterAsks === 1;
     const fault = pack ? net.packFaults.shift() : undefined;
     if (track && net.refuse.has(track)) return res.writeHead(503).end();
     const taken = req.headers['accept-encoding'] || '';
@@ -95,6 +101,7 @@ function serve() {
         res.end(body);
       };
       if (track && net.holdTracks && !net.released.includes(track)) net.held.push({track, send});
+      else if (holdLater) net.held.push({track: 'later', send});
       else send();
     });
   });
@@ -551,6 +558,27 @@ try {
     await context.close();
   });
 
+  await check('a tap before the code\'s second part is in opens the song, which plays', async () => {
+    const {p, context} = await freshPage();
+    await p.setBypassServiceWorker(true);
+    net.holdLater = true;
+    net.laterAsks = 0;
+    await p.goto(url, {waitUntil: 'load'});
+    await waitFor('the list', (t) => t.screen === 'room_menu' && t.frame > 20, 20000, p);
+    expect((await quietly(p, 'Module.lirikLater.placed')) === 0, 'the second part came anyway');
+    await tap(200, 165, p);
+    const opened = await waitFor('the player', (t) => t.screen === 'room3', 3000, p);
+    expect(opened.selected.includes(1), `row ${opened.selected} opened, not row 1`);
+    await waitFor('the sound', (t) => t.sound >= 0 && t.clock > 1, 5000, p);
+    const later = await quietly(p, 'Module.lirikLater');
+    // (the service worker, installed meanwhile, asks for it as well)
+    expect(later.early > 0 && later.placed > 0 && net.laterAsks >= 2,
+           `stand-ins ${later.early}, in place at ${later.placed}, asked ${net.laterAsks} times`);
+    net.holdLater = false;
+    server.releaseTrack('later');
+    await context.close();
+  });
+
   await check('a track that fails to arrive leaves a silent song, a note, and nothing cached', async () => {
     const {p, context} = await freshPage();
     await p.setBypassServiceWorker(true);
@@ -906,13 +934,13 @@ try {
   fs.rmSync(userDataDir, {recursive: true, force: true});
 }
 
-for (const f of fs.readdirSync(pageDir).filter((n) => /^lirik\.[0-9a-f]{12}\.(wasm|js|data)$/.test(n))) {
+for (const f of fs.readdirSync(pageDir).filter((n) => /^lirik(-later)?\.[0-9a-f]{12}\.(wasm|js|data)$/.test(n))) {
   const body = fs.readFileSync(path.join(pageDir, f));
-  const kind = f.split('.').pop();
-  figures[`lirik.${kind}_bytes`] = body.length;
-  figures[`lirik.${kind}_gzip_bytes`] = zlib.gzipSync(body, {level: 9}).length;
+  const kind = f.replace(/\.[0-9a-f]{12}\./, '.');
+  figures[`${kind}_bytes`] = body.length;
+  figures[`${kind}_gzip_bytes`] = zlib.gzipSync(body, {level: 9}).length;
   const br = path.join(pageDir, f + '.br');
-  if (fs.existsSync(br)) figures[`lirik.${kind}_brotli_bytes`] = fs.statSync(br).size;
+  if (fs.existsSync(br)) figures[`${kind}_brotli_bytes`] = fs.statSync(br).size;
 }
 for (const [name, l] of Object.entries(limits)) {
   console.log(`${l.reached ? 'met ' : 'MISS'} ${name} ${l.figure} (limit ${l.limit}; measured, not asserted)`);

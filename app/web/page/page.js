@@ -228,6 +228,8 @@
       placeholders: new Proxy({}, {get: (_, slot) => function () {
         if (!state.placed) {
           ++state.early;
+          console.warn('lirik: a call into the code\'s second part before it was in place (slot ' +
+                       slot + ')');
           compiled = compiled || new WebAssembly.Module(bytes || fetchNow());
           place();
         }
