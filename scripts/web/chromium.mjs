@@ -1,4 +1,4 @@
-// How the page's build and tests start Debian's Chromium.
+// How the page's build and tests start Debian's Chromium, and make it a slow phone.
 
 // The page composites on the GPU as it does on a phone, here Chromium's own GL on the CPU
 // (SwiftShader under ANGLE). With no GPU at all, the compositor would copy the WebGL canvas back
@@ -8,3 +8,15 @@
 export const gpuOnTheCpu = process.env.NOGPU
   ? ['--disable-gpu']
   : ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist'];
+
+// Lighthouse's slow mobile profile on a puppeteer page: 1.6 Mbit/s down, 750 kbit/s up, 150 ms,
+// the CPU 4x slower. Returns the page's CDP session.
+export async function slowPhone(p) {
+  const cdp = await p.createCDPSession();
+  await cdp.send('Network.enable');
+  await cdp.send('Network.emulateNetworkConditions', {offline: false, latency: 150,
+                                                      downloadThroughput: 1.6e6 / 8,
+                                                      uploadThroughput: 750e3 / 8});
+  await cdp.send('Emulation.setCPUThrottlingRate', {rate: 4});
+  return cdp;
+}

@@ -14,7 +14,7 @@ import {createRequire} from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
 
-import {gpuOnTheCpu} from './chromium.mjs';
+import {gpuOnTheCpu, slowPhone} from './chromium.mjs';
 
 const [pageDir, modules, out] = process.argv.slice(2);
 if (!pageDir || !modules || !out) {
@@ -87,14 +87,7 @@ async function visit(query, slow, pick, file, events = true) {
       };
     }, pick);
   }
-  if (slow) {
-    const cdp = await p.createCDPSession();
-    await cdp.send('Network.enable');
-    await cdp.send('Network.emulateNetworkConditions', {offline: false, latency: 150,
-                                                        downloadThroughput: 1.6e6 / 8,
-                                                        uploadThroughput: 750e3 / 8});
-    await cdp.send('Emulation.setCPUThrottlingRate', {rate: 4});
-  }
+  if (slow) await slowPhone(p);
   await p.goto(base + query);
   await p.waitForFunction('window.Module && Module.lirik && Module.lirik.firstFrame',
                           {timeout: 90000, polling: 50});

@@ -26,7 +26,7 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 import puppeteer from 'puppeteer-core';
 
-import {gpuOnTheCpu} from '../../scripts/web/chromium.mjs';
+import {gpuOnTheCpu, slowPhone} from '../../scripts/web/chromium.mjs';
 
 const [pageDir, goldenPng, outDir] = process.argv.slice(2);
 if (!pageDir || !goldenPng || !outDir) {
@@ -238,16 +238,6 @@ async function tap(x, y, on = page) {
   await on.touchscreen.touchEnd();
 }
 
-// Lighthouse's slow mobile profile: 1.6 Mbit/s down, 750 kbit/s up, 150 ms, the CPU 4x slower.
-async function slowPhone(p) {
-  const cdp = await p.createCDPSession();
-  await cdp.send('Network.enable');
-  await cdp.send('Network.emulateNetworkConditions', {offline: false, latency: 150,
-                                                      downloadThroughput: 1.6e6 / 8,
-                                                      uploadThroughput: 750e3 / 8});
-  await cdp.send('Emulation.setCPUThrottlingRate', {rate: 4});
-  return cdp;
-}
 
 // In the page: from the last tap to the frame whose status shows the song's voice sounding.
 function untilSounding(p) {
@@ -699,17 +689,9 @@ try {
     }
   });
 
-  await check("the page's thread blocked for 200 ms leaves no gap in the sound", async () => {
-    const steady = await gapOver(page, 400);
-    expect(steady.frames > 0, 'nothing heard from the output');
-    expect(steady.gap === 0, `${steady.gap} silent frames while the song played unblocked`);
-    const blocked = await gapOver(page, 500, () => block(page, 200));
-    figures.gap_frames_after_200_ms_block = blocked.gap;
-    expect(blocked.gap === 0, `a gap of ${blocked.gap} frames (${Math.round(blocked.gap / 22.05)} ms at 22050 Hz)`);
-  });
-
   // Waits, if need be, until the song's periodic resync is `frames` frames or more away: a
-  // measurement of the sound against the clock across one would see the resync, not the fault.
+  // measurement of the sound (its gaps, or its offset from the clock) across one would see the
+  // resync, not the fault.
   // The song has run unpaused since it opened, so its player frame follows from the clock.
   const clearOfResync = async (frames) => {
     const at = Math.round((await status()).clock / (2 * 0.01667)) + 1;
@@ -717,6 +699,16 @@ try {
     while (next <= at) next += 400;
     if (next - at < frames) await sleep(((next - at) + 10) * 1000 / 30);
   };
+
+  await check("the page's thread blocked for 200 ms leaves no gap in the sound", async () => {
+    await clearOfResync(60);
+    const steady = await gapOver(page, 400);
+    expect(steady.frames > 0, 'nothing heard from the output');
+    expect(steady.gap === 0, `${steady.gap} silent frames while the song played unblocked`);
+    const blocked = await gapOver(page, 500, () => block(page, 200));
+    figures.gap_frames_after_200_ms_block = blocked.gap;
+    expect(blocked.gap === 0, `a gap of ${blocked.gap} frames (${Math.round(blocked.gap / 22.05)} ms at 22050 Hz)`);
+  });
 
   await check("after the page's thread blocked for 600 ms the sound is on the clock", async () => {
     const offsets = {};
