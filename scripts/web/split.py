@@ -60,7 +60,8 @@ def main():
         stdout=subprocess.DEVNULL)
     shutil.rmtree(out, ignore_errors=True)
     os.rename(stage, out)
-    first, later = (os.path.getsize(os.path.join(out, n)) for n in ("lirik.wasm", "lirik-later.wasm"))
+    first, later = (os.path.getsize(os.path.join(out, n))
+                    for n in ("lirik.wasm", "lirik-later.wasm"))
     print("split.py: %d bytes of code first, %d after the list's pack" % (first, later))
 
 

@@ -26,7 +26,8 @@ const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-               '.png': 'image/png', '.svg': 'image/svg+xml', '.webmanifest': 'application/manifest+json'};
+               '.png': 'image/png', '.svg': 'image/svg+xml',
+               '.webmanifest': 'application/manifest+json'};
 const server = http.createServer((req, res) => {
   const name = decodeURIComponent(new URL(req.url, 'http://page').pathname);
   const file = path.join(pageDir, name === '/' ? 'index.html' : path.normalize(name));
@@ -44,7 +45,8 @@ const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'lirik-profile-'));
 const args = ['--headless', ...gpuOnTheCpu, '--no-first-run', '--disable-background-networking',
               '--disable-component-update', '--disable-sync', `--user-data-dir=${userDataDir}`];
 if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-const browser = await puppeteer.launch({executablePath: chromium, headless: false, args, userDataDir});
+const browser = await puppeteer.launch({executablePath: chromium, headless: false, args,
+                                        userDataDir});
 const phone = {width: 915, height: 412, deviceScaleFactor: 2.6, isMobile: true, hasTouch: true,
                isLandscape: true};
 
@@ -106,8 +108,9 @@ async function visit(query, slow, pick, file, events = true) {
 
 let failed = false;
 try {
-  const config = JSON.parse(/<script id="lirik-config" type="application\/json">(.*?)<\/script>/s
-                                .exec(fs.readFileSync(path.join(pageDir, 'index.html'), 'utf8'))[1]);
+  const entry = fs.readFileSync(path.join(pageDir, 'index.html'), 'utf8');
+  const config = JSON.parse(
+      /<script id="lirik-config" type="application\/json">(.*?)<\/script>/s.exec(entry)[1]);
   let n = 0;
   for (let pick = 0; pick < config.listBackdrops.length; ++pick)
     await visit('', false, pick, `${out}.${n++}`, pick === 0);

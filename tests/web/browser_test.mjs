@@ -1,16 +1,16 @@
-// The web build in Debian's Chromium, headless, as a phone in landscape with touch, where audio
-// may start only after a gesture: a cold first visit on a slow mobile network shows the list in
-// time without fetching a track, a song opened before its track is in plays at once and sounds
-// with its clock, a song opened before the code's second part is in plays, the list shows as on the desktop, a drag moves it, a tap opens a song that
-// plays and unlocks the sound, the readout keeps time, the page's thread blocked for 200 ms
-// leaves no gap in the sound and blocked for 600 ms leaves the sound on the clock, the screen
-// stays on while a song plays, the lock screen shows the song and pauses it as the on-screen key
-// does, a page hidden behind another tab holds the clock and the sound, a reload in the player
-// leaves the history as a first visit has it, the browser's Back returns to the list, a track
-// that fails to arrive leaves a silent song and a note and nothing in the cache, an installed
-// page on a phone without a Back shows one of its own, portrait asks to turn the phone, after one
-// full visit every song starts with the server stopped and the storage is asked to stay, and Back
-// on the list closes the app, which a tap opens again.
+// The web build in Debian's Chromium, headless, as a phone in landscape with touch, where audio may
+// start only after a gesture: a cold first visit on a slow mobile network shows the list in time
+// without fetching a track, a song opened before its track is in plays at once and sounds with its
+// clock, a song opened before the code's second part is in plays, the list shows as on the desktop,
+// a drag moves it, a tap opens a song that plays and unlocks the sound, the readout keeps time, the
+// page's thread blocked for 200 ms leaves no gap in the sound and blocked for 600 ms leaves the
+// sound on the clock, the screen stays on while a song plays, the lock screen shows the song and
+// pauses it as the on-screen key does, a page hidden behind another tab holds the clock and the
+// sound, a reload in the player leaves the history as a first visit has it, the browser's Back
+// returns to the list, a track that fails to arrive leaves a silent song and a note and nothing in
+// the cache, an installed page on a phone without a Back shows one of its own, portrait asks to
+// turn the phone, after one full visit every song starts with the server stopped and the storage is
+// asked to stay, and Back on the list closes the app, which a tap opens again.
 // Usage: node browser_test.mjs PAGE_DIR GOLDEN_PNG OUT_DIR
 // With LIRIK_CPU_SECONDS=N it also measures the CPU time of the browser's processes over N
 // seconds of playback (a figure, never a check).

@@ -171,20 +171,22 @@
   // When the build cut the code in two (scripts/web/split.py), the part the list's start does
   // not run (a song's player and sound, what only an error reaches) is fetched once the list's
   // pack is in and its images are on their way, checked against the hash in its name, and set in
-  // place as soon as it is compiled. Until then each of its functions is a stand-in; one called sooner cannot wait,
-  // so it compiles the part at once, fetching it first if it has not arrived.
+  // place as soon as it is compiled. Until then each of its functions is a stand-in; one called
+  // sooner cannot wait, so it compiles the part at once, fetching it first if it has not arrived.
   const laterCode = config.files['lirik-later.wasm'] && (() => {
     const url = config.files['lirik-later.wasm'];
     const sha = /\.([0-9a-f]{12})\.wasm$/.exec(url)[1];
     // When it arrived and was set in place, and how many stand-ins ran before that.
     const state = (Module.lirikLater = {arrived: 0, placed: 0, early: 0});
-    let exports = null, bytes = null, compiled = null, table = null;
+    let exports = null, bytes = null, compiled = null, table = null, fetching = null;
     const place = () => {
       if (state.placed || !exports || !compiled) return;
       new WebAssembly.Instance(compiled, {primary: exports});
       state.placed = performance.now();
     };
     const fetchNow = () => {
+      // The fetch on its way would share the network with this one.
+      if (fetching) fetching.abort();
       const request = new XMLHttpRequest();
       request.open('GET', url, false);
       // A synchronous request cannot ask for bytes; each character holds one.
@@ -200,9 +202,11 @@
       await Promise.all([packReady, ...Object.values(start.responses)]);
       for (let attempt = 1; !compiled; ++attempt) {
         try {
-          const response = await fetch(url, {cache: refetch(url)});
+          fetching = new AbortController();
+          const response = await fetch(url, {cache: refetch(url), signal: fetching.signal});
           if (!response.ok) throw new Error('the server answered ' + response.status);
           const got = await response.arrayBuffer();
+          fetching = null;
           if (window.crypto && crypto.subtle && !(await sha256(got)).startsWith(sha)) {
             failedFetches.add(url);
             throw new Error('damaged on the way');
@@ -213,6 +217,7 @@
           compiled = compiled || made;
           place();
         } catch (e) {
+          if (compiled) break;  // compiled at once meanwhile
           console.warn('lirik: the rest of the code did not arrive: ' + (e && e.message || e));
           await pause(Math.min(30000, 2000 * attempt));
         }
