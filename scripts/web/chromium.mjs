@@ -9,6 +9,10 @@ export const gpuOnTheCpu = process.env.NOGPU
   ? ['--disable-gpu']
   : ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist'];
 
+// A phone in landscape: 915 x 412 CSS pixels at 2.6 device pixels each, with touch.
+export const phone = {width: 915, height: 412, deviceScaleFactor: 2.6, isMobile: true,
+                      hasTouch: true, isLandscape: true};
+
 // Lighthouse's slow mobile profile on a puppeteer page: 1.6 Mbit/s down, 750 kbit/s up, 150 ms,
 // the CPU 4x slower. Returns the page's CDP session.
 export async function slowPhone(p) {

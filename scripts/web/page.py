@@ -3,9 +3,9 @@
 in its name (so a phone keeps it until a build changes it), each track a file of its own listed
 with its size, hash, length and rate, the icons drawn, and the entry document written to name
 them all; the code cut in two by split.py (BUILT_DIR then holds lirik-later.wasm beside
-lirik.wasm) is listed in two parts. The app's glue (lirik.js) is minified first (minify.js). The files a browser fetches
-compressed get a brotli copy (.br, from Debian's brotli) and a gzipped one (.gz) beside them, for
-a server to send whichever the browser takes.
+lirik.wasm) is listed in two parts. The app's glue (lirik.js) is minified first (minify.js). The
+files a browser fetches compressed get a brotli copy (.br, from Debian's brotli) and a gzipped one
+(.gz) beside them, for a server to send whichever the browser takes.
 The images that come after the pack (LATER_DIR, from later_images.py) get hashed names too, listed
 for the page to fetch: the list's backdrop with the pack, the rest once the list shows. The list's
 backdrops (BACKDROP names, in the order of the picker's candidates; their files from IMAGES_TSV)

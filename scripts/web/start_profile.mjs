@@ -14,7 +14,7 @@ import {createRequire} from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
 
-import {gpuOnTheCpu, slowPhone} from './chromium.mjs';
+import {gpuOnTheCpu, phone, slowPhone} from './chromium.mjs';
 
 const [pageDir, modules, out] = process.argv.slice(2);
 if (!pageDir || !modules || !out) {
@@ -47,8 +47,6 @@ const args = ['--headless', ...gpuOnTheCpu, '--no-first-run', '--disable-backgro
 if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
 const browser = await puppeteer.launch({executablePath: chromium, headless: false, args,
                                         userDataDir});
-const phone = {width: 915, height: 412, deviceScaleFactor: 2.6, isMobile: true, hasTouch: true,
-               isLandscape: true};
 
 // What a phone may send while the list shows: a drag of the list from its middle upwards, the
 // page hidden and shown, the window losing focus and turned.

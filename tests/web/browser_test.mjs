@@ -26,7 +26,7 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 import puppeteer from 'puppeteer-core';
 
-import {gpuOnTheCpu, slowPhone} from '../../scripts/web/chromium.mjs';
+import {gpuOnTheCpu, phone, slowPhone} from '../../scripts/web/chromium.mjs';
 
 const [pageDir, goldenPng, outDir] = process.argv.slice(2);
 if (!pageDir || !goldenPng || !outDir) {
@@ -36,9 +36,6 @@ if (!pageDir || !goldenPng || !outDir) {
 const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
 fs.mkdirSync(outDir, {recursive: true});
 
-// A phone in landscape: 915 x 412 CSS pixels at 2.6 device pixels each.
-const phone = {width: 915, height: 412, deviceScaleFactor: 2.6, isMobile: true, hasTouch: true,
-               isLandscape: true};
 const phoneAgent = 'Mozilla/5.0 (Linux; Android 14; Pixel 7) AppleWebKit/537.36 (KHTML, like Gecko) ' +
                    'Chrome/126.0 Mobile Safari/537.36';
 const layout = {w: 850, h: 500};

@@ -139,17 +139,15 @@
           got += chunk.length;
           writeArrived();
         };
-        try {
-          if (response.body) {
-            const reader = response.body.getReader();
-            for (let read = await reader.read(); !read.done; read = await reader.read())
-              add(read.value);
-          } else {
-            add(new Uint8Array(await response.arrayBuffer()));
-          }
-        } finally {
-          start.askPicked();
+        if (response.body) {
+          const reader = response.body.getReader();
+          for (let read = await reader.read(); !read.done; read = await reader.read())
+            add(read.value);
+        } else {
+          add(new Uint8Array(await response.arrayBuffer()));
         }
+        // The pack's bytes are in (or the attempt failed, below): the picked images may come.
+        start.askPicked();
         if (got !== pack.size ||
             (window.crypto && crypto.subtle && !(await sha256(bytes)).startsWith(pack.sha)))
           throw new Error('damaged on the way');
@@ -215,6 +213,7 @@
           state.arrived = performance.now();
           const made = await WebAssembly.compile(got);
           compiled = compiled || made;
+          bytes = null;
           place();
         } catch (e) {
           if (compiled) break;  // compiled at once meanwhile
